@@ -1,0 +1,180 @@
+#pragma once
+// The database access layer: one column value (SQLValue), one result row
+// (SQLRow), the connection interface every store talks through (SQLDatabase),
+// and the connection to a local SQLite file (SQLite).
+
+#include <cstdint>
+#include <exception>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+struct sqlite3;
+
+namespace bc {
+
+using Bytes = std::vector<uint8_t>;
+
+// The error of the database layer, and the engine's general error.
+class SQLError : public std::exception {
+public:
+  explicit SQLError(std::string message) : description(std::move(message)) {}
+  const char* what() const noexcept override { return description.c_str(); }
+  std::string description;
+};
+
+// One column value: int, real, text, blob or null.
+class SQLValue {
+public:
+  enum class Kind { null, int_, real, text, blob };
+
+  SQLValue() = default;
+  static SQLValue integer(int64_t v) { return SQLValue(Storage(std::in_place_index<1>, v)); }
+  static SQLValue real(double v) { return SQLValue(Storage(std::in_place_index<2>, v)); }
+  static SQLValue text(std::string v) { return SQLValue(Storage(std::in_place_index<3>, std::move(v))); }
+  static SQLValue blob(Bytes v) { return SQLValue(Storage(std::in_place_index<4>, std::move(v))); }
+
+  Kind kind() const { return static_cast<Kind>(storage_.index()); }
+  bool isNull() const { return kind() == Kind::null; }
+
+  // An int as it is, a real truncated toward zero; absent for the rest.
+  std::optional<int64_t> int_() const;
+  // A real as it is, an int widened; absent for the rest.
+  std::optional<double> double_() const;
+  // A text as it is; the empty text for every other kind.
+  std::string string() const;
+  // The text without a copy; empty for every other kind.
+  std::string_view textView() const;
+  // The bytes of a blob; empty for every other kind.
+  const Bytes& bytes() const;
+
+  // Same kind and equal contents; a real that is not a number equals nothing,
+  // and an int never equals a real.
+  bool operator==(const SQLValue& other) const;
+
+private:
+  using Storage = std::variant<std::monostate, int64_t, double, std::string, Bytes>;
+  explicit SQLValue(Storage s) : storage_(std::move(s)) {}
+  Storage storage_;
+};
+
+// A statement parameter: absent, an integer, a double, a boolean, a text or bytes.
+class SQLParam {
+public:
+  using Storage = std::variant<std::monostate, int64_t, double, bool, std::string, Bytes>;
+
+  SQLParam() = default;
+  SQLParam(std::nullopt_t) {}
+  SQLParam(bool v) : v_(v) {}
+  SQLParam(int v) : v_(int64_t(v)) {}
+  SQLParam(long v) : v_(int64_t(v)) {}
+  SQLParam(long long v) : v_(int64_t(v)) {}
+  SQLParam(unsigned v) : v_(int64_t(v)) {}
+  SQLParam(unsigned long v) : v_(int64_t(v)) {}
+  SQLParam(double v) : v_(v) {}
+  SQLParam(const char* v) : v_(std::string(v)) {}
+  SQLParam(std::string v) : v_(std::move(v)) {}
+  SQLParam(std::string_view v) : v_(std::string(v)) {}
+  SQLParam(Bytes v) : v_(std::move(v)) {}
+  template <typename T>
+  SQLParam(const std::optional<T>& v) {
+    if (v) *this = SQLParam(*v);
+  }
+
+  const Storage& value() const { return v_; }
+
+private:
+  Storage v_;
+};
+
+using SQLParams = std::vector<SQLParam>;
+
+// One result row: column name to value. When two columns share a name the
+// later one wins. The names are shared between the rows of one result.
+class SQLRow {
+public:
+  SQLRow() = default;
+  SQLRow(std::shared_ptr<const std::vector<std::string>> names, std::vector<SQLValue> values)
+      : names_(std::move(names)), values_(std::move(values)) {}
+  explicit SQLRow(const std::map<std::string, SQLValue>& map);
+
+  // The value of a column; null when the row has no such column.
+  const SQLValue& operator[](std::string_view name) const;
+  const SQLValue* find(std::string_view name) const;
+  bool contains(std::string_view name) const { return find(name) != nullptr; }
+  size_t size() const { return values_.size(); }
+  bool empty() const { return values_.empty(); }
+  const std::string& name(size_t i) const { return (*names_)[i]; }
+  const SQLValue& value(size_t i) const { return values_[i]; }
+  std::map<std::string, SQLValue> toMap() const;
+
+  // Equal when they hold the same names with equal values, in any order.
+  bool operator==(const SQLRow& other) const { return toMap() == other.toMap(); }
+
+private:
+  std::shared_ptr<const std::vector<std::string>> names_;
+  std::vector<SQLValue> values_;
+};
+
+// A connection. Shared by reference: a store and the sharing host may hold the same one.
+class SQLDatabase {
+public:
+  virtual ~SQLDatabase() = default;
+  // Runs every statement of a script in turn; stops at the first failing one.
+  virtual void exec(const std::string& script) = 0;
+  // Runs the first statement with positional parameters and returns all its rows.
+  virtual std::vector<SQLRow> query(const std::string& sql, const SQLParams& params) = 0;
+  std::vector<SQLRow> query(const std::string& sql) { return query(sql, {}); }
+  // The first column of the first row as bytes, when it holds any.
+  virtual std::optional<Bytes> blob(const std::string& sql, const SQLParams& params) = 0;
+  // The row id of the last insert (0 when there was none).
+  virtual int64_t lastID() const = 0;
+  // Begins one write operation.
+  virtual void beginOp() = 0;
+  // Commits it when ok, else rolls it back.
+  virtual void endOp(bool ok) = 0;
+};
+
+// Rows as lists of values in column order, with the column names once.
+struct SQLRows {
+  std::vector<std::string> cols;
+  std::vector<std::vector<SQLValue>> rows;
+  bool operator==(const SQLRows&) const = default;
+};
+
+// A connection to a local SQLite database file.
+class SQLite : public SQLDatabase {
+public:
+  enum class OpenMode { createIfMissing, existingOnly };
+
+  // Opens the database at path (":memory:" is a private in-memory one) and
+  // switches on foreign keys. Throws "Could not open " + path on failure.
+  explicit SQLite(const std::string& path, OpenMode mode = OpenMode::createIfMissing);
+  ~SQLite() override;
+  SQLite(const SQLite&) = delete;
+  SQLite& operator=(const SQLite&) = delete;
+
+  void exec(const std::string& script) override;
+  std::vector<SQLRow> query(const std::string& sql, const SQLParams& params) override;
+  using SQLDatabase::query;
+  std::optional<Bytes> blob(const std::string& sql, const SQLParams& params) override;
+  int64_t lastID() const override;
+  void beginOp() override;
+  // A failed COMMIT that leaves the transaction open is rolled back before the
+  // error passes on, so the connection never stays inside a transaction.
+  void endOp(bool ok) override;
+
+  SQLRows rows(const std::string& sql, const SQLParams& params);
+
+  // The native handle, for callers that run scripts on the host's own connection.
+  sqlite3* db = nullptr;
+
+private:
+  std::string errorMessage() const;
+};
+
+} // namespace bc

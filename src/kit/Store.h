@@ -1,0 +1,80 @@
+#pragma once
+// One open stock store: a connection, the user whose changes are recorded,
+// and the nesting depth of the current write operation. Every domain
+// operation of the engine is a member here; they are defined in several
+// Store*.cpp files by area.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "kit/SQLite.h"
+
+namespace bc {
+
+// ---- Records of the catalogue ----------------------------------------------
+
+// ---- Records of places and stock --------------------------------------------
+
+// ---- Records of import -------------------------------------------------------
+
+class Store {
+public:
+  // A history key value: an id or a text key.
+  using KeyValue = std::variant<int64_t, std::string>;
+  using Key = std::map<std::string, KeyValue>;
+
+  Store(std::shared_ptr<SQLDatabase> db, std::string who) : db(std::move(db)), who(std::move(who)) {}
+  static std::shared_ptr<Store> on(std::shared_ptr<SQLDatabase> db, const std::string& who);
+  // A new store file at path (":memory:" for a private one) at the newest layout.
+  static std::shared_ptr<Store> create(const std::string& path, const std::string& who, const std::string& company);
+  // An existing store file, its layout brought up to date.
+  static std::shared_ptr<Store> open(const std::string& path, const std::string& who);
+
+  // Nested write operations: only the outermost level reaches the database.
+  void begin();
+  void end(bool ok);
+
+  // The first row of "SELECT * FROM table WHERE condition", or absent.
+  std::optional<SQLRow> row(const std::string& table, const std::string& condition, const SQLParams& params);
+  // Writes one history record.
+  void log(const std::string& action, const std::string& table, const Key& key, const std::optional<SQLRow>& before,
+           const std::optional<SQLRow>& after);
+  // Marks a row of one of the soft-deleted tables gone, with its history.
+  void markGone(const std::string& table, int64_t id);
+  // Every history record in writing order.
+  std::vector<SQLRow> history();
+
+  std::string company();
+  void renameCompany(const std::string& name);
+
+  // The layout version in meta "schema"; 0 when it does not read.
+  int64_t schema();
+  // Runs the upgrade scripts from the store's layout to the newest.
+  void migrate();
+
+  // The current moment as "yyyy-MM-dd'T'HH:mm:ss'Z'" in UTC.
+  static std::string now();
+  // The text of a compiled-in data file, name plus "." plus extension.
+  static std::string dataText(const std::string& name, const std::string& extension);
+
+  // ---- Parts and custom fields ----------------------------------------------
+
+  // ---- Places and stock -------------------------------------------------------
+
+  // ---- Vendors and packs ------------------------------------------------------
+
+  // ---- Import and remembered mappings ----------------------------------------
+
+  // ---- Nicknames, substitutes and list mappings -------------------------------
+
+  std::shared_ptr<SQLDatabase> db;
+  std::string who;
+  int depth = 0;
+};
+
+} // namespace bc
