@@ -16,11 +16,25 @@
 
 namespace bc {
 
-// ---- Records of the catalogue ----------------------------------------------
+// ---- Records of parts and custom fields -------------------------------------
+
+// (end of parts records)
 
 // ---- Records of places and stock --------------------------------------------
 
-// ---- Records of import -------------------------------------------------------
+// (end of places records)
+
+// ---- Records of vendors and packs -------------------------------------------
+
+// (end of vendors records)
+
+// ---- Records of import --------------------------------------------------------
+
+// (end of import records)
+
+// ---- Records of nicknames, substitutes and list mappings ---------------------
+
+// (end of nickname records)
 
 class Store {
 public:
@@ -64,13 +78,23 @@ public:
 
   // ---- Parts and custom fields ----------------------------------------------
 
+  // (end of parts)
+
   // ---- Places and stock -------------------------------------------------------
+
+  // (end of places)
 
   // ---- Vendors and packs ------------------------------------------------------
 
-  // ---- Import and remembered mappings ----------------------------------------
+  // (end of vendors)
+
+  // ---- Import, remembered mappings and the example store ----------------------
+
+  // (end of import)
 
   // ---- Nicknames, substitutes and list mappings -------------------------------
+
+  // (end of nicknames)
 
   std::shared_ptr<SQLDatabase> db;
   std::string who;
