@@ -1,0 +1,55 @@
+// The floors under the engine's operations: the same work done the plainest way.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "Workshop.h"
+#include "kit/SQLite.h"
+
+namespace fs = std::filesystem;
+
+// Every live part with its summed stock, in one statement.
+static void partsWithStock(benchmark::State& state) {
+  bc::SQLite db(bench::workshop().store, bc::SQLite::OpenMode::existingOnly);
+  for (auto _ : state) {
+    auto rows = db.query(
+        "SELECT p.*, (SELECT sum(qty) FROM stock WHERE stock.part = p.id) AS total FROM parts p WHERE p.gone = 0");
+    benchmark::DoNotOptimize(rows);
+  }
+}
+BENCHMARK(partsWithStock)->Name("Baseline/partsWithStock")->Unit(benchmark::kMillisecond);
+
+// The sqlite3 tool's own CSV import of the same 100,000-row table into a plain table.
+static void sqlite3Import(benchmark::State& state) {
+  const auto& w = bench::workshop();
+  std::string db = w.folder + "/sqlite3-import.db";
+  std::string command = "sqlite3 '" + db + "' '.mode csv' '.import " + w.importTable + " t'";
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove(db);
+    state.ResumeTiming();
+    if (std::system(command.c_str()) != 0) {
+      state.SkipWithError("the sqlite3 tool failed");
+      break;
+    }
+  }
+  fs::remove(db);
+}
+BENCHMARK(sqlite3Import)->Name("Baseline/sqlite3Import")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// VACUUM INTO straight from the connection.
+static void vacuumInto(benchmark::State& state) {
+  const auto& w = bench::workshop();
+  std::string out = w.folder + "/vacuum-into.brindlecove";
+  bc::SQLite db(w.store, bc::SQLite::OpenMode::existingOnly);
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove(out);
+    state.ResumeTiming();
+    db.query("VACUUM INTO ?", {out});
+  }
+  fs::remove(out);
+}
+BENCHMARK(vacuumInto)->Name("Baseline/vacuumInto")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

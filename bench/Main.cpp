@@ -1,0 +1,77 @@
+// Runs the benchmarks, then prints each operation beside the baseline that
+// measures the floor under it, as a ratio. Baselines run in the same process
+// and the same run, so the ratios hold on a noisy machine.
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Workshop.h"
+
+namespace {
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& run : runs)
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+        seconds[run.benchmark_name()] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> seconds;
+};
+
+// Operation, its baseline, and the ratio the operation should stay within (0: none).
+struct Pair {
+  const char* operation;
+  const char* baseline;
+  double target;
+};
+
+const Pair kPairs[] = {
+    {"Store/partsList/all", "Baseline/partsWithStock", 3},
+    {"Store/partsList/search", "Baseline/partsWithStock", 0},
+    {"Import/table100k", "Baseline/sqlite3Import", 10},
+    {"Backup/run", "Baseline/vacuumInto", 1.5},
+};
+
+std::string ms(double s) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.1f ms", s * 1000);
+  return buf;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  // Listing 50,000 parts allocates and frees tens of megabytes; by default
+  // glibc hands that back to the kernel each time and faults it in again on
+  // the next list, which doubles its cost. Keep it, as the program does.
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  bench::workshop();  // make or find the cached data before anything is timed
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+
+  std::printf("\n%-28s %12s   %-26s %12s %8s %8s\n", "operation", "time", "baseline", "time", "ratio", "target");
+  for (const auto& p : kPairs) {
+    auto op = reporter.seconds.find(p.operation);
+    auto base = reporter.seconds.find(p.baseline);
+    if (op == reporter.seconds.end() || base == reporter.seconds.end()) continue;
+    std::printf("%-28s %12s   %-26s %12s %7.2fx %8s\n", p.operation, ms(op->second).c_str(), p.baseline,
+                ms(base->second).c_str(), op->second / base->second,
+                p.target > 0 ? ("<" + std::to_string(p.target).substr(0, 3) + "x").c_str() : "");
+  }
+  std::printf("\n");
+  for (const auto& [name, s] : reporter.seconds)
+    if (name.rfind("Baseline/", 0) != 0) std::printf("%-40s %12s\n", name.c_str(), ms(s).c_str());
+  benchmark::Shutdown();
+  return 0;
+}
