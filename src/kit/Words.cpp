@@ -90,9 +90,9 @@ void reload() {
   l.current.store(nullptr, std::memory_order_release);
 }
 
-std::string t(const std::vector<std::string>& path, const Fill& fill) {
+std::string t(const Path& path, const Fill& fill) {
   const json* value = &all();
-  for (const auto& key : path) {
+  for (const auto& key : path.keys) {
     if (value == nullptr || !value->is_object()) {
       value = nullptr;
       break;
@@ -104,13 +104,9 @@ std::string t(const std::vector<std::string>& path, const Fill& fill) {
   if (value != nullptr && value->is_string())
     text = value->get<std::string>();
   else
-    text = Text::join(path, ".");
+    text = Text::join(path.keys, ".");
   return applyFill(text, fill);
 }
-
-std::string t(const std::string& key, const Fill& fill) { return t(std::vector<std::string>{key}, fill); }
-
-std::string t(const char* key, const Fill& fill) { return t(std::vector<std::string>{key}, fill); }
 
 std::map<std::string, std::string> group(const std::string& key) {
   std::map<std::string, std::string> out;

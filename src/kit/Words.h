@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <initializer_list>
 #include <vector>
 
 namespace bc::Words {
@@ -19,12 +20,19 @@ using Fill = std::map<std::string, std::string>;
 // or not a JSON object). Loaded once, on first use, by one thread.
 const nlohmann::json& all();
 
-// The text at a key path ({"units", "metre"}) with every "{name}" of fill
-// replaced; the keys joined by "." when the path does not end at a text.
-std::string t(const std::vector<std::string>& path, const Fill& fill = {});
-// The same for a path of one key.
-std::string t(const std::string& key, const Fill& fill = {});
-std::string t(const char* key, const Fill& fill = {});
+// A key path: one key ("not_counted"), or several ({"units", "metre"}).
+struct Path {
+  Path() = default;
+  Path(const char* key) : keys{key} {}
+  Path(const std::string& key) : keys{key} {}
+  Path(std::initializer_list<std::string> keys) : keys(keys) {}
+  Path(std::vector<std::string> keys) : keys(std::move(keys)) {}
+  std::vector<std::string> keys;
+};
+
+// The text at a key path with every "{name}" of fill replaced; the keys
+// joined by "." when the path does not end at a text.
+std::string t(const Path& path, const Fill& fill = {});
 
 // A top-level group whose members are all texts; empty otherwise.
 std::map<std::string, std::string> group(const std::string& key);
