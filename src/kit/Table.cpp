@@ -192,8 +192,8 @@ std::optional<bool> unmarkedUTF16(std::string_view bytes) {
   for (size_t i = 0; i < bytes.size(); ++i)
     if (bytes[i] == '\0') ++(i % 2 ? odd : even);
   const size_t units = bytes.size() / 2;
-  if (odd >= 4 * even && odd * 8 >= units) return true;
-  if (even >= 4 * odd && even * 8 >= units) return false;
+  if (odd >= 2 * even && odd * 8 >= units) return true;
+  if (even >= 2 * odd && even * 8 >= units) return false;
   return std::nullopt;
 }
 
