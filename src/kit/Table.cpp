@@ -267,19 +267,14 @@ bool blankRow(const Row& row) {
 
 } // namespace
 
-Rows readCSV(std::string_view input) {
-  if (startsWith(input, "\xEF\xBB\xBF")) input.remove_prefix(3);
-  std::string text;
-  text.reserve(input.size());
-  for (size_t i = 0; i < input.size(); ++i) {
-    if (input[i] == '\r') {
-      text += '\n';
-      if (i + 1 < input.size() && input[i + 1] == '\n') ++i;
-    } else {
-      text += input[i];
-    }
-  }
-  const char delim = delimiter(text);
+Rows readCSV(std::string_view text) {
+  if (startsWith(text, "\xEF\xBB\xBF")) text.remove_prefix(3);
+  // CR LF and a lone CR both count as a line feed, inside quotes too. The
+  // text is read in place rather than copied with its line ends rewritten;
+  // its first line ends at the first CR or LF either way.
+  const char delim = delimiter(text.substr(0, text.find_first_of("\r\n")));
+  bool special[256] = {};
+  for (char c : {'"', '\r', '\n', delim}) special[static_cast<unsigned char>(c)] = true;
 
   Rows table;
   Row row;
@@ -288,31 +283,45 @@ Rows readCSV(std::string_view input) {
   auto endRow = [&] {
     row.push_back(std::move(field));
     field.clear();
-    if (!blankRow(row)) table.push_back(std::move(row));
-    row.clear();
+    if (!blankRow(row)) {
+      size_t width = row.size();
+      table.push_back(std::move(row));
+      row.clear();
+      row.reserve(width);
+    } else {
+      row.clear();
+    }
   };
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
+  const size_t n = text.size();
+  size_t i = 0;
+  while (i < n) {
+    // Copy the run of ordinary characters in one piece.
+    size_t start = i;
+    if (quoted)
+      while (i < n && text[i] != '"' && text[i] != '\r') ++i;
+    else
+      while (i < n && !special[static_cast<unsigned char>(text[i])]) ++i;
+    field.append(text.data() + start, i - start);
+    if (i == n) break;
+    char c = text[i++];
+    bool lineEnd = c == '\r' || c == '\n';
+    if (c == '\r' && i < n && text[i] == '\n') ++i;
     if (quoted) {
-      if (c == '"') {
-        if (i + 1 < text.size() && text[i + 1] == '"') {
-          field += '"';
-          ++i;
-        } else {
-          quoted = false;
-        }
+      if (lineEnd) {
+        field += '\n';
+      } else if (i < n && text[i] == '"') {
+        field += '"';  // a doubled quote stands for one
+        ++i;
       } else {
-        field += c;
+        quoted = false;
       }
     } else if (c == '"') {
       quoted = true;
-    } else if (c == delim) {
-      row.push_back(std::move(field));
-      field.clear();
-    } else if (c == '\n') {
+    } else if (lineEnd) {
       endRow();
     } else {
-      field += c;
+      row.push_back(std::move(field));
+      field.clear();
     }
   }
   if (!field.empty() || !row.empty()) endRow();
