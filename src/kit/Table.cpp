@@ -477,10 +477,10 @@ std::vector<std::string> readPath(std::string_view text) {
     if (s.substr(i, 3) == "\xE2\x80\xBA") return 3;  // ›
     return 0;
   };
-  auto add = [&](std::string_view piece) {
+  auto add = [&](std::string_view piece, bool beforeSeparator) {
     // White space before a separator goes with it.
     size_t end = piece.size();
-    for (;;) {
+    while (beforeSeparator) {
       size_t start = end;
       while (start > 0 && (static_cast<unsigned char>(piece[start - 1]) & 0xC0) == 0x80) --start;
       if (start == 0) break;
@@ -497,12 +497,12 @@ std::vector<std::string> readPath(std::string_view text) {
       ++i;
       continue;
     }
-    add(s.substr(pieceStart, i - pieceStart));
+    add(s.substr(pieceStart, i - pieceStart), true);
     i += n;
     i += spaceLength(s.substr(i));  // and so does white space after it
     pieceStart = i;
   }
-  add(s.substr(pieceStart));
+  add(s.substr(pieceStart), false);
   return path;
 }
 

@@ -25,6 +25,7 @@ struct Path {
   Path() = default;
   Path(const char* key) : keys{key} {}
   Path(const std::string& key) : keys{key} {}
+  Path(std::string_view key) : keys{std::string(key)} {}
   Path(std::initializer_list<std::string> keys) : keys(keys) {}
   Path(std::vector<std::string> keys) : keys(std::move(keys)) {}
   std::vector<std::string> keys;

@@ -247,6 +247,7 @@ TEST(Table, ReadUnitAndPath) {
       {"Box  2", {"Box  2"}},
       {"\u00A0A", {"\u00A0A"}},  // only white space next to a separator goes
       {"A›", {"A"}},
+      {"A/B\u00A0", {"A", "B\u00A0"}},  // trimming takes blanks, tabs and line ends only
   };
   for (const auto& c : cases) EXPECT_EQ(Table::readPath(c.text), c.expected) << c.text;
 }
