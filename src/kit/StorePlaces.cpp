@@ -132,7 +132,9 @@ std::vector<PlaceRow> Store::placesTree() {
     }
     const SQLRow& r = *(*level.group)[level.next++];
     int64_t id = r["id"].int_().value_or(0);
-    PlaceRow p{id, r["name"].string(), r["kind"].string(), int64_t(path.size()), path};
+    PlaceRow p{id, r["name"].string(), r["kind"].string(), int64_t(path.size()), {}};
+    p.path.reserve(path.size() + 1);
+    p.path = path;
     p.path.push_back(p.name);
     path.push_back(p.name);
     list.push_back(std::move(p));
