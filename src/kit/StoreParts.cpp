@@ -161,38 +161,42 @@ std::optional<int64_t> Store::matchPart(const std::string& name, const std::stri
 
 std::vector<PartRow> Store::partsList(const std::string& search) {
   const std::string needle = lowered(trimSpacesAndTabs(search));
+  // Columns by position: id, name, maker, mpn, value, package, unit, min.
   auto rows = db->query("SELECT id, name, maker, mpn, value, package, unit, min FROM parts WHERE gone = 0");
 
   std::vector<const SQLRow*> kept;
   kept.reserve(rows.size());
   for (const auto& r : rows) {
     bool keep = needle.empty();
-    for (const char* column : {"name", "maker", "mpn", "value", "package"}) {
-      if (keep) break;
-      keep = lowered(r[column].textView()).find(needle) != std::string::npos;
-    }
+    for (size_t column = 1; column <= 5 && !keep; ++column)
+      keep = lowered(r.value(column).textView()).find(needle) != std::string::npos;
     if (keep) kept.push_back(&r);
   }
 
-  // A long list reads all stock in one statement; a short one part by part.
+  // A long list reads all stock at once; a short one part by part.
   std::map<int64_t, OnHand> all;
   const bool oneByOne = kept.size() <= kOnHandOneByOne;
   if (!oneByOne) all = onHandAll();
 
   std::vector<PartRow> list;
   list.reserve(kept.size());
+  // The query meets parts in id order, so the stock map is walked alongside
+  // rather than searched for every part.
+  auto at = all.begin();
   for (const SQLRow* r : kept) {
     PartRow p;
-    p.id = (*r)["id"].int_().value_or(0);
-    p.name = (*r)["name"].string();
-    p.value = (*r)["value"].string();
-    p.package = (*r)["package"].string();
-    p.unit = (*r)["unit"].string();
-    p.min = (*r)["min"].double_();
+    p.id = r->value(0).int_().value_or(0);
+    p.name = r->value(1).string();
+    p.value = r->value(4).string();
+    p.package = r->value(5).string();
+    p.unit = r->value(6).string();
+    p.min = r->value(7).double_();
     if (oneByOne) {
       std::tie(p.qty, p.about) = onHand(p.id);
-    } else if (auto it = all.find(p.id); it != all.end()) {
-      std::tie(p.qty, p.about) = it->second;
+    } else {
+      if (at != all.begin() && std::prev(at)->first >= p.id) at = all.lower_bound(p.id);
+      while (at != all.end() && at->first < p.id) ++at;
+      if (at != all.end() && at->first == p.id) std::tie(p.qty, p.about) = at->second;
     }
     p.low = p.qty && p.min && *p.qty < *p.min;
     list.push_back(std::move(p));

@@ -227,28 +227,46 @@ OnHand Store::onHand(int64_t part) {
 }
 
 std::map<int64_t, OnHand> Store::onHandAll() {
-  // Ordered by part, then place: the order in which onHand's own statement
-  // meets one part's rows (through the stock table's unique key), so the sums
-  // come out the same to the last bit.
-  auto rows = db->query("SELECT s.part, s.qty, s.about FROM stock s JOIN places p ON p.id = s.place "
-                        "WHERE p.gone = 0 AND s.qty IS NOT NULL ORDER BY s.part, s.place");
-  std::map<int64_t, OnHand> all;
-  OnHandSum sum;
-  std::optional<int64_t> current;
-  auto flush = [&] {
-    if (current && sum.qty) all.emplace_hint(all.end(), *current, sum.pair());
+  // Two plain scans (live places, counted stock) are much cheaper than a join
+  // that looks up every stock row's place; the join is then made in memory.
+  std::vector<int64_t> live;
+  for (const auto& r : db->query("SELECT id FROM places WHERE gone = 0"))
+    if (r.value(0).kind() == SQLValue::Kind::int_) live.push_back(*r.value(0).int_());
+  std::sort(live.begin(), live.end());
+
+  struct Counted {
+    int64_t part;
+    int64_t place;
+    const SQLRow* row;
   };
+  auto rows = db->query("SELECT part, place, qty, about FROM stock WHERE qty IS NOT NULL");
+  std::vector<Counted> counted;
+  counted.reserve(rows.size());
   for (const auto& r : rows) {
-    int64_t part = r["part"].int_().value_or(0);
-    if (part != current) {
-      flush();
-      current = part;
-      sum.qty.reset();
-      sum.about = false;
-    }
-    sum.add(r["qty"], r["about"]);
+    // Only integer ids can equal a place's or part's id in onHand's statement.
+    if (r.value(0).kind() != SQLValue::Kind::int_ || r.value(1).kind() != SQLValue::Kind::int_) continue;
+    int64_t place = *r.value(1).int_();
+    if (!std::binary_search(live.begin(), live.end(), place)) continue;
+    counted.push_back({*r.value(0).int_(), place, &r});
   }
-  flush();
+  // By part, then place: the order in which onHand's own statement meets one
+  // part's rows (through the stock table's unique key), so the sums come out
+  // the same to the last bit.
+  auto byPartAndPlace = [](const Counted& a, const Counted& b) {
+    return a.part != b.part ? a.part < b.part : a.place < b.place;
+  };
+  if (!std::is_sorted(counted.begin(), counted.end(), byPartAndPlace))
+    std::sort(counted.begin(), counted.end(), byPartAndPlace);
+
+  std::map<int64_t, OnHand> all;
+  for (size_t i = 0; i < counted.size();) {
+    OnHandSum sum;
+    size_t j = i;
+    for (; j < counted.size() && counted[j].part == counted[i].part; ++j)
+      sum.add(counted[j].row->value(2), counted[j].row->value(3));
+    if (sum.qty) all.emplace_hint(all.end(), counted[i].part, sum.pair());
+    i = j;
+  }
   return all;
 }
 

@@ -282,19 +282,22 @@ TEST(StoreParts, PartsListAgreesWithOnHandShortAndLong) {
   check(some);
 }
 
-TEST(StoreParts, PartsListReadsStockInOneStatement) {
+// However many parts there are, the lists read the store with a fixed
+// number of statements: the parts, then the live places and the counted stock.
+TEST(StoreParts, ListsDoNotReadPartByPart) {
   RecordedStore s;
   int64_t shelf = s->addPlace("Shelf", std::nullopt, "");
   for (int i = 0; i < 200; ++i) s->setCount(addPart(*s, "P" + std::to_string(i)), shelf, 1.0, false);
-  s.db->statements.clear();
-  EXPECT_EQ(s->partsList("").size(), 200u);
-  EXPECT_EQ(s.db->statements.size(), 2u);
-  s.db->statements.clear();
-  EXPECT_EQ(s->underMin().size(), 0u);
-  EXPECT_EQ(s.db->statements.size(), 2u);
-  s.db->statements.clear();
-  EXPECT_EQ(s->notCounted().size(), 0u);
-  EXPECT_EQ(s.db->statements.size(), 2u);
+  auto statements = [&](auto read) {
+    s.db->statements.clear();
+    read();
+    return s.db->statements.size();
+  };
+  EXPECT_EQ(statements([&] { EXPECT_EQ(s->partsList("").size(), 200u); }), 3u);
+  EXPECT_EQ(statements([&] { EXPECT_EQ(s->partsList("p1").size(), 111u); }), 3u);
+  EXPECT_EQ(statements([&] { EXPECT_TRUE(s->underMin().empty()); }), 3u);
+  EXPECT_EQ(statements([&] { EXPECT_TRUE(s->notCounted().empty()); }), 3u);
+  EXPECT_EQ(statements([&] { s->onHandAll(); }), 2u);
 }
 
 TEST(StoreParts, NamesUnderMinAndNotCounted) {
