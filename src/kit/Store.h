@@ -199,8 +199,11 @@ public:
   void addCount(int64_t part, int64_t place, double qty, bool about);
   // The part's counted stock at live places, summed.
   OnHand onHand(int64_t part);
-  // onHand of every part at once, one statement; parts without counted stock are missing.
+  // onHand of every part at once, in two statements whatever the number of
+  // parts; parts without counted stock are missing from the map.
   std::map<int64_t, OnHand> onHandAll();
+  // onHand of the given parts in one statement; as onHandAll otherwise.
+  std::map<int64_t, OnHand> onHandOf(const std::vector<int64_t>& parts);
   // The part's stock rows at live places, sorted by path.
   std::vector<StockRow> stockFor(int64_t part);
 

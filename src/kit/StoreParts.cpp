@@ -52,10 +52,6 @@ void sortByLoweredName(std::vector<T>& items, Name name) {
   items = std::move(sorted);
 }
 
-// Below this many listed parts, the stock of each is read on its own; above
-// it, one statement reads the stock of every part.
-constexpr size_t kOnHandOneByOne = 32;
-
 // Whether a new value for a part column equals the stored one.
 bool sameValue(const SQLValue& stored, const SQLParam& value) {
   return std::visit(
@@ -173,10 +169,17 @@ std::vector<PartRow> Store::partsList(const std::string& search) {
     if (keep) kept.push_back(&r);
   }
 
-  // A long list reads all stock at once; a short one part by part.
+  // Most of the parts: two plain scans of all stock beat a lookup per part.
+  // A few of them: only their own stock rows.
   std::map<int64_t, OnHand> all;
-  const bool oneByOne = kept.size() <= kOnHandOneByOne;
-  if (!oneByOne) all = onHandAll();
+  if (kept.size() > rows.size() / 4) {
+    all = onHandAll();
+  } else {
+    std::vector<int64_t> ids;
+    ids.reserve(kept.size());
+    for (const SQLRow* r : kept) ids.push_back(r->value(0).int_().value_or(0));
+    all = onHandOf(ids);
+  }
 
   std::vector<PartRow> list;
   list.reserve(kept.size());
@@ -191,13 +194,9 @@ std::vector<PartRow> Store::partsList(const std::string& search) {
     p.package = r->value(5).string();
     p.unit = r->value(6).string();
     p.min = r->value(7).double_();
-    if (oneByOne) {
-      std::tie(p.qty, p.about) = onHand(p.id);
-    } else {
-      if (at != all.begin() && std::prev(at)->first >= p.id) at = all.lower_bound(p.id);
-      while (at != all.end() && at->first < p.id) ++at;
-      if (at != all.end() && at->first == p.id) std::tie(p.qty, p.about) = at->second;
-    }
+    if (at != all.begin() && std::prev(at)->first >= p.id) at = all.lower_bound(p.id);
+    while (at != all.end() && at->first < p.id) ++at;
+    if (at != all.end() && at->first == p.id) std::tie(p.qty, p.about) = at->second;
     p.low = p.qty && p.min && *p.qty < *p.min;
     list.push_back(std::move(p));
   }

@@ -13,6 +13,17 @@ namespace bc {
 
 namespace {
 
+// Ids as one JSON array, bound as a single parameter and read back with
+// json_each, so any number of ids costs one statement.
+std::string idList(const std::vector<int64_t>& ids) {
+  std::string list = "[";
+  for (int64_t id : ids) {
+    if (list.size() > 1) list += ',';
+    list += Number::integer(id);
+  }
+  return list + "]";
+}
+
 // A place's name and parent link as the path walk needs them.
 struct PlaceLink {
   std::string name;
@@ -27,14 +38,6 @@ std::unordered_map<int64_t, std::vector<std::string>> pathsOf(SQLDatabase& db, c
   std::unordered_map<int64_t, std::vector<std::string>> paths;
   if (ids.empty()) return paths;
 
-  // The ids travel as one JSON array parameter, so any number of places
-  // costs one statement.
-  std::string list = "[";
-  for (int64_t id : ids) {
-    if (list.size() > 1) list += ',';
-    list += Number::integer(id);
-  }
-  list += ']';
   auto rows = db.query(
       "WITH RECURSIVE up(id) AS ("
       "  SELECT value FROM json_each(?) "
@@ -42,7 +45,7 @@ std::unordered_map<int64_t, std::vector<std::string>> pathsOf(SQLDatabase& db, c
       "  SELECT CAST(p.parent AS INTEGER) FROM places p JOIN up ON p.id = up.id "
       "  WHERE typeof(p.parent) IN ('integer', 'real')) "
       "SELECT id, name, parent FROM places WHERE id IN (SELECT id FROM up)",
-      {list});
+      {idList(ids)});
 
   std::unordered_map<int64_t, PlaceLink> links;
   for (const auto& r : rows) {
@@ -268,6 +271,26 @@ std::map<int64_t, OnHand> Store::onHandAll() {
     i = j;
   }
   return all;
+}
+
+std::map<int64_t, OnHand> Store::onHandOf(const std::vector<int64_t>& parts) {
+  std::map<int64_t, OnHand> some;
+  if (parts.empty()) return some;
+  // Each part's rows come through the stock table's unique key, in place
+  // order, as in onHand's own statement.
+  auto rows = db->query("SELECT s.part, s.qty, s.about FROM stock s JOIN places p ON p.id = s.place "
+                        "WHERE s.part IN (SELECT value FROM json_each(?)) AND p.gone = 0 AND s.qty IS NOT NULL "
+                        "ORDER BY s.part, s.place",
+                        {idList(parts)});
+  for (size_t i = 0; i < rows.size();) {
+    OnHandSum sum;
+    const SQLValue& part = rows[i].value(0);
+    size_t j = i;
+    for (; j < rows.size() && rows[j].value(0) == part; ++j) sum.add(rows[j].value(1), rows[j].value(2));
+    if (sum.qty && part.kind() == SQLValue::Kind::int_) some.emplace_hint(some.end(), *part.int_(), sum.pair());
+    i = j;
+  }
+  return some;
 }
 
 std::vector<StockRow> Store::stockFor(int64_t part) {

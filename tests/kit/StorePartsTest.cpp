@@ -245,23 +245,28 @@ TEST(StoreParts, NameOrderIsStableAndByCodePoint) {
   EXPECT_EQ(s->underMin(), (std::vector<std::string>{"A-part", "a-part", "b-part", "Z-part", "é-part"}));
 }
 
-// The list takes each part's stock in one of two ways; both must agree with
-// onHand, to the last bit, in every case.
+// The list takes each part's stock in one of two ways (all stock, or only
+// the listed parts'); both must agree with onHand, to the last bit.
 TEST(StoreParts, PartsListAgreesWithOnHandShortAndLong) {
   auto s = Store::create(":memory:", "ann", "Acme");
   int64_t room = s->addPlace("Room", std::nullopt, "");
   int64_t shelf = s->addPlace("Shelf", room, "");
   int64_t box = s->addPlace("Box", shelf, "");
   int64_t old = s->addPlace("Old", std::nullopt, "");
+  int64_t bench = s->addPlace("Bench", std::nullopt, "");
+  int64_t tray = s->addPlace("Tray", bench, "");
   s->markGone("places", shelf);
   s->markGone("places", old);
-  const int64_t places[] = {room, shelf, box, old};
+  const int64_t places[] = {room, shelf, box, old, bench, tray};
   for (int i = 0; i < 100; ++i) {
     int64_t id = s->addPart("P" + std::to_string(i), "", "", "", "", "", double(i % 7), "");
-    for (int k = 0; k < 4; ++k) {
-      if ((i + k) % 3 == 0) continue;
+    // Written in changing orders, with sums whose last bit depends on the
+    // order they are added in.
+    for (int n = 0; n < 6; ++n) {
+      int k = i % 2 ? 5 - n : (n * (i % 5 + 1)) % 6;
+      if ((i + k) % 7 == 0) continue;
       std::optional<double> qty;
-      if ((i * k) % 5 != 1) qty = 0.1 * double(i % 9) + 0.2 * double(k);
+      if ((i * k) % 5 != 1) qty = 0.1 * double((i + k) % 9) + 0.7 * double(k) + 1e-3 * double(i);
       s->setCount(id, places[k], qty, (i + k) % 4 == 0);
     }
   }
@@ -280,10 +285,16 @@ TEST(StoreParts, PartsListAgreesWithOnHandShortAndLong) {
   auto some = s->partsList("p1");  // P1, P10..P19: a short list
   ASSERT_EQ(some.size(), 11u);
   check(some);
+  std::vector<int64_t> ids;
+  for (const auto& p : all) ids.push_back(p.id);
+  auto bulk = s->onHandAll();
+  EXPECT_EQ(s->onHandOf(ids), bulk);
+  for (const auto& p : all) EXPECT_EQ(bulk.count(p.id), p.qty ? 1u : 0u);
 }
 
 // However many parts there are, the lists read the store with a fixed
-// number of statements: the parts, then the live places and the counted stock.
+// number of statements: the parts, then the live places and the counted
+// stock (or, for a few parts, only their stock rows).
 TEST(StoreParts, ListsDoNotReadPartByPart) {
   RecordedStore s;
   int64_t shelf = s->addPlace("Shelf", std::nullopt, "");
@@ -295,9 +306,11 @@ TEST(StoreParts, ListsDoNotReadPartByPart) {
   };
   EXPECT_EQ(statements([&] { EXPECT_EQ(s->partsList("").size(), 200u); }), 3u);
   EXPECT_EQ(statements([&] { EXPECT_EQ(s->partsList("p1").size(), 111u); }), 3u);
+  EXPECT_EQ(statements([&] { EXPECT_EQ(s->partsList("p19").size(), 11u); }), 2u);  // only their own stock
   EXPECT_EQ(statements([&] { EXPECT_TRUE(s->underMin().empty()); }), 3u);
   EXPECT_EQ(statements([&] { EXPECT_TRUE(s->notCounted().empty()); }), 3u);
   EXPECT_EQ(statements([&] { s->onHandAll(); }), 2u);
+  EXPECT_EQ(statements([&] { EXPECT_EQ(s->onHandOf({1, 2, 3, 999}).size(), 3u); }), 1u);
 }
 
 TEST(StoreParts, NamesUnderMinAndNotCounted) {
