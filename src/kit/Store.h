@@ -197,7 +197,8 @@ public:
   void setCount(int64_t part, int64_t place, std::optional<double> qty, bool about);
   // Adds qty (which may be negative) to the stored count.
   void addCount(int64_t part, int64_t place, double qty, bool about);
-  // The part's counted stock at live places, summed.
+  // The part's counted stock summed over the places that are not gone
+  // themselves (a place below a gone one still counts).
   OnHand onHand(int64_t part);
   // onHand of every part at once, in two statements whatever the number of
   // parts; parts without counted stock are missing from the map.
