@@ -51,17 +51,19 @@ std::vector<CountItem> itemsOf(Store& store, const std::vector<const PlaceRow*>&
   std::vector<CountItem> out;
   if (places.empty()) return out;
 
+  // Within one place the rows come in stock row order, whether the table or
+  // its place index is walked; sorting them in the database costs more than
+  // grouping them here.
   static const std::string select =
       "SELECT s.place, s.part, p.name, p.unit, s.qty, s.about, s.counted FROM stock s JOIN parts p ON p.id = s.part "
       "WHERE p.gone = 0";
   std::vector<SQLRow> rows;
   if (everyPlace) {
-    rows = store.db->query(select + " ORDER BY s.place, s.rowid");
+    rows = store.db->query(select);
   } else {
     Json::json ids = Json::json::array();
     for (const PlaceRow* p : places) ids.push_back(p->id);
-    rows = store.db->query(select + " AND s.place IN (SELECT value FROM json_each(?)) ORDER BY s.place, s.rowid",
-                           {Json::compact(ids)});
+    rows = store.db->query(select + " AND s.place IN (SELECT value FROM json_each(?))", {Json::compact(ids)});
   }
 
   // Rows by place, in the order the database returned them.
@@ -243,23 +245,27 @@ std::vector<DuePlace> due(Store& store, const std::string& today, std::optional<
   if (!now) return {};
 
   // Recent stock changes per place, from one read of the history. The text
-  // range only narrows what the database returns: every day in range sorts
-  // between its ends, and each record is still read and checked below.
+  // range only narrows what the database returns (every text whose first ten
+  // characters are a day of the range sorts between its ends, and numbers and
+  // blobs fall outside); each record's day is still read and checked below.
   std::unordered_map<int64_t, int64_t> changes;
   {
     std::string from = Clock::utcDay(Clock::Time(*now - std::chrono::days(89)));
-    std::string to = Clock::utcDay(Clock::Time(*now));
-    auto rows = store.db->query(
-        "SELECT row, substr(t, 1, 10) AS d, COUNT(*) AS n FROM history "
-        "WHERE tbl = 'stock' AND typeof(t) = 'text' AND substr(t, 1, 10) BETWEEN ? AND ? GROUP BY row, d",
-        {from, to});
-    std::unordered_map<std::string, std::optional<int64_t>> placeOfKey;
+    std::string after = Clock::utcDay(Clock::Time(*now + std::chrono::days(1)));
+    auto rows = store.db->query("SELECT row, t FROM history WHERE tbl = 'stock' AND t >= ? AND t < ?", {from, after});
+    std::unordered_map<std::string_view, bool> dayInRange;
+    std::unordered_map<std::string_view, std::optional<int64_t>> placeOfKey;
     for (const SQLRow& r : rows) {
-      auto d = day(r["d"].textView());
-      if (!d) continue;
-      int64_t age = ageInDays(*d, *now);
-      if (age < 0 || age > 89) continue;
-      std::string key = r["row"].string();
+      std::string_view t = r["t"].textView();
+      if (t.size() < 10) continue;
+      auto inRange = dayInRange.find(t.substr(0, 10));
+      if (inRange == dayInRange.end()) {
+        auto d = day(t);
+        int64_t age = d ? ageInDays(*d, *now) : -1;
+        inRange = dayInRange.emplace(t.substr(0, 10), age >= 0 && age <= 89).first;
+      }
+      if (!inRange->second) continue;
+      std::string_view key = r["row"].textView();
       auto found = placeOfKey.find(key);
       if (found == placeOfKey.end()) {
         std::optional<int64_t> place;
@@ -278,7 +284,7 @@ std::vector<DuePlace> due(Store& store, const std::string& today, std::optional<
         }
         found = placeOfKey.emplace(key, place).first;
       }
-      if (found->second) changes[*found->second] += r["n"].int_().value_or(0);
+      if (found->second) ++changes[*found->second];
     }
   }
 
