@@ -408,8 +408,9 @@ void release(Store& store, int64_t build) {
   setBuild(store, build, "released");
 }
 
-BuildResult build(Store& store, int64_t kit, double count, std::optional<int64_t> heldBuild, bool allowShort) {
-  requirePositive(count, "The number of kits");
+namespace {
+
+BuildResult buildInside(Store& store, int64_t kit, double count, std::optional<int64_t> heldBuild, bool allowShort) {
   std::optional<double> heldCount;
   if (heldBuild) {
     auto row = store.row("builds", "id = ?", {*heldBuild});
@@ -428,33 +429,43 @@ BuildResult build(Store& store, int64_t kit, double count, std::optional<int64_t
     if (c.status != "have") result.short_.push_back(c.name);
   if (!result.short_.empty() && !allowShort) return result;
 
-  // Every write of the build lands together or not at all.
-  store.begin();
-  try {
-    int64_t id;
-    if (heldBuild) {
-      id = *heldBuild;
-      // The row records the number of kits really built.
-      std::optional<double> newCount;
-      if (heldCount != std::optional<double>(count)) newCount = count;
-      writeBuild(store, id, "built", newCount);
-    } else {
-      std::string now = Store::now();
-      store.db->query("INSERT INTO builds (kit, count, status, made, done) VALUES (?,?, 'built', ?, ?)",
-                      {kit, count, now, now});
-      id = store.db->lastID();
-      store.log("add", "builds", keyOf(id), std::nullopt, store.row("builds", "id = ?", {id}));
-    }
+  int64_t id;
+  if (heldBuild) {
+    id = *heldBuild;
+    // The row records the number of kits really built.
+    std::optional<double> newCount;
+    if (heldCount != std::optional<double>(count)) newCount = count;
+    writeBuild(store, id, "built", newCount);
+  } else {
+    std::string now = Store::now();
+    store.db->query("INSERT INTO builds (kit, count, status, made, done) VALUES (?,?, 'built', ?, ?)",
+                    {kit, count, now, now});
+    id = store.db->lastID();
+    store.log("add", "builds", keyOf(id), std::nullopt, store.row("builds", "id = ?", {id}));
+  }
 
-    TreeRank rank(store);
-    std::vector<int64_t> parts;
-    for (const KitCheck& c : checks) {
-      take(store, rank, c.part, c.need, "build", id, std::nullopt, "");
-      parts.push_back(c.part);
-    }
-    result.reorders = reorder(store, parts);
-    result.built = true;
-    result.build = id;
+  TreeRank rank(store);
+  std::vector<int64_t> parts;
+  for (const KitCheck& c : checks) {
+    take(store, rank, c.part, c.need, "build", id, std::nullopt, "");
+    parts.push_back(c.part);
+  }
+  result.reorders = reorder(store, parts);
+  result.built = true;
+  result.build = id;
+  return result;
+}
+
+} // namespace
+
+BuildResult build(Store& store, int64_t kit, double count, std::optional<int64_t> heldBuild, bool allowShort) {
+  requirePositive(count, "The number of kits");
+  // The check and every write of the build form one write operation, so
+  // they see the same stock and land together or not at all.
+  store.begin();
+  BuildResult result;
+  try {
+    result = buildInside(store, kit, count, heldBuild, allowShort);
   } catch (...) {
     store.end(false);
     throw;
