@@ -154,22 +154,12 @@ TakeResult take(Store& store, TreeRank& rank, int64_t part, double qty, const st
   return result;
 }
 
-// Held quantity per part in one statement: of the given parts, or of every part.
-std::unordered_map<int64_t, double> heldOf(Store& store, const std::optional<std::vector<int64_t>>& parts) {
-  std::string sql =
-      "SELECT l.part, COALESCE(SUM(b.count * l.qty), 0) AS n FROM builds b JOIN kit_lines l ON l.kit = b.kit "
-      "WHERE b.status = 'held' AND l.gone = 0";
-  std::vector<SQLRow> rows;
-  if (parts) {
-    Json::json ids = Json::json::array();
-    for (int64_t p : *parts) ids.push_back(p);
-    rows = store.db->query(sql + " AND l.part IN (SELECT value FROM json_each(?)) GROUP BY l.part",
-                           {Json::compact(ids)});
-  } else {
-    rows = store.db->query(sql + " GROUP BY l.part");
-  }
+// Held quantity of every part in one statement.
+std::unordered_map<int64_t, double> heldOfAll(Store& store) {
   std::unordered_map<int64_t, double> out;
-  for (const SQLRow& r : rows)
+  for (const SQLRow& r : store.db->query(
+           "SELECT l.part, COALESCE(SUM(b.count * l.qty), 0) AS n FROM builds b JOIN kit_lines l ON l.kit = b.kit "
+           "WHERE b.status = 'held' AND l.gone = 0 GROUP BY l.part"))
     if (auto part = r["part"].int_()) out[*part] = r["n"].double_().value_or(0);
   return out;
 }
@@ -353,10 +343,6 @@ std::vector<KitCheck> check(Store& store, int64_t kit, double count, std::option
   std::vector<KitCheck> out;
   if (kitLines.empty()) return out;
 
-  std::vector<int64_t> parts;
-  for (const KitLine& l : kitLines) parts.push_back(l.part);
-  auto heldMap = heldOf(store, parts);
-
   for (const KitLine& l : kitLines) {
     KitCheck c;
     c.part = l.part;
@@ -368,7 +354,7 @@ std::vector<KitCheck> check(Store& store, int64_t kit, double count, std::option
     if (!onHand) {
       c.status = "count";
     } else {
-      double have = *onHand - heldIn(heldMap, l.part);
+      double have = *onHand - held(store, l.part);
       // A held build does not compete with its own reservation.
       if (own) have += *own * l.qty;
       c.have = have;
@@ -495,10 +481,14 @@ std::vector<std::pair<std::string, double>> reorder(Store& store, const std::opt
   }
   sortByName(candidates, [](const Candidate& c) -> const std::string& { return c.name; });
 
-  // Without a list every part is looked at: sum the stock of all in one go.
+  // Without a list every part is looked at: sum the stock and the
+  // reservations of all of them in one go each.
   std::optional<std::map<int64_t, OnHand>> allOnHand;
-  if (!parts) allOnHand = store.onHandAll();
-  auto heldMap = heldOf(store, parts);
+  std::unordered_map<int64_t, double> allHeld;
+  if (!parts) {
+    allOnHand = store.onHandAll();
+    allHeld = heldOfAll(store);
+  }
 
   std::vector<std::pair<std::string, double>> out;
   std::string project;
@@ -511,7 +501,7 @@ std::vector<std::pair<std::string, double>> reorder(Store& store, const std::opt
       onHand = store.onHand(c.id).first;
     }
     if (!onHand) continue;
-    double avail = *onHand - heldIn(heldMap, c.id);
+    double avail = *onHand - (allOnHand ? heldIn(allHeld, c.id) : held(store, c.id));
     if (!(avail < c.min)) continue;
     if (open.count(c.id)) continue;
 

@@ -89,7 +89,9 @@ TEST(Kits, TakeFromOnePlaceUsesOldestLotsFirst) {
     EXPECT_EQ(r, (TakeResult{c.taken, c.short_, want})) << c.name;
     EXPECT_EQ(f.count(p, at), c.newCount) << c.name;
     for (size_t i = 0; i < want.size(); ++i)
-      if (want[i].lot) EXPECT_EQ(f.used(*want[i].lot), 1 + want[i].qty) << c.name;
+      if (want[i].lot) {
+        EXPECT_EQ(f.used(*want[i].lot), 1 + want[i].qty) << c.name;
+      }
     auto takes = f.s->db->query("SELECT place, lot, qty, reason, build, note FROM takes ORDER BY id");
     ASSERT_EQ(takes.size(), want.size()) << c.name;
     for (size_t i = 0; i < want.size(); ++i) {
