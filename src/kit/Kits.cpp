@@ -343,6 +343,10 @@ std::vector<KitCheck> check(Store& store, int64_t kit, double count, std::option
   std::vector<KitCheck> out;
   if (kitLines.empty()) return out;
 
+  std::vector<int64_t> parts;
+  for (const KitLine& l : kitLines) parts.push_back(l.part);
+  std::map<int64_t, OnHand> stock = store.onHandOf(parts);
+
   for (const KitLine& l : kitLines) {
     KitCheck c;
     c.part = l.part;
@@ -350,7 +354,8 @@ std::vector<KitCheck> check(Store& store, int64_t kit, double count, std::option
     c.unit = l.unit;
     c.each = l.qty;
     c.need = count * l.qty;
-    auto onHand = store.onHand(l.part).first;
+    auto found = stock.find(l.part);
+    std::optional<double> onHand = found == stock.end() ? std::nullopt : found->second.first;
     if (!onHand) {
       c.status = "count";
     } else {
@@ -481,27 +486,20 @@ std::vector<std::pair<std::string, double>> reorder(Store& store, const std::opt
   }
   sortByName(candidates, [](const Candidate& c) -> const std::string& { return c.name; });
 
-  // Without a list every part is looked at: sum the stock and the
-  // reservations of all of them in one go each.
-  std::optional<std::map<int64_t, OnHand>> allOnHand;
-  std::unordered_map<int64_t, double> allHeld;
-  if (!parts) {
-    allOnHand = store.onHandAll();
-    allHeld = heldOfAll(store);
-  }
+  // The stock of the candidates in one go; without a list their
+  // reservations too, since every part is looked at.
+  std::vector<int64_t> ids;
+  for (const Candidate& c : candidates) ids.push_back(c.id);
+  std::map<int64_t, OnHand> stock = parts ? store.onHandOf(ids) : store.onHandAll();
+  std::optional<std::unordered_map<int64_t, double>> allHeld;
+  if (!parts) allHeld = heldOfAll(store);
 
   std::vector<std::pair<std::string, double>> out;
   std::string project;
   for (const Candidate& c : candidates) {
-    std::optional<double> onHand;
-    if (allOnHand) {
-      auto found = allOnHand->find(c.id);
-      if (found != allOnHand->end()) onHand = found->second.first;
-    } else {
-      onHand = store.onHand(c.id).first;
-    }
-    if (!onHand) continue;
-    double avail = *onHand - (allOnHand ? heldIn(allHeld, c.id) : held(store, c.id));
+    auto found = stock.find(c.id);
+    if (found == stock.end() || !found->second.first) continue;
+    double avail = *found->second.first - (allHeld ? heldIn(*allHeld, c.id) : held(store, c.id));
     if (!(avail < c.min)) continue;
     if (open.count(c.id)) continue;
 
