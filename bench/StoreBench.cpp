@@ -9,14 +9,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-bc::Store& workshopStore() {
-  static std::shared_ptr<bc::Store> store = bc::Store::open(bench::workshop().store, "bench");
-  return *store;
-}
-
-} // namespace
+using bench::workshopStore;
 
 // Opening runs the upgrade from layout 5: the newest layout's table and
 // column, and every index over the million history rows.

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "kit/Store.h"
+
 namespace bench {
 
 struct Workshop {
@@ -18,6 +20,10 @@ struct Workshop {
 
 // Makes the files when they are missing (a few seconds) and returns their paths.
 const Workshop& workshop();
+
+// The workshop store, opened once for the whole run. Benchmarks that write
+// wrap their work in begin() and end(false), so the file never changes.
+bc::Store& workshopStore();
 
 // A fresh copy of the store file in the cache folder, for benchmarks that write.
 std::string copyOfStore(const std::string& name);
