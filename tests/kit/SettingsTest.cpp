@@ -171,3 +171,48 @@ TEST(StyleDataDeathTest, BrokenFileStops) {
         c.message);
   }
 }
+
+TEST(RememberedMappings, SavedMapping) {
+  auto s = Store::create(":memory:", "tester", "Co");
+  auto put = [&](const std::string& source, const std::string& columns) {
+    s->db->query("INSERT INTO mappings (source, columns) VALUES (?, ?)", {source, columns});
+  };
+  put("good.csv", R"({"A\/B":"name","Qty":"qty"})");
+  put("array.csv", R"(["name"])");
+  put("number.csv", R"({"A":"name","B":3})");
+  put("empty.csv", "");
+  put("broken.csv", "{");
+  s->db->query("INSERT INTO mappings (source, columns) VALUES ('null.csv', NULL)");
+
+  EXPECT_EQ(s->savedMapping("good.csv"), (std::map<std::string, std::string>{{"A/B", "name"}, {"Qty", "qty"}}));
+  EXPECT_EQ(s->savedMapping("Good.csv"), std::nullopt);  // the source name compares exactly
+  EXPECT_EQ(s->savedMapping("missing.csv"), std::nullopt);
+  EXPECT_EQ(s->savedMapping("array.csv"), std::nullopt);
+  EXPECT_EQ(s->savedMapping("number.csv"), std::nullopt);
+  for (const char* notJSON : {"empty.csv", "broken.csv", "null.csv"})
+    EXPECT_THROW(s->savedMapping(notJSON), SQLError) << notJSON;
+}
+
+TEST(RememberedMappings, ListAndForget) {
+  auto s = Store::create(":memory:", "tester", "Co");
+  for (const char* source : {"parts.csv", "check:board.csv", "board.csv", "a/b.csv"})
+    s->db->query("INSERT INTO mappings (source, columns) VALUES (?, '{}')", {source});
+  s->db->query("INSERT INTO meta (key, value) VALUES ('doc:Vendor A', '{}'), ('doc:Kestrel', '{}')");
+
+  using Lists = std::map<std::string, std::vector<std::string>>;
+  EXPECT_EQ(s->remembered(), (Lists{{"import", {"a/b.csv", "board.csv", "parts.csv"}},
+                                    {"check", {"board.csv"}},
+                                    {"doc", {"Kestrel", "Vendor A"}}}));
+
+  s->forget("check", "board.csv");
+  EXPECT_EQ(s->remembered()["check"], std::vector<std::string>{});
+  EXPECT_EQ(s->remembered()["import"].size(), 3u);
+  s->forget("import", "check:nothing");
+  s->forget("import", "board.csv");
+  s->forget("other", "parts.csv");  // any other kind is an import mapping
+  s->forget("doc", "Vendor A");
+  s->forget("doc", "Nobody");
+  EXPECT_EQ(s->remembered(), (Lists{{"import", {"a/b.csv"}}, {"check", {}}, {"doc", {"Kestrel"}}}));
+  EXPECT_EQ(Store::create(":memory:", "t", "C")->remembered(), (Lists{{"import", {}}, {"check", {}}, {"doc", {}}}));
+  EXPECT_TRUE(s->history().empty());
+}
