@@ -185,8 +185,14 @@ TEST_F(ExampleData, Faults) {
            "parts": []})",
        "example-company.json: a field: \"kind\" is missing"},
       {R"({"who": "W", "company": "C", "fields": [], "places": [], "vendors": [],
-           "parts": [{"name": "P", "packs": [{"vendor": "V"}]}]})",
+           "parts": [{"name": "P", "packs": [{"size": 1}]}]})",
        "example-company.json: part \"P\": a pack: \"vendor\" is missing"},
+      {R"({"who": "W", "company": "C", "fields": [], "places": [], "vendors": [{"name": "V"}],
+           "parts": [{"name": "P", "packs": [{"vendor": "v", "size": "10"}]}]})",
+       "example-company.json: part \"P\": a pack: \"size\" is not a number"},
+      {R"({"who": "W", "company": "C", "fields": [], "places": [], "vendors": [],
+           "parts": [{"name": "P", "stock": [{"place": ["A", 1]}]}]})",
+       "example-company.json: part \"P\": a stock entry: \"place\" holds a value that is not a text"},
   };
   for (const auto& c : whileFilling) {
     fs::remove(path);
