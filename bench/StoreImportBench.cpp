@@ -47,3 +47,19 @@ static void BM_ImportRows(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ImportRows)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same into a store held in memory: the cost of the statements alone.
+static void BM_ImportRowsInMemory(benchmark::State& state) {
+  auto table = partsTable(int(state.range(0)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto store = bc::Store::create(":memory:", "bench", "Bench Co");
+    state.ResumeTiming();
+    store->begin();
+    auto report = store->importRows(table, mapping, "parts.csv");
+    store->end(true);
+    benchmark::DoNotOptimize(report);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ImportRowsInMemory)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -38,7 +38,11 @@ std::string trimCell(std::string_view s) {
 
 struct PairHash {
   size_t operator()(const std::pair<int64_t, int64_t>& p) const {
-    return std::hash<int64_t>()(p.first) * 1000003u ^ std::hash<int64_t>()(p.second);
+    // Ids are small and dense: mix the bits, or pairs pile up in few buckets.
+    uint64_t x = uint64_t(p.first) * 0x9E3779B97F4A7C15ull ^ (uint64_t(p.second) + 0x632BE59BD9B4E019ull);
+    x ^= x >> 31;
+    x *= 0xBF58476D1CE4E5B9ull;
+    return size_t(x ^ (x >> 29));
   }
 };
 
@@ -138,7 +142,12 @@ public:
       int64_t placeID = placeFor(path);
       auto key = std::make_pair(part, placeID);
       if (quantity) {
-        store_.addCount(part, placeID, *quantity, about);
+        // A part this run added has no stock row it did not write itself, so
+        // adding to nothing is setting the count (one read less per row).
+        if (newParts_.count(part) && !stock_.count(key))
+          store_.setCount(part, placeID, *quantity, about);
+        else
+          store_.addCount(part, placeID, *quantity, about);
         stock_.insert(key);
         ++report.counts;
       } else if (!stock_.count(key)) {
@@ -156,8 +165,16 @@ private:
   }
 
   std::optional<int64_t> matchPart(const std::string& partName) {
-    // Names compare ignoring the case of ASCII letters, as the store's lookup does.
+    // Names compare ignoring the case of ASCII letters, as the store's lookup
+    // does. A name that no live part carries needs no lookup: the names are
+    // read once, and the run adds its own.
     std::string nameKey = Text::asciiLower(partName);
+    if (!namesRead_) {
+      for (const auto& row : store_.db->query("SELECT name FROM parts WHERE gone = 0"))
+        names_.insert(Text::asciiLower(row["name"].textView()));
+      namesRead_ = true;
+    }
+    if (!names_.count(nameKey)) return std::nullopt;
     std::string key = nameKey + '\0' + text(mpn) + '\0' + text(value) + '\0' + text(package);
     auto& known = matches_[nameKey];
     if (auto it = known.find(key); it != known.end()) return it->second;
@@ -166,10 +183,13 @@ private:
     return found;
   }
 
-  void partAdded(const std::string& partName, int64_t) {
+  void partAdded(const std::string& partName, int64_t part) {
     // A new part may fit lookups of its name that found nothing before; those
     // that found a part keep it, since that part's id is lower.
-    auto& known = matches_[Text::asciiLower(partName)];
+    std::string nameKey = Text::asciiLower(partName);
+    names_.insert(nameKey);
+    newParts_.insert(part);
+    auto& known = matches_[nameKey];
     for (auto it = known.begin(); it != known.end();) it = it->second ? std::next(it) : known.erase(it);
   }
 
@@ -204,6 +224,9 @@ private:
   std::vector<int> columns_;
   std::vector<std::string> fieldKeys_;
   std::vector<std::optional<std::string>> values_;
+  bool namesRead_ = false;
+  std::unordered_set<std::string> names_;
+  std::unordered_set<int64_t> newParts_;
   std::unordered_map<std::string, std::unordered_map<std::string, std::optional<int64_t>>> matches_;
   std::unordered_map<std::string, int64_t> vendors_;
   std::map<std::vector<std::string>, int64_t> places_;

@@ -190,6 +190,15 @@ TEST(Import, MatchedPartKeepsItsColumns) {
   EXPECT_EQ(row["unit"].string(), "piece");
   EXPECT_EQ(row["min"].double_(), 2.0);
   EXPECT_EQ(row["note"].string(), "old note");
+
+  // A gone part is never matched; a part that is not ASCII-case equal is not either.
+  auto old = s->addPart("Old relay", "", "", "", "", "piece", std::nullopt, "");
+  s->markGone("parts", old);
+  s->addPart("Ärger", "", "", "", "", "piece", std::nullopt, "");
+  report = s->importRows({{"Name"}, {"old RELAY"}, {"ärger"}, {"OLD relay"}}, {{"Name", "name"}}, "more.csv");
+  EXPECT_EQ(report.partsAdded, 2);
+  EXPECT_EQ(report.partsMatched, 1);  // the third row finds the part the first added
+  EXPECT_NE(s->partID("old relay"), old);
 }
 
 TEST(Import, PacksAndStockRows) {
