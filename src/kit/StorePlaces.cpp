@@ -223,7 +223,7 @@ void Store::addCount(int64_t part, int64_t place, double qty, bool about) {
 OnHand Store::onHand(int64_t part) {
   OnHandSum sum;
   for (const auto& r : db->query("SELECT s.qty, s.about FROM stock s JOIN places p ON p.id = s.place "
-                                 "WHERE s.part = ? AND p.gone = 0 AND s.qty IS NOT NULL",
+                                 "WHERE s.part = ? AND p.gone = 0 AND s.qty IS NOT NULL ORDER BY s.place",
                                  {part}))
     sum.add(r["qty"], r["about"]);
   return sum.pair();
@@ -252,9 +252,8 @@ std::map<int64_t, OnHand> Store::onHandAll() {
     if (!std::binary_search(live.begin(), live.end(), place)) continue;
     counted.push_back({*r.value(0).int_(), place, &r});
   }
-  // By part, then place: the order in which onHand's own statement meets one
-  // part's rows (through the stock table's unique key), so the sums come out
-  // the same to the last bit.
+  // By part, then place: the order in which onHand's own statement adds one
+  // part's rows, so the sums come out the same to the last bit.
   auto byPartAndPlace = [](const Counted& a, const Counted& b) {
     return a.part != b.part ? a.part < b.part : a.place < b.place;
   };
@@ -276,8 +275,7 @@ std::map<int64_t, OnHand> Store::onHandAll() {
 std::map<int64_t, OnHand> Store::onHandOf(const std::vector<int64_t>& parts) {
   std::map<int64_t, OnHand> some;
   if (parts.empty()) return some;
-  // Each part's rows come through the stock table's unique key, in place
-  // order, as in onHand's own statement.
+  // Each part's rows in place order, as in onHand's own statement.
   auto rows = db->query("SELECT s.part, s.qty, s.about FROM stock s JOIN places p ON p.id = s.place "
                         "WHERE s.part IN (SELECT value FROM json_each(?)) AND p.gone = 0 AND s.qty IS NOT NULL "
                         "ORDER BY s.part, s.place",
