@@ -271,7 +271,8 @@ ImportReport Store::importRows(const std::vector<std::vector<std::string>>& rows
       // When the database already rolled the whole transaction back there is
       // no savepoint left; the error that matters is the one passed on.
       try {
-        db->exec("ROLLBACK TO import_rows; RELEASE import_rows");
+        db->exec("ROLLBACK TO import_rows");
+        db->exec("RELEASE import_rows");
       } catch (...) {
       }
     }
