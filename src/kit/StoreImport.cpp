@@ -132,7 +132,7 @@ public:
       // A vendor part number always makes a new pack; without one, only a
       // part that has no live pack at the vendor yet gets one.
       bool add = !text(vendor_pn).empty();
-      if (!add && !packs_.count(key)) add = !store_.packID(part, vendorID).has_value();
+      if (!add && !packs_.count(key)) add = newParts_.count(part) || !store_.packID(part, vendorID).has_value();
       if (add) store_.addPack(part, vendorID, 1, "", text(vendor_pn));
       packs_.insert(key);
     }
@@ -151,7 +151,8 @@ public:
         stock_.insert(key);
         ++report.counts;
       } else if (!stock_.count(key)) {
-        if (!store_.row("stock", "part = ? AND place = ?", {part, placeID}))
+        // Only an existing row stays as it is; a part this run added has none yet.
+        if (newParts_.count(part) || !store_.row("stock", "part = ? AND place = ?", {part, placeID}))
           store_.setCount(part, placeID, std::nullopt, false);
         stock_.insert(key);
       }
