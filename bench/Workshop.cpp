@@ -16,7 +16,7 @@ namespace bench {
 namespace {
 
 // Bump when the generated data changes, so stale caches are rebuilt.
-constexpr const char* kVersion = "5";
+constexpr const char* kVersion = "6";
 
 const char* kResistorValues[] = {"10", "22", "47", "100", "220", "470", "1k", "2k2", "4k7", "10k", "22k", "47k", "100k", "1M"};
 const char* kCapValues[] = {"10pF", "22pF", "100pF", "1nF", "10nF", "100nF", "1uF", "4.7uF", "10uF", "100uF"};
@@ -37,15 +37,15 @@ PartSpec partSpec(int i) {
     case 0: {
       p.value = kResistorValues[(i / 4) % 14];
       p.package = kChips[(i / 56) % 4];
-      p.name = "Resistor " + p.value + " " + p.package + " " + integer(1 + i % 5) + "%";
       p.mpn = "RC" + p.package + "-" + n;
+      p.name = "Resistor " + p.value + " " + p.package + " " + integer(1 + i % 5) + "% " + p.mpn;
       break;
     }
     case 1: {
       p.value = kCapValues[(i / 4) % 10];
       p.package = kChips[(i / 40) % 4];
-      p.name = "Capacitor " + p.value + " " + p.package + " X7R " + integer(10 + i % 40) + "V";
       p.mpn = "CL" + p.package + "-" + n;
+      p.name = "Capacitor " + p.value + " " + p.package + " X7R " + integer(10 + i % 40) + "V " + p.mpn;
       break;
     }
     case 2: {
@@ -189,7 +189,9 @@ void makeImportTable(const std::string& path) {
   std::ofstream out(path, std::ios::binary);
   out << "Name,Manufacturer,MPN,Value,Package,Unit,Min,Location,Qty,Supplier,Supplier PN,Note\n";
   for (int i = 0; i < kImportRows; ++i) {
-    PartSpec p = partSpec(i + 1000000);
+    // Every 50th row names a part of an earlier row again, as tables with
+    // repeated lines do, so the import also matches.
+    PartSpec p = partSpec((i % 50 == 49 ? i - 7 : i) + 1000000);
     std::string place = "Store " + integer(1 + i % 3) + "/Rack " + integer(1 + i % 20) + "/Drawer " + integer(1 + i % 50);
     out << csvField(p.name) << "," << csvField(p.maker) << "," << csvField(p.mpn) << "," << csvField(p.value) << ","
         << csvField(p.package) << ",pcs," << (i % 5 == 0 ? integer(20) : "") << "," << csvField(place) << ","
