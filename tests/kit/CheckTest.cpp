@@ -7,6 +7,7 @@
 
 #include "kit/CheckInternal.h"
 #include "kit/Data.h"
+#include "kit/Store.h"
 
 using namespace bc;
 
@@ -32,6 +33,14 @@ std::string show(const std::optional<ReadValue>& v) {
 }
 
 } // namespace
+
+namespace bc {
+void PrintTo(const Match& m, std::ostream* os) {
+  *os << (m.part ? std::to_string(*m.part) : "-") << " " << m.how << " [";
+  for (const auto& c : m.candidates) *os << c << "; ";
+  *os << "]";
+}
+} // namespace bc
 
 // ---- Values
 
@@ -324,4 +333,312 @@ TEST(CheckLines, LabelsNicknamesAndKeys) {
   EXPECT_FALSE(Check::isDigits(""));
   EXPECT_FALSE(Check::isDigits("12a"));
   EXPECT_FALSE(Check::isDigits("\u0661\u0662"));
+}
+
+// ---- Matching
+
+namespace {
+
+// A store with helpers that write rows directly, so the cases read as tables.
+struct Shop {
+  std::shared_ptr<Store> store = Store::create(":memory:", "ann", "Acme");
+  int64_t shelf = 0;
+  Vocabulary vocabulary{std::string(testPackages)};
+
+  Shop() {
+    store->db->query("INSERT INTO places (name, kind, position) VALUES ('Shelf', 'shelf', 0)");
+    shelf = store->db->lastID();
+  }
+  int64_t part(const std::string& name, const std::string& mpn = "", const std::string& value = "",
+               const std::string& package = "", const std::string& unit = "piece") {
+    store->db->query("INSERT INTO parts (name, maker, mpn, value, package, unit, note) VALUES (?,'',?,?,?,?,'')",
+                     {name, mpn, value, package, unit});
+    return store->db->lastID();
+  }
+  void gone(const std::string& table, int64_t id) {
+    store->db->query("UPDATE " + table + " SET gone = 1 WHERE id = ?", {id});
+  }
+  void stock(int64_t part, double qty, bool about = false) {
+    store->db->query("INSERT INTO stock (part, place, qty, about, counted) VALUES (?,?,?,?, 'x')",
+                     {part, shelf, qty, about ? 1 : 0});
+  }
+  int64_t pack(int64_t part, const std::string& vendorPN) {
+    store->db->query("INSERT INTO packs (part, vendor, vendor_pn, label, size) VALUES (?, 1, ?, '', 1)",
+                     {part, vendorPN});
+    return store->db->lastID();
+  }
+  // A held build of count kits that each use qty of the part.
+  void held(int64_t part, double count, double qty) {
+    store->db->query("INSERT INTO kits (name) VALUES ('Kit')");
+    int64_t kit = store->db->lastID();
+    store->db->query("INSERT INTO kit_lines (kit, part, qty) VALUES (?,?,?)", {kit, part, qty});
+    store->db->query("INSERT INTO builds (kit, count, status, made) VALUES (?,?, 'held', 'x')", {kit, count});
+  }
+};
+
+Line line(const std::string& mpn, const std::string& name, const std::string& value = "",
+          const std::string& package = "", const std::string& refs = "") {
+  Line l(2);
+  l.mpn = mpn;
+  l.name = name;
+  l.value = value;
+  l.package = package;
+  l.refs = refs;
+  return l;
+}
+
+} // namespace
+
+TEST(CheckMatch, StagesInOrderWithTiesByName) {
+  Shop shop;
+  int64_t timer = shop.part("Timer", "ne555-p");
+  int64_t opB = shop.part("op amp b", "LM358");
+  int64_t opA = shop.part("Op amp A", "LM358");
+  int64_t goneTwin = shop.part("Aaa gone", "LM358");
+  shop.gone("parts", goneTwin);
+  int64_t regulator = shop.part("Regulator", "", "", "SOT-223");
+  int64_t capA = shop.part("Cap Z", "", "0.1u", "C_0805");
+  int64_t resistor = shop.part("Resistor 10K", "", "10k", "R_0603");
+  int64_t capB = shop.part("cap y", "", "100nF", "0805");
+  int64_t transistor = shop.part("BC547B small signal", "", "", "TO-92");
+  int64_t transistor2 = shop.part("NPN bc547", "", "", "SOT-23");
+  shop.pack(regulator, "511-LD1117");
+  int64_t gonePack = shop.pack(regulator, "GONE-1");
+  shop.gone("packs", gonePack);
+  int64_t goneTwinPack = shop.pack(goneTwin, "TWIN-9");
+  (void)goneTwinPack;
+  ASSERT_TRUE(shop.store->addNickname(timer, "house timer"));
+  ASSERT_TRUE(shop.store->addNickname(opB, "10k 0603"));
+  ASSERT_TRUE(shop.store->addNickname(resistor, "10K-0603"));
+  Store& s = *shop.store;
+
+  struct Case {
+    const char* what;
+    Line line;
+    Match expected;
+  };
+  Line byVendor(2);
+  byVendor.vendorPN = "511 ld1117";
+  Line goneVendor(2);
+  goneVendor.vendorPN = "GONE-1";
+  Line twinVendor(2);
+  twinVendor.vendorPN = "twin-9";
+  const Case cases[] = {
+      {"mpn ignores case and punctuation", line("NE555P", ""), {timer, "mpn", {"Timer"}}},
+      {"an mpn in the name column", line("", "ne 555 p"), {timer, "mpn", {"Timer"}}},
+      {"two parts with one mpn stay sure, first by name", line("lm358", ""), {opA, "mpn", {"Op amp A", "op amp b"}}},
+      {"vendor part number", byVendor, {regulator, "vendor_pn", {"Regulator"}}},
+      {"a gone pack finds nothing", goneVendor, {std::nullopt, "none", {}}},
+      {"a pack of a gone part finds nothing", twinVendor, {std::nullopt, "none", {}}},
+      {"nickname by name", line("", "House-Timer"), {timer, "nickname", {"Timer"}}},
+      // The keys 10k0603 (value and package) find both nicknames: sure, in name order.
+      {"nickname by value and package", line("", "", "10k", "0603"), {opB, "nickname", {"op amp b", "Resistor 10K"}}},
+      {"value and package", line("", "", "100n", "0805", "C3"), {capB, "guess", {"cap y", "Cap Z"}}},
+      // R3 makes the line's value ohms: the farad part drops out, the part without a unit stays.
+      {"a kind rules out other kinds only", line("", "", "100n", "0805", "R3"), {capA, "value", {"Cap Z"}}},
+      {"name", line("", "RESISTOR-10k"), {resistor, "name", {"Resistor 10K"}}},
+      {"value in any package is a guess", line("", "", "0.1uF", ""), {capB, "guess", {"cap y", "Cap Z"}}},
+      {"unread value searches names", line("", "", "BC547"), {transistor, "guess", {"BC547B small signal", "NPN bc547"}}},
+      {"short names find nothing", line("", "LM"), {std::nullopt, "none", {}}},
+      {"nothing at all", Line(2), {std::nullopt, "none", {}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Check::match(s, c.line), c.expected) << c.what;
+
+  // With only one part of that value and package the stage is sure of itself.
+  shop.gone("parts", capB);
+  EXPECT_EQ(Check::match(s, line("", "", "100n", "0805", "C3")), (Match{capA, "value", {"Cap Z"}}));
+  // A package is needed for the value stage: without it the same part is a guess.
+  EXPECT_EQ(Check::match(s, line("", "", "100n", "", "C3")), (Match{capA, "guess", {"Cap Z"}}));
+  (void)transistor2;
+}
+
+TEST(CheckMatch, SeesChangesAtTheNextCall) {
+  Shop shop;
+  Store& s = *shop.store;
+  EXPECT_EQ(Check::match(s, line("", "Widget")).how, "none");
+  int64_t widget = shop.part("Gadget");
+  s.addNickname(widget, "widget");
+  EXPECT_EQ(Check::match(s, line("", "Widget")), (Match{widget, "nickname", {"Gadget"}}));
+  // A nickname on a gone part gives nothing.
+  shop.gone("parts", widget);
+  EXPECT_EQ(Check::match(s, line("", "Widget")).how, "none");
+}
+
+// ---- The list check
+
+namespace {
+
+Line listLine(int64_t row, const std::string& name, std::optional<double> qty, const std::string& refs = "",
+              const std::string& dnp = "") {
+  Line l(row);
+  l.name = name;
+  l.qty = qty;
+  l.refs = refs;
+  l.dnp = dnp;
+  return l;
+}
+
+} // namespace
+
+TEST(CheckRun, EmptyListAndLinesLeftOut) {
+  Shop shop;
+  Store& s = *shop.store;
+  auto empty = Check::run(s, {}, 1, {});
+  EXPECT_EQ(empty, CheckOutcome{});
+  EXPECT_EQ(empty.summary.size(), 5u);
+
+  std::vector<Line> lines;
+  int64_t row = 2;
+  for (const char* dnp : {"DNP", "yes", "x", "1", "N/A", "No", "FALSE", "0", "", " n "})
+    lines.push_back(listLine(row++, "nothing", 1, "", dnp));
+  auto outcome = Check::run(s, lines, 1, {});
+  EXPECT_EQ(outcome.notes, (std::vector<std::string>{"Row 2: marked do not fit, left out.",
+                                                     "Row 3: marked do not fit, left out.",
+                                                     "Row 4: marked do not fit, left out.",
+                                                     "Row 5: marked do not fit, left out.",
+                                                     "Row 6: marked do not fit, left out."}));
+  ASSERT_EQ(outcome.results.size(), 5u);
+  EXPECT_EQ(outcome.results[0].row, 7);
+  EXPECT_EQ(outcome.summary, (std::map<std::string, int64_t>{
+                                 {"lines", 5}, {"have", 0}, {"short", 0}, {"buy", 5}, {"count", 0}}));
+}
+
+TEST(CheckRun, NeedCountsReferencesWhenNoQuantity) {
+  Shop shop;
+  Store& s = *shop.store;
+  auto outcome = Check::run(s,
+                            {listLine(2, "a", std::nullopt, "R1, R2;R3 R4"), listLine(3, "b", std::nullopt, ""),
+                             listLine(4, "c", std::nullopt, " ,;\t"), listLine(5, "d", 3, "R1 R2")},
+                            2.5, {});
+  ASSERT_EQ(outcome.results.size(), 4u);
+  EXPECT_EQ(outcome.results[0].need, 10);
+  EXPECT_EQ(outcome.results[1].need, 2.5);
+  EXPECT_EQ(outcome.results[2].need, 2.5);
+  EXPECT_EQ(outcome.results[3].need, 7.5);  // a quantity wins over the references
+}
+
+TEST(CheckRun, SmallListWithShortageHeldBuildAndSubstitute) {
+  Shop shop;
+  Store& s = *shop.store;
+  int64_t amp = shop.part("Amp", "AMP-1");
+  int64_t bead = shop.part("Bead", "BEAD-1", "", "", "metre");
+  int64_t cap = shop.part("Cap", "CAP-1");
+  int64_t diode = shop.part("Diode", "DIODE-1");
+  int64_t fuse = shop.part("Fuse", "FUSE-1");
+  int64_t beta = shop.part("Beta"), alpha = shop.part("alpha"), gamma = shop.part("Gamma");
+  shop.stock(amp, 10);
+  shop.held(amp, 2, 2);  // two held kits of 2 reserve 4
+  shop.stock(bead, 3, true);
+  shop.held(bead, 1, 5);
+  shop.stock(cap, 10);
+  shop.stock(fuse, 1);
+  for (int64_t sub : {beta, alpha, gamma}) s.addSubstitute(fuse, sub);
+  shop.stock(beta, 1);
+  shop.stock(gamma, 5);
+
+  std::vector<Line> lines = {
+      listLine(2, "AMP-1", 8),       listLine(3, "BEAD-1", 2),     listLine(4, "CAP-1", 6),
+      listLine(5, "CAP-1", 6),       listLine(6, "DIODE-1", 1),    listLine(7, "DIODE-1", 1),
+      listLine(8, "no such", 4),     listLine(9, "FUSE-1", 3),     listLine(10, "Cap", 0),
+      listLine(11, "anything", 1),
+  };
+  auto outcome = Check::run(s, lines, 1, {{11, amp}});
+
+  struct Expected {
+    std::optional<int64_t> part;
+    const char* how;
+    std::optional<double> have;
+    const char* status;
+    double short_;
+    std::optional<std::string> use;
+  };
+  const std::optional<double> none;
+  const Expected expected[] = {
+      {amp, "mpn", 6, "short", 2, std::nullopt},     // 10 on hand less 4 held
+      {bead, "mpn", -2, "buy", 2, std::nullopt},     // 3 less 5 held
+      {cap, "mpn", 10, "have", 0, std::nullopt},
+      {cap, "mpn", 10, "short", 2, std::nullopt},    // the first line took 6
+      {diode, "mpn", none, "count", 0, std::nullopt},
+      {diode, "mpn", none, "count", 0, std::nullopt},
+      {std::nullopt, "none", none, "buy", 4, std::nullopt},
+      {fuse, "mpn", 1, "short", 2, "Gamma"},         // alpha never counted, Beta too few
+      {cap, "name", 10, "buy", 0, std::nullopt},     // nothing left for a need of 0
+      {amp, "picked", 6, "buy", 1, std::nullopt},    // the 8 of row 2 took all 6
+  };
+  ASSERT_EQ(outcome.results.size(), std::size(expected));
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    const CheckResult& r = outcome.results[i];
+    const Expected& e = expected[i];
+    SCOPED_TRACE("row " + std::to_string(r.row));
+    EXPECT_EQ(r.row, lines[i].row);
+    EXPECT_EQ(r.line, lines[i]);
+    EXPECT_EQ(r.part, e.part);
+    EXPECT_EQ(r.how, e.how);
+    EXPECT_EQ(r.have, e.have);
+    EXPECT_EQ(r.status, e.status);
+    EXPECT_DOUBLE_EQ(r.short_, e.short_);
+    EXPECT_EQ(r.use, e.use);
+  }
+  EXPECT_EQ(outcome.results[1].unit, "metre");
+  EXPECT_TRUE(outcome.results[1].about);
+  EXPECT_FALSE(outcome.results[0].about);
+  EXPECT_EQ(outcome.results[0].partName, "Amp");
+  EXPECT_EQ(outcome.results[0].label, "AMP-1");
+  EXPECT_EQ(outcome.results[0].candidates, std::vector<std::string>{"Amp"});
+  EXPECT_EQ(outcome.results[6].partName, std::nullopt);
+  EXPECT_EQ(outcome.results[6].unit, "piece");
+  EXPECT_TRUE(outcome.results[9].candidates.empty());
+  EXPECT_EQ(outcome.summary, (std::map<std::string, int64_t>{
+                                 {"lines", 10}, {"have", 1}, {"short", 3}, {"buy", 4}, {"count", 2}}));
+  EXPECT_TRUE(outcome.notes.empty());
+
+  // A picked id that names no part is an error, not a result.
+  EXPECT_THROW(Check::run(s, {listLine(2, "x", 1)}, 1, {{2, 999}}), SQLError);
+}
+
+TEST(CheckRun, ComparesWithTheToleranceOfTaking) {
+  Shop shop;
+  Store& s = *shop.store;
+  int64_t glue = shop.part("Glue", "", "", "", "litre");
+  shop.stock(glue, 0.3);
+  // 0.1 × 3 is 0.30000000000000004: enough all the same.
+  auto outcome = Check::run(s, {listLine(2, "Glue", 0.1)}, 3, {});
+  ASSERT_EQ(outcome.results.size(), 1u);
+  EXPECT_EQ(outcome.results[0].status, "have");
+  EXPECT_EQ(outcome.results[0].short_, 0);
+
+  // Three lines of 0.1 use it up; a fourth finds nothing left.
+  outcome = Check::run(s, {listLine(2, "Glue", 0.1), listLine(3, "Glue", 0.1), listLine(4, "Glue", 0.1),
+                           listLine(5, "Glue", 0.1)}, 1, {});
+  ASSERT_EQ(outcome.results.size(), 4u);
+  EXPECT_EQ(outcome.results[2].status, "have");
+  EXPECT_EQ(outcome.results[3].status, "buy");
+  EXPECT_DOUBLE_EQ(outcome.results[3].short_, 0.1);
+}
+
+TEST(CheckRun, SubstituteCoversOnlyWithFreeStock) {
+  Shop shop;
+  Store& s = *shop.store;
+  int64_t main = shop.part("Main"), held = shop.part("Held sub"), taken = shop.part("Taken sub");
+  int64_t spare = shop.part("Spare sub");
+  shop.stock(main, 0);
+  shop.stock(held, 5);
+  shop.held(held, 1, 4);  // only 1 free
+  shop.stock(taken, 5);
+  shop.stock(spare, 3);
+  for (int64_t sub : {held, taken, spare}) s.addSubstitute(main, sub);
+
+  // Row 2 takes 4 of "Taken sub", so only 1 of it is free for row 3.
+  auto outcome = Check::run(s, {listLine(2, "Taken sub", 4), listLine(3, "Main", 2)}, 1, {});
+  ASSERT_EQ(outcome.results.size(), 2u);
+  EXPECT_EQ(outcome.results[1].status, "buy");
+  EXPECT_EQ(outcome.results[1].use, "Spare sub");
+
+  // Nothing covers 6: no substitute is named.
+  outcome = Check::run(s, {listLine(2, "Main", 6)}, 1, {});
+  EXPECT_EQ(outcome.results[0].use, std::nullopt);
+  // Naming a substitute reserves nothing: a later line still has all of it.
+  outcome = Check::run(s, {listLine(2, "Main", 5), listLine(3, "Taken sub", 5)}, 1, {});
+  EXPECT_EQ(outcome.results[0].use, "Taken sub");
+  EXPECT_EQ(outcome.results[1].status, "have");
 }
