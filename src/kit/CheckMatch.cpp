@@ -36,12 +36,22 @@ std::string squash(std::string_view s) {
 
 std::string lowerName(std::string_view s) { return isASCII(s) ? Text::asciiLower(s) : Text::lower(s); }
 
-// One live part as the matcher sees it.
+// One live part as the matcher sees it: its row of the parts query and the
+// matching forms of its name and part number.
 struct Candidate {
   int64_t id = 0;
-  std::string name, mpn, value, package;
+  size_t row = 0;
   std::string squashedName, squashedMpn;
 };
+
+// Squashed text to part, sorted by text and then candidate order.
+using Lookup = std::vector<std::pair<std::string_view, size_t>>;
+
+void findAll(const Lookup& lookup, std::string_view key, std::vector<size_t>& out) {
+  auto it = std::lower_bound(lookup.begin(), lookup.end(), key,
+                             [](const auto& entry, std::string_view k) { return entry.first < k; });
+  for (; it != lookup.end() && it->first == key; ++it) out.push_back(it->second);
+}
 
 // The live parts read once, in candidate order (stable by lower-cased
 // name), with lookups by squashed part number and name. Packs, nicknames,
@@ -49,32 +59,27 @@ struct Candidate {
 // first use only, so one matcher serves a whole check.
 class Matcher {
 public:
-  explicit Matcher(Store& store) : store_(store) {
-    auto rows = store.db->query("SELECT id, name, mpn, value, package FROM parts WHERE gone = 0");
+  explicit Matcher(Store& store)
+      : store_(store), rows_(store.db->query("SELECT id, name, mpn, value, package FROM parts WHERE gone = 0")) {
     std::vector<std::pair<std::string, size_t>> order;
-    order.reserve(rows.size());
-    for (size_t i = 0; i < rows.size(); ++i) order.emplace_back(lowerName(rows[i]["name"].textView()), i);
+    order.reserve(rows_.size());
+    for (size_t i = 0; i < rows_.size(); ++i) order.emplace_back(lowerName(rows_[i]["name"].textView()), i);
     std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 
-    parts_.reserve(rows.size());
+    parts_.reserve(rows_.size());
+    indexOf_.reserve(rows_.size());
     for (const auto& [key, i] : order) {
-      const SQLRow& r = rows[i];
-      Candidate c;
-      c.id = r["id"].int_().value_or(0);
-      c.name = r["name"].string();
-      c.mpn = r["mpn"].string();
-      c.value = r["value"].string();
-      c.package = r["package"].string();
-      c.squashedName = squash(c.name);
-      c.squashedMpn = squash(c.mpn);
-      parts_.push_back(std::move(c));
+      const SQLRow& r = rows_[i];
+      parts_.push_back({r["id"].int_().value_or(0), i, squash(r["name"].textView()), squash(r["mpn"].textView())});
     }
     for (size_t i = 0; i < parts_.size(); ++i) {
       const Candidate& c = parts_[i];
       indexOf_.emplace(c.id, i);
-      if (!c.squashedMpn.empty()) byMpn_[c.squashedMpn].push_back(i);
-      if (!c.squashedName.empty()) byName_[c.squashedName].push_back(i);
+      if (!c.squashedMpn.empty()) byMpn_.emplace_back(c.squashedMpn, i);
+      if (!c.squashedName.empty()) byName_.emplace_back(c.squashedName, i);
     }
+    std::sort(byMpn_.begin(), byMpn_.end());
+    std::sort(byName_.begin(), byName_.end());
   }
 
   Match match(const Line& line) {
@@ -85,8 +90,7 @@ public:
     // Stage 1: a manufacturer part number, also when the list wrote it as name or value.
     {
       std::vector<size_t> found;
-      for (const auto& key : keys)
-        if (auto it = byMpn_.find(key); it != byMpn_.end()) found.insert(found.end(), it->second.begin(), it->second.end());
+      for (const auto& key : keys) findAll(byMpn_, key, found);
       if (auto m = pick(found, "mpn", true)) return *m;
     }
 
@@ -120,8 +124,9 @@ public:
 
     // Stage 5: the same name.
     if (std::string name = squash(line.name); !name.empty()) {
-      auto it = byName_.find(name);
-      if (auto m = pick(it != byName_.end() ? it->second : std::vector<size_t>{}, "name", false)) return *m;
+      std::vector<size_t> found;
+      findAll(byName_, name, found);
+      if (auto m = pick(found, "name", false)) return *m;
     }
 
     // Fallback: the same value in any package, else names containing the text.
@@ -146,10 +151,13 @@ private:
     return Match{parts_[order.front()].id, sure || order.size() == 1 ? how : "guess", names(order)};
   }
 
+  // A text column of a candidate's row (the empty text when it is no text).
+  std::string_view text(size_t i, const char* column) const { return rows_[parts_[i].row][column].textView(); }
+
   std::vector<std::string> names(const std::vector<size_t>& order) const {
     std::vector<std::string> out;
     out.reserve(order.size());
-    for (size_t i : order) out.push_back(parts_[i].name);
+    for (size_t i : order) out.emplace_back(text(i, "name"));
     return out;
   }
 
@@ -181,7 +189,7 @@ private:
   void readValues() {
     if (valuesRead_) return;
     for (size_t i = 0; i < parts_.size(); ++i)
-      if (auto v = value(parts_[i].value, std::nullopt)) values_.push_back({v->value, i, std::move(v->kind)});
+      if (auto v = value(text(i, "value"), std::nullopt)) values_.push_back({v->value, i, std::move(v->kind)});
     std::sort(values_.begin(), values_.end(),
               [](const PartValue& a, const PartValue& b) { return a.number < b.number || (a.number == b.number && a.index < b.index); });
     valuesRead_ = true;
@@ -204,7 +212,7 @@ private:
 
   const std::string& packageOf(size_t i) {
     if (packages_.empty()) packages_.resize(parts_.size());
-    if (!packages_[i]) packages_[i] = package(parts_[i].package);
+    if (!packages_[i]) packages_[i] = package(text(i, "package"));
     return *packages_[i];
   }
 
@@ -236,9 +244,10 @@ private:
   };
 
   Store& store_;
+  std::vector<SQLRow> rows_;
   std::vector<Candidate> parts_;
   std::unordered_map<int64_t, size_t> indexOf_;
-  std::unordered_map<std::string, std::vector<size_t>> byMpn_, byName_;
+  Lookup byMpn_, byName_;
   bool packsRead_ = false, nicknamesRead_ = false, valuesRead_ = false;
   std::unordered_map<std::string, std::vector<int64_t>> packs_, nicknames_;
   std::vector<PartValue> values_;
