@@ -68,7 +68,7 @@ std::optional<SQLRow> Store::row(const std::string& table, const std::string& co
 void Store::log(const std::string& action, const std::string& table, const Key& key,
                 const std::optional<SQLRow>& before, const std::optional<SQLRow>& after) {
   Json::json k = Json::json::object();
-  for (const auto& [name, value] : key) std::visit([&](const auto& v) { k[name] = v; }, value);
+  for (const auto& entry : key) std::visit([&](const auto& v) { k[entry.first] = v; }, entry.second);
   std::string beforeText = before ? Json::compact(Json::image(*before)) : "";
   std::string afterText = after ? Json::compact(Json::image(*after)) : "";
   db->query("INSERT INTO history (t, who, action, tbl, row, before, after) VALUES (?,?,?,?,?,?,?)",

@@ -24,6 +24,7 @@ CREATE INDEX IF NOT EXISTS part_fields_field ON part_fields (field);
 CREATE INDEX IF NOT EXISTS places_parent ON places (parent);
 CREATE INDEX IF NOT EXISTS places_name ON places (name COLLATE NOCASE);
 CREATE INDEX IF NOT EXISTS stock_place ON stock (place);
+CREATE INDEX IF NOT EXISTS stock_part_qty ON stock (part, qty, about, place);
 CREATE INDEX IF NOT EXISTS vendors_name ON vendors (name COLLATE NOCASE);
 CREATE INDEX IF NOT EXISTS packs_part ON packs (part);
 CREATE INDEX IF NOT EXISTS nicknames_part ON nicknames (part);

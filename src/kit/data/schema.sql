@@ -226,6 +226,8 @@ CREATE INDEX part_fields_field ON part_fields (field);
 CREATE INDEX places_parent ON places (parent);
 CREATE INDEX places_name ON places (name COLLATE NOCASE);
 CREATE INDEX stock_place ON stock (place);
+-- Covers the per-part stock sums, so they never visit the table rows.
+CREATE INDEX stock_part_qty ON stock (part, qty, about, place);
 CREATE INDEX vendors_name ON vendors (name COLLATE NOCASE);
 CREATE INDEX packs_part ON packs (part);
 CREATE INDEX nicknames_part ON nicknames (part);
