@@ -21,18 +21,7 @@ bool isASCII(std::string_view s) {
   return true;
 }
 
-// Table::squash, without the trip through ICU for plain ASCII, where it
-// keeps exactly the letters (lower-cased) and digits.
-std::string squash(std::string_view s) {
-  if (!isASCII(s)) return Table::squash(s);
-  std::string out;
-  out.reserve(s.size());
-  for (char c : s) {
-    if (c >= 'A' && c <= 'Z') out.push_back(char(c - 'A' + 'a'));
-    else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) out.push_back(c);
-  }
-  return out;
-}
+using Table::squash;
 
 std::string lowerName(std::string_view s) { return isASCII(s) ? Text::asciiLower(s) : Text::lower(s); }
 
