@@ -141,7 +141,9 @@ SQLValue column(sqlite3_stmt* stmt, int i) {
 } // namespace
 
 SQLite::SQLite(const std::string& path, OpenMode mode) {
-  int flags = SQLITE_OPEN_READWRITE;
+  // One connection is used by one thread at a time (the sharing host serialises
+  // its sessions itself), so the library's per-call connection mutex is not needed.
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
   if (mode == OpenMode::createIfMissing) flags |= SQLITE_OPEN_CREATE;
   if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
     sqlite3_close_v2(db);

@@ -18,9 +18,62 @@ namespace bc {
 
 // ---- Records of parts and custom fields -------------------------------------
 
+// One line of the parts list.
+struct PartRow {
+  int64_t id = 0;
+  std::string name;
+  std::string value;
+  std::string package;
+  std::string unit;
+  std::optional<double> min;  // absent: no minimum
+  std::optional<double> qty;  // on hand; absent: not counted (differs from 0)
+  bool about = false;         // the quantity is approximate
+  bool low = false;           // qty and min both present and qty < min
+  bool operator==(const PartRow&) const = default;
+};
+
+// One live part as names() lists it.
+struct PartName {
+  int64_t id = 0;
+  std::string name;
+  std::optional<double> min;
+  bool operator==(const PartName&) const = default;
+};
+
+// One custom field definition.
+struct FieldRow {
+  std::string key;
+  std::string label;
+  std::string kind;
+  std::vector<std::string> choices;
+  bool operator==(const FieldRow&) const = default;
+};
+
 // (end of parts records)
 
 // ---- Records of places and stock --------------------------------------------
+
+// One place of the tree list.
+struct PlaceRow {
+  int64_t id = 0;
+  std::string name;
+  std::string kind;
+  int64_t depth = 0;              // number of ancestors
+  std::vector<std::string> path;  // names from the top level down to the place itself
+  bool operator==(const PlaceRow&) const = default;
+};
+
+// The stock of one part at one place.
+struct StockRow {
+  int64_t place = 0;
+  std::vector<std::string> path;
+  std::optional<double> qty;  // absent: not counted
+  bool about = false;
+  bool operator==(const StockRow&) const = default;
+};
+
+// A part's on-hand quantity (absent when nothing is counted) and whether it is approximate.
+using OnHand = std::pair<std::optional<double>, bool>;
 
 // (end of places records)
 
@@ -92,13 +145,98 @@ public:
 
   // ---- Parts and custom fields ----------------------------------------------
 
+  // The part's whole row, gone or not; throws when the id has no row.
+  SQLRow part(int64_t id);
+  // Adds a part as given (nothing trimmed or checked) and returns its id.
+  int64_t addPart(const std::string& name, const std::string& maker, const std::string& mpn, const std::string& value,
+                  const std::string& package, const std::string& unit, std::optional<double> min,
+                  const std::string& note);
+  // Changes the columns name, maker, mpn, value, package, unit, min, note and
+  // floor_life found in changes (an absent value writes NULL); other keys are
+  // ignored. Writes and logs only when some value really differs.
+  void updatePart(int64_t id, const std::map<std::string, SQLParam>& changes);
+  // A live part of that name (ASCII case ignored), the first the database returns.
+  std::optional<int64_t> partID(const std::string& name);
+  // The live part of that name with the lowest id whose mpn, value and package
+  // fit the non-empty criteria (compared lower-cased).
+  std::optional<int64_t> matchPart(const std::string& name, const std::string& mpn, const std::string& value,
+                                   const std::string& package);
+  // Live parts whose name, maker, mpn, value or package contains the search,
+  // with their stock on hand, sorted by lower-cased name.
+  std::vector<PartRow> partsList(const std::string& search);
+  // Every live part, in the database's order.
+  std::vector<PartName> names();
+  // Names of the counted parts below their minimum, sorted.
+  std::vector<std::string> underMin();
+  // Names of the parts without counted stock at a live place, sorted.
+  std::vector<std::string> notCounted();
+  // Live rows of "parts", "places", "vendors" or "fields"; throws for any other table.
+  int64_t count(const std::string& table);
+
+  // A free key for a new custom field, made from its label. Writes nothing.
+  std::string fieldKey(const std::string& label);
+  // Adds a custom field definition at the next position and returns its key.
+  std::string addField(const std::string& key, const std::string& label, const std::string& kind,
+                       const std::vector<std::string>& choices);
+  // Live custom fields: key to label.
+  std::map<std::string, std::string> fields();
+  // Live custom fields in the order they were added.
+  std::vector<FieldRow> fieldList();
+  // Stores a part's value of a custom field (logged on every call).
+  void setPartField(int64_t part, const std::string& field, const std::string& value);
+  // A part's custom field values: field key to value, gone fields included.
+  std::map<std::string, std::string> partFields(int64_t part);
+
   // (end of parts)
 
   // ---- Places and stock -------------------------------------------------------
 
+  // Every live place reachable from the top level, depth first.
+  std::vector<PlaceRow> placesTree();
+  // The names from the top level down to the place, gone places included;
+  // empty when the id has no row.
+  std::vector<std::string> placePath(int64_t id);
+  // Adds a place as the last child of parent (absent: top level) and returns its id.
+  int64_t addPlace(const std::string& name, std::optional<int64_t> parent, const std::string& kind);
+  // The live place at a path of names (ASCII case ignored); a one-name path
+  // also finds the only live place of that name anywhere in the tree.
+  std::optional<int64_t> findPlace(const std::vector<std::string>& path);
+  // The place at the path, adding the missing levels; the kind is given to
+  // the last level only when it is added.
+  int64_t ensurePlace(const std::vector<std::string>& path, const std::string& kind);
+  // Renames a place; an absent kind keeps the stored one.
+  void renamePlace(int64_t id, const std::string& name, std::optional<std::string> kind);
+
+  // Sets a part's count at a place; an absent qty makes it not counted.
+  void setCount(int64_t part, int64_t place, std::optional<double> qty, bool about);
+  // Adds qty (which may be negative) to the stored count.
+  void addCount(int64_t part, int64_t place, double qty, bool about);
+  // The part's counted stock summed over the places that are not gone
+  // themselves (a place below a gone one still counts).
+  OnHand onHand(int64_t part);
+  // onHand of every part at once, in two statements whatever the number of
+  // parts; parts without counted stock are missing from the map.
+  std::map<int64_t, OnHand> onHandAll();
+  // onHand of the given parts in one statement; as onHandAll otherwise.
+  std::map<int64_t, OnHand> onHandOf(const std::vector<int64_t>& parts);
+  // The part's stock rows at live places, sorted by path.
+  std::vector<StockRow> stockFor(int64_t part);
+
   // (end of places)
 
   // ---- Vendors and packs ------------------------------------------------------
+
+  // Adds a vendor as given and returns its id.
+  int64_t addVendor(const std::string& name, const std::string& site, const std::string& search, bool byWords);
+  // A live vendor of that name (ASCII case ignored), the first the database returns.
+  std::optional<int64_t> vendorID(const std::string& name);
+  // Adds a pack of size pieces of a part at a vendor; the size must be a
+  // finite number above 0.
+  int64_t addPack(int64_t part, int64_t vendor, double size, const std::string& label, const std::string& vendorPN);
+  // The part's live pack at the vendor with the lowest id.
+  std::optional<int64_t> packID(int64_t part, int64_t vendor);
+  // The pieces in a number of packs (gone packs included).
+  double pieces(int64_t pack, double packs);
 
   // (end of vendors)
 
