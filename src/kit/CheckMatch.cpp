@@ -245,7 +245,15 @@ private:
   std::vector<size_t> starts_;
 };
 
+// What the check reads of one part, once per run.
+struct Stock {
+  std::optional<double> onHand;
+  bool about = false;
+  double held = 0;  // what held builds reserve
+};
+
 // Quantity of the part that held builds reserve.
+// TODO(kits): the one seam to Kits::held, with its statement, until the kits land.
 double reserved(Store& store, int64_t part) {
   auto rows = store.db->query("SELECT COALESCE(SUM(b.count * l.qty), 0) AS n FROM builds b JOIN kit_lines l "
                               "ON l.kit = b.kit WHERE b.status = 'held' AND l.part = ? AND l.gone = 0",
@@ -253,12 +261,15 @@ double reserved(Store& store, int64_t part) {
   return rows.empty() ? 0 : rows.front()["n"].double_().value_or(0);
 }
 
-// What the check reads of one part, once per run.
-struct Stock {
-  std::optional<double> onHand;
-  bool about = false;
-  double held = 0;
-};
+// A JSON list of ids, for "IN (SELECT value FROM json_each(?))".
+std::string idList(const std::vector<int64_t>& ids) {
+  std::string list = "[";
+  for (int64_t id : ids) {
+    if (list.size() > 1) list += ',';
+    list += Number::integer(id);
+  }
+  return list + "]";
+}
 
 // Quantities within this of each other count as equal, as when taking stock.
 constexpr double tolerance = 1e-9;
@@ -271,27 +282,11 @@ Match match(Store& store, const Line& line) { return Matcher(store).match(line);
 
 CheckOutcome run(Store& store, const std::vector<Line>& lines, double boards,
                  const std::map<int64_t, int64_t>& picked) {
+  // First pass: which lines are fitted, what they need and which part each
+  // means. The parts are read once for all lines, not once per line.
   CheckOutcome outcome;
-  std::optional<Matcher> matcher;  // read at the first line that needs it
-  std::unordered_map<int64_t, std::pair<std::string, std::string>> partRows;  // name, unit
-  std::unordered_map<int64_t, Stock> stocks;
-  std::unordered_map<int64_t, double> taken;  // need of earlier lines by part
-
-  auto stockOf = [&](int64_t part) -> const Stock& {
-    auto it = stocks.find(part);
-    if (it != stocks.end()) return it->second;
-    Stock s;
-    auto [qty, about] = store.onHand(part);
-    s.onHand = qty;
-    s.about = about;
-    if (qty) s.held = reserved(store, part);
-    return stocks.emplace(part, s).first->second;
-  };
-  auto takenOf = [&](int64_t part) {
-    auto it = taken.find(part);
-    return it == taken.end() ? 0.0 : it->second;
-  };
-
+  std::optional<Matcher> matcher;  // made at the first line that needs it
+  std::vector<int64_t> wanted;
   for (const Line& line : lines) {
     std::string dnp = squash(line.dnp);
     if (!(dnp.empty() || dnp == "no" || dnp == "n" || dnp == "0" || dnp == "false")) {
@@ -326,20 +321,52 @@ CheckOutcome run(Store& store, const std::vector<Line>& lines, double boards,
       if (!matcher) matcher.emplace(store);
       Match m = matcher->match(line);
       result.part = m.part;
-      result.how = m.how;
+      result.how = std::move(m.how);
       result.candidates = std::move(m.candidates);
     }
+    if (result.part) wanted.push_back(*result.part);
+    outcome.results.push_back(std::move(result));
+  }
 
+  // The rows and on-hand sums of those parts, each in one statement.
+  std::sort(wanted.begin(), wanted.end());
+  wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+  std::unordered_map<int64_t, std::pair<std::string, std::string>> partRows;  // name, unit
+  if (!wanted.empty())
+    for (const auto& r : store.db->query("SELECT id, name, unit FROM parts WHERE id IN (SELECT value FROM json_each(?))",
+                                         {idList(wanted)}))
+      if (auto id = r["id"].int_()) partRows.emplace(*id, std::make_pair(r["name"].string(), r["unit"].string()));
+  std::unordered_map<int64_t, Stock> stocks;
+  auto sums = store.onHandOf(wanted);
+  for (int64_t part : wanted) {
+    Stock s;
+    if (auto it = sums.find(part); it != sums.end()) std::tie(s.onHand, s.about) = it->second;
+    if (s.onHand) s.held = reserved(store, part);
+    stocks.emplace(part, s);
+  }
+  // Substitutes not on the list are read when first needed.
+  auto stockOf = [&](int64_t part) -> const Stock& {
+    if (auto it = stocks.find(part); it != stocks.end()) return it->second;
+    Stock s;
+    std::tie(s.onHand, s.about) = store.onHand(part);
+    if (s.onHand) s.held = reserved(store, part);
+    return stocks.emplace(part, s).first->second;
+  };
+
+  // Second pass, in list order: what is available after held builds and
+  // the earlier lines, and a substitute that covers a shortfall.
+  std::unordered_map<int64_t, double> taken;  // need of earlier lines by part
+  auto takenOf = [&](int64_t part) {
+    auto it = taken.find(part);
+    return it == taken.end() ? 0.0 : it->second;
+  };
+  for (CheckResult& result : outcome.results) {
     if (!result.part) {
       result.short_ = result.need;
     } else {
       int64_t part = *result.part;
       auto known = partRows.find(part);
-      if (known == partRows.end()) {
-        auto row = store.row("parts", "id = ?", {part});
-        if (!row) throw SQLError("No part " + Number::integer(part));
-        known = partRows.emplace(part, std::make_pair((*row)["name"].string(), (*row)["unit"].string())).first;
-      }
+      if (known == partRows.end()) throw SQLError("No part " + Number::integer(part));
       result.partName = known->second.first;
       result.unit = known->second.second;
 
@@ -370,10 +397,8 @@ CheckOutcome run(Store& store, const std::vector<Line>& lines, double boards,
       }
       taken[part] += result.need;
     }
-
     outcome.summary["lines"] += 1;
     outcome.summary[result.status] += 1;
-    outcome.results.push_back(std::move(result));
   }
   return outcome;
 }
