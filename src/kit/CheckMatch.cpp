@@ -1,9 +1,8 @@
 // Matching list lines to stored parts, and checking a list against the stock.
 
 #include <algorithm>
-#include <cmath>
+#include <tuple>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "kit/Check.h"
 #include "kit/CheckInternal.h"
