@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 #include "kit/CheckInternal.h"
 #include "kit/Data.h"
@@ -180,6 +181,17 @@ TEST(CheckPackages, MissingOrMalformedVocabularyIsSkipped) {
     EXPECT_FALSE(Check::isPackage("23"));
     EXPECT_FALSE(Check::isPackage("SOT23"));
   }
+}
+
+TEST(CheckPackages, FirstUsesOnSeveralThreads) {
+  Vocabulary vocabulary(testPackages);
+  std::vector<std::thread> threads;
+  std::vector<std::string> seen(8);
+  for (size_t t = 0; t < seen.size(); ++t)
+    threads.emplace_back([&seen, t] { seen[t] = Check::package("SO-8") + show(Check::value("4k7", "ohm")); });
+  for (auto& t : threads) t.join();
+  for (const auto& s : seen) EXPECT_EQ(s, seen[0]);
+  EXPECT_EQ(seen[0].substr(0, 5), "SOIC8");
 }
 
 TEST(CheckPackages, GroupsGiveEveryRange) {
