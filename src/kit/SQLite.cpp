@@ -82,10 +82,6 @@ std::map<std::string, SQLValue> SQLRow::toMap() const {
 
 namespace {
 
-struct Statement {
-  sqlite3_stmt* stmt = nullptr;
-  ~Statement() { sqlite3_finalize(stmt); }
-};
 
 void bind(sqlite3_stmt* stmt, const SQLParams& params) {
   // Binding results are ignored: extra parameters fall away, missing ones stay NULL.
@@ -140,6 +136,43 @@ SQLValue column(sqlite3_stmt* stmt, int i) {
 
 } // namespace
 
+// One statement borrowed from the connection's cache, or prepared afresh,
+// and put back reset when it goes out of scope.
+class CachedStatement {
+public:
+  CachedStatement(SQLite& owner, const std::string& sql) : owner_(owner), sql_(sql) {
+    auto it = owner.statements_.find(sql);
+    if (it != owner.statements_.end()) {
+      stmt = it->second;
+      owner.statements_.erase(it);
+    } else {
+      rc = sqlite3_prepare_v2(owner.db, sql.c_str(), int(sql.size()), &stmt, nullptr);
+    }
+  }
+  ~CachedStatement() {
+    if (!stmt) return;
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    // A bounded cache: the engine's statement texts are fixed, but a caller
+    // may still run many distinct ones.
+    if (owner_.statements_.size() >= 200) {
+      for (auto& [text, cached] : owner_.statements_) sqlite3_finalize(cached);
+      owner_.statements_.clear();
+    }
+    auto [it, added] = owner_.statements_.emplace(sql_, stmt);
+    if (!added) sqlite3_finalize(stmt);
+  }
+  CachedStatement(const CachedStatement&) = delete;
+  CachedStatement& operator=(const CachedStatement&) = delete;
+
+  sqlite3_stmt* stmt = nullptr;
+  int rc = SQLITE_OK;
+
+private:
+  SQLite& owner_;
+  const std::string& sql_;
+};
+
 SQLite::SQLite(const std::string& path, OpenMode mode) {
   // One connection is used by one thread at a time (the sharing host serialises
   // its sessions itself), so the library's per-call connection mutex is not needed.
@@ -158,7 +191,10 @@ SQLite::SQLite(const std::string& path, OpenMode mode) {
   }
 }
 
-SQLite::~SQLite() { sqlite3_close_v2(db); }
+SQLite::~SQLite() {
+  for (auto& [text, stmt] : statements_) sqlite3_finalize(stmt);
+  sqlite3_close_v2(db);
+}
 
 std::string SQLite::errorMessage() const { return db ? sqlite3_errmsg(db) : "no database"; }
 
@@ -167,14 +203,16 @@ void SQLite::exec(const std::string& script) {
 }
 
 std::vector<SQLRow> SQLite::query(const std::string& sql, const SQLParams& params) {
-  Statement s;
-  if (sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &s.stmt, nullptr) != SQLITE_OK)
-    throw SQLError(errorMessage() + " in " + sql);
+  CachedStatement s(*this, sql);
+  if (s.rc != SQLITE_OK) throw SQLError(errorMessage() + " in " + sql);
   if (!s.stmt) return {};  // only blanks or comments
   bind(s.stmt, params);
 
-  // Columns that share a name share one slot; the later column's value wins.
+  // The names are read after the first step: a kept statement is compiled
+  // again there when the tables changed, and "*" may then name other columns.
+  int rc = sqlite3_step(s.stmt);
   int n = sqlite3_column_count(s.stmt);
+  // Columns that share a name share one slot; the later column's value wins.
   auto names = std::make_shared<std::vector<std::string>>();
   std::vector<size_t> slot(n);
   for (int i = 0; i < n; ++i) {
@@ -187,45 +225,40 @@ std::vector<SQLRow> SQLite::query(const std::string& sql, const SQLParams& param
   }
 
   std::vector<SQLRow> result;
-  for (;;) {
-    int rc = sqlite3_step(s.stmt);
-    if (rc == SQLITE_DONE) break;
-    if (rc != SQLITE_ROW) throw SQLError(errorMessage() + " in " + sql);
+  for (; rc == SQLITE_ROW; rc = sqlite3_step(s.stmt)) {
     std::vector<SQLValue> values(names->size());
     for (int i = 0; i < n; ++i) values[slot[i]] = column(s.stmt, i);
     result.emplace_back(names, std::move(values));
   }
+  if (rc != SQLITE_DONE) throw SQLError(errorMessage() + " in " + sql);
   return result;
 }
 
 SQLRows SQLite::rows(const std::string& sql, const SQLParams& params) {
-  Statement s;
-  if (sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &s.stmt, nullptr) != SQLITE_OK)
-    throw SQLError(errorMessage() + " in " + sql);
+  CachedStatement s(*this, sql);
+  if (s.rc != SQLITE_OK) throw SQLError(errorMessage() + " in " + sql);
   SQLRows result;
   if (!s.stmt) return result;
   bind(s.stmt, params);
+  int rc = sqlite3_step(s.stmt);  // names after the first step, as in query()
   int n = sqlite3_column_count(s.stmt);
   for (int i = 0; i < n; ++i) {
     const char* c = sqlite3_column_name(s.stmt, i);
     result.cols.push_back(c ? c : "");
   }
-  for (;;) {
-    int rc = sqlite3_step(s.stmt);
-    if (rc == SQLITE_DONE) break;
-    if (rc != SQLITE_ROW) throw SQLError(errorMessage() + " in " + sql);
+  for (; rc == SQLITE_ROW; rc = sqlite3_step(s.stmt)) {
     std::vector<SQLValue> row;
     row.reserve(n);
     for (int i = 0; i < n; ++i) row.push_back(column(s.stmt, i));
     result.rows.push_back(std::move(row));
   }
+  if (rc != SQLITE_DONE) throw SQLError(errorMessage() + " in " + sql);
   return result;
 }
 
 std::optional<Bytes> SQLite::blob(const std::string& sql, const SQLParams& params) {
-  Statement s;
-  if (sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &s.stmt, nullptr) != SQLITE_OK)
-    throw SQLError(errorMessage());
+  CachedStatement s(*this, sql);
+  if (s.rc != SQLITE_OK) throw SQLError(errorMessage());
   if (!s.stmt) return std::nullopt;
   bind(s.stmt, params);
   if (sqlite3_step(s.stmt) != SQLITE_ROW) return std::nullopt;

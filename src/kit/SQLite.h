@@ -7,6 +7,7 @@
 #include <exception>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace bc {
 
@@ -174,7 +176,13 @@ public:
   sqlite3* db = nullptr;
 
 private:
+  friend class CachedStatement;
   std::string errorMessage() const;
+
+  // Prepared statements kept by their text, so a statement that runs once
+  // per row of a large import is compiled once. A statement is taken out
+  // while it runs and put back reset, with its parameters cleared.
+  std::unordered_map<std::string, sqlite3_stmt*> statements_;
 };
 
 } // namespace bc

@@ -83,6 +83,17 @@ using OnHand = std::pair<std::optional<double>, bool>;
 
 // ---- Records of import --------------------------------------------------------
 
+// What one import added and matched, with one note per row problem.
+struct ImportReport {
+  int64_t partsAdded = 0;
+  int64_t partsMatched = 0;
+  int64_t placesAdded = 0;
+  int64_t vendorsAdded = 0;
+  int64_t counts = 0;
+  std::vector<std::string> notes;
+  bool operator==(const ImportReport&) const = default;
+};
+
 // (end of import records)
 
 // ---- Records of nicknames, substitutes and list mappings ---------------------
@@ -241,6 +252,28 @@ public:
   // (end of vendors)
 
   // ---- Import, remembered mappings and the example store ----------------------
+
+  // Imports a table whose first row holds the headers into parts, field
+  // values, vendors, packs, places and counts, by a mapping from header text
+  // to target, and remembers the mapping under source. All or nothing: a
+  // failure undoes the import's own writes (even when the caller's level
+  // goes on to commit) and is passed on.
+  ImportReport importRows(const std::vector<std::vector<std::string>>& rows,
+                          const std::map<std::string, std::string>& mapping, const std::string& source);
+  // The mapping remembered for an import source (or "check:" + file name);
+  // absent when there is none or it is not an object of texts. Throws when
+  // the stored text is not JSON.
+  std::optional<std::map<std::string, std::string>> savedMapping(const std::string& source);
+  // A proposed mapping for the headers, with the store's custom fields.
+  std::map<std::string, std::string> guessColumns(const std::vector<std::string>& headers);
+  // The remembered items by kind: "import", "check" and "doc", each a list of names.
+  std::map<std::string, std::vector<std::string>> remembered();
+  // Drops one remembered item; a name that is not stored is no error.
+  void forget(const std::string& kind, const std::string& name);
+
+  // A new store at path (":memory:" for a private one) filled with the
+  // example company from "example-company.json", every row with its history.
+  static std::shared_ptr<Store> example(const std::string& path);
 
   // (end of import)
 

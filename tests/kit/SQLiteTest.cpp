@@ -208,3 +208,38 @@ TEST(SQLiteOpen, ExistingOnlyDoesNotCreate) {
   EXPECT_THROW(SQLite(path.string(), SQLite::OpenMode::existingOnly), SQLError);
   EXPECT_FALSE(std::filesystem::exists(path));
 }
+
+TEST_F(SQLiteTest, ReusedStatementsStartAfresh) {
+  db.exec("CREATE TABLE t (a, b)");
+  const std::string insert = "INSERT INTO t (a, b) VALUES (?, ?)";
+  db.query(insert, {1, 2});
+  db.query(insert, {3});  // the second parameter of the first run is not kept
+  auto rows = db.query("SELECT a, b FROM t ORDER BY a");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1]["b"], SQLValue());
+
+  // A statement that failed half way runs again from the start.
+  db.exec("CREATE TABLE u (k UNIQUE)");
+  const std::string add = "INSERT INTO u VALUES (?)";
+  db.query(add, {1});
+  EXPECT_THROW(db.query(add, {1}), SQLError);
+  EXPECT_NO_THROW(db.query(add, {2}));
+
+  // A kept statement follows a change of the table it reads.
+  const std::string read = "SELECT * FROM t";
+  EXPECT_EQ(db.query(read)[0].size(), 2u);
+  db.exec("ALTER TABLE t ADD COLUMN c");
+  EXPECT_EQ(db.query(read)[0].size(), 3u);
+  db.exec("DROP TABLE t");
+  EXPECT_THROW(db.query(read), SQLError);
+}
+
+TEST_F(SQLiteTest, KeptStatementsDoNotHoldTheDatabase) {
+  db.exec("CREATE TABLE t (a); INSERT INTO t VALUES (1), (2)");
+  db.query("SELECT a FROM t");
+  // VACUUM and COMMIT refuse to run while a statement is still stepping.
+  EXPECT_NO_THROW(db.exec("VACUUM"));
+  db.beginOp();
+  db.query("SELECT a FROM t");
+  EXPECT_NO_THROW(db.endOp(true));
+}

@@ -40,6 +40,7 @@ CREATE INDEX IF NOT EXISTS lots_order_line ON lots (order_line);
 CREATE INDEX IF NOT EXISTS lots_place ON lots (place);
 CREATE INDEX IF NOT EXISTS receipts_order ON receipts (order_id);
 CREATE INDEX IF NOT EXISTS kit_lines_kit ON kit_lines (kit);
+CREATE INDEX IF NOT EXISTS kit_lines_part ON kit_lines (part);
 CREATE INDEX IF NOT EXISTS builds_kit ON builds (kit);
 CREATE INDEX IF NOT EXISTS takes_part ON takes (part);
 CREATE INDEX IF NOT EXISTS takes_build ON takes (build);

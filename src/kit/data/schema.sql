@@ -243,6 +243,8 @@ CREATE INDEX lots_order_line ON lots (order_line);
 CREATE INDEX lots_place ON lots (place);
 CREATE INDEX receipts_order ON receipts (order_id);
 CREATE INDEX kit_lines_kit ON kit_lines (kit);
+-- Sums of what held builds reserve of one part.
+CREATE INDEX kit_lines_part ON kit_lines (part);
 CREATE INDEX builds_kit ON builds (kit);
 CREATE INDEX takes_part ON takes (part);
 CREATE INDEX takes_build ON takes (build);
