@@ -6,6 +6,7 @@
 
 #include "kit/Check.h"
 #include "kit/CheckInternal.h"
+#include "kit/Kits.h"
 #include "kit/Number.h"
 #include "kit/Store.h"
 #include "kit/Table.h"
@@ -251,15 +252,6 @@ struct Stock {
   double held = 0;  // what held builds reserve
 };
 
-// Quantity of the part that held builds reserve.
-// TODO(kits): the one seam to Kits::held, with its statement, until the kits land.
-double reserved(Store& store, int64_t part) {
-  auto rows = store.db->query("SELECT COALESCE(SUM(b.count * l.qty), 0) AS n FROM builds b JOIN kit_lines l "
-                              "ON l.kit = b.kit WHERE b.status = 'held' AND l.part = ? AND l.gone = 0",
-                              {part});
-  return rows.empty() ? 0 : rows.front()["n"].double_().value_or(0);
-}
-
 // A JSON list of ids, for "IN (SELECT value FROM json_each(?))".
 std::string idList(const std::vector<int64_t>& ids) {
   std::string list = "[";
@@ -340,7 +332,7 @@ CheckOutcome run(Store& store, const std::vector<Line>& lines, double boards,
   for (int64_t part : wanted) {
     Stock s;
     if (auto it = sums.find(part); it != sums.end()) std::tie(s.onHand, s.about) = it->second;
-    if (s.onHand) s.held = reserved(store, part);
+    if (s.onHand) s.held = Kits::held(store, part);
     stocks.emplace(part, s);
   }
   // Substitutes not on the list are read when first needed.
@@ -348,7 +340,7 @@ CheckOutcome run(Store& store, const std::vector<Line>& lines, double boards,
     if (auto it = stocks.find(part); it != stocks.end()) return it->second;
     Stock s;
     std::tie(s.onHand, s.about) = store.onHand(part);
-    if (s.onHand) s.held = reserved(store, part);
+    if (s.onHand) s.held = Kits::held(store, part);
     return stocks.emplace(part, s).first->second;
   };
 

@@ -8,6 +8,7 @@
 
 #include "kit/CheckInternal.h"
 #include "kit/Data.h"
+#include "kit/Kits.h"
 #include "kit/Store.h"
 
 using namespace bc;
@@ -380,11 +381,10 @@ struct Shop {
     return store->db->lastID();
   }
   // A held build of count kits that each use qty of the part.
-  void held(int64_t part, double count, double qty) {
-    store->db->query("INSERT INTO kits (name) VALUES ('Kit')");
-    int64_t kit = store->db->lastID();
-    store->db->query("INSERT INTO kit_lines (kit, part, qty) VALUES (?,?,?)", {kit, part, qty});
-    store->db->query("INSERT INTO builds (kit, count, status, made) VALUES (?,?, 'held', 'x')", {kit, count});
+  int64_t held(int64_t part, double count, double qty) {
+    int64_t kit = Kits::addKit(*store, "Kit");
+    Kits::addLine(*store, kit, part, qty);
+    return Kits::hold(*store, kit, count);
   }
 };
 
@@ -636,6 +636,7 @@ TEST(CheckRun, SubstituteCoversOnlyWithFreeStock) {
   shop.stock(main, 0);
   shop.stock(held, 5);
   shop.held(held, 1, 4);  // only 1 free
+  Kits::release(s, shop.held(held, 1, 5));  // a released build reserves nothing
   shop.stock(taken, 5);
   shop.stock(spare, 3);
   for (int64_t sub : {held, taken, spare}) s.addSubstitute(main, sub);
