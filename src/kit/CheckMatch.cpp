@@ -95,7 +95,8 @@ public:
       readNicknames();
       std::vector<int64_t> ids;
       for (const auto& key : lineKeys)
-        if (auto it = nicknames_.find(key); it != nicknames_.end()) ids.insert(ids.end(), it->second.begin(), it->second.end());
+        if (auto it = nicknames_.find(key); it != nicknames_.end())
+          ids.insert(ids.end(), it->second.begin(), it->second.end());
       if (auto m = pick(partsOf(ids), "nickname", true)) return *m;
     }
 
@@ -179,8 +180,9 @@ private:
     if (valuesRead_) return;
     for (size_t i = 0; i < parts_.size(); ++i)
       if (auto v = value(text(i, "value"), std::nullopt)) values_.push_back({v->value, i, std::move(v->kind)});
-    std::sort(values_.begin(), values_.end(),
-              [](const PartValue& a, const PartValue& b) { return a.number < b.number || (a.number == b.number && a.index < b.index); });
+    std::sort(values_.begin(), values_.end(), [](const PartValue& a, const PartValue& b) {
+      return a.number < b.number || (a.number == b.number && a.index < b.index);
+    });
     valuesRead_ = true;
   }
 
@@ -323,10 +325,12 @@ CheckOutcome run(Store& store, const std::vector<Line>& lines, double boards,
   std::sort(wanted.begin(), wanted.end());
   wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
   std::unordered_map<int64_t, std::pair<std::string, std::string>> partRows;  // name, unit
-  if (!wanted.empty())
-    for (const auto& r : store.db->query("SELECT id, name, unit FROM parts WHERE id IN (SELECT value FROM json_each(?))",
-                                         {idList(wanted)}))
+  if (!wanted.empty()) {
+    auto rows = store.db->query("SELECT id, name, unit FROM parts WHERE id IN (SELECT value FROM json_each(?))",
+                                {idList(wanted)});
+    for (const auto& r : rows)
       if (auto id = r["id"].int_()) partRows.emplace(*id, std::make_pair(r["name"].string(), r["unit"].string()));
+  }
   std::unordered_map<int64_t, Stock> stocks;
   auto sums = store.onHandOf(wanted);
   for (int64_t part : wanted) {

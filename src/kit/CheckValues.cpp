@@ -215,7 +215,8 @@ std::shared_ptr<const Vocabulary> loadVocabulary() {
       v->familyRE = std::make_unique<Pattern>("(?<![A-Z])(" + alternatives + ")-?([0-9]+)");
       v->familyFull = std::make_unique<Pattern>("^(" + alternatives + ")-?([0-9]+)$");
     }
-    if (!chipOrder.empty()) v->chipRE = std::make_unique<Pattern>("(?<![0-9])(" + Text::join(chipOrder, "|") + ")(?![0-9])");
+    if (!chipOrder.empty())
+      v->chipRE = std::make_unique<Pattern>("(?<![0-9])(" + Text::join(chipOrder, "|") + ")(?![0-9])");
   } catch (const SQLError&) {
     v->familyRE.reset();
     v->familyFull.reset();

@@ -450,7 +450,9 @@ TEST(CheckMatch, StagesInOrderWithTiesByName) {
       {"a kind rules out other kinds only", line("", "", "100n", "0805", "R3"), {capA, "value", {"Cap Z"}}},
       {"name", line("", "RESISTOR-10k"), {resistor, "name", {"Resistor 10K"}}},
       {"value in any package is a guess", line("", "", "0.1uF", ""), {capB, "guess", {"cap y", "Cap Z"}}},
-      {"unread value searches names", line("", "", "BC547"), {transistor, "guess", {"BC547B small signal", "NPN bc547"}}},
+      {"unread value searches names",
+       line("", "", "BC547"),
+       {transistor, "guess", {"BC547B small signal", "NPN bc547"}}},
       {"short names find nothing", line("", "LM"), {std::nullopt, "none", {}}},
       {"nothing at all", Line(2), {std::nullopt, "none", {}}},
   };
