@@ -98,6 +98,20 @@ struct ImportReport {
 
 // ---- Records of nicknames, substitutes and list mappings ---------------------
 
+// One live nickname of a part.
+struct NicknameEntry {
+  int64_t id = 0;
+  std::string text;
+  bool operator==(const NicknameEntry&) const = default;
+};
+
+// One live substitute part.
+struct SubstituteEntry {
+  int64_t id = 0;
+  std::string name;
+  bool operator==(const SubstituteEntry&) const = default;
+};
+
 // (end of nickname records)
 
 class Store {
@@ -264,6 +278,22 @@ public:
   // (end of import)
 
   // ---- Nicknames, substitutes and list mappings -------------------------------
+
+  // Adds a nickname to a part and returns its id; the id of the part's live
+  // nickname of the same squashed form when there is one; absent (nothing
+  // written) when the text has no letter or digit.
+  std::optional<int64_t> addNickname(int64_t part, const std::string& text);
+  // The part's live nicknames, oldest first.
+  std::vector<NicknameEntry> nicknames(int64_t part);
+  // Makes sub a substitute of part (one way); the same id twice does nothing.
+  void addSubstitute(int64_t part, int64_t sub);
+  // Marks the pair gone; recorded also when there was no live pair.
+  void removeSubstitute(int64_t part, int64_t sub);
+  // The part's live substitute parts, sorted by lower-cased name.
+  std::vector<SubstituteEntry> substitutes(int64_t part);
+  // Remembers the column roles of a parts list read from a table under source
+  // ("check:" + file name), replacing what was saved before.
+  void saveMapping(const std::string& source, const std::map<std::string, std::string>& mapping);
 
   // (end of nicknames)
 
