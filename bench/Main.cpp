@@ -5,7 +5,9 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <unistd.h>
 
+#include <charconv>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -17,6 +19,8 @@ namespace {
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+  // Colours only on a terminal, so a saved run reads plainly.
+  RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& run : runs)
       if (run.run_type == Run::RT_Iteration && !run.error_occurred)
@@ -40,10 +44,19 @@ const Pair kPairs[] = {
     {"Backup/run", "Baseline/vacuumInto", 1.5},
 };
 
-std::string ms(double s) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.1f ms", s * 1000);
-  return buf;
+// A number with a fixed count of decimals, never through the C locale.
+std::string fixed(double v, int decimals) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+  return std::string(buf, r.ptr);
+}
+
+// A time in the unit that keeps it readable.
+std::string readable(double s) {
+  if (s >= 1) return fixed(s, 2) + " s";
+  if (s >= 1e-3) return fixed(s * 1e3, 1) + " ms";
+  if (s >= 1e-6) return fixed(s * 1e6, 1) + " us";
+  return fixed(s * 1e9, 0) + " ns";
 }
 
 } // namespace
@@ -65,13 +78,14 @@ int main(int argc, char** argv) {
     auto op = reporter.seconds.find(p.operation);
     auto base = reporter.seconds.find(p.baseline);
     if (op == reporter.seconds.end() || base == reporter.seconds.end()) continue;
-    std::printf("%-28s %12s   %-26s %12s %7.2fx %8s\n", p.operation, ms(op->second).c_str(), p.baseline,
-                ms(base->second).c_str(), op->second / base->second,
-                p.target > 0 ? ("<" + std::to_string(p.target).substr(0, 3) + "x").c_str() : "");
+    std::string ratio = fixed(op->second / base->second, 2) + "x";
+    std::string target = p.target > 0 ? "< " + fixed(p.target, 1) + "x" : "";
+    std::printf("%-28s %12s   %-26s %12s %8s %8s\n", p.operation, readable(op->second).c_str(), p.baseline,
+                readable(base->second).c_str(), ratio.c_str(), target.c_str());
   }
   std::printf("\n");
   for (const auto& [name, s] : reporter.seconds)
-    if (name.rfind("Baseline/", 0) != 0) std::printf("%-40s %12s\n", name.c_str(), ms(s).c_str());
+    if (name.rfind("Baseline/", 0) != 0) std::printf("%-40s %12s\n", name.c_str(), readable(s).c_str());
   benchmark::Shutdown();
   return 0;
 }
