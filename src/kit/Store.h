@@ -49,8 +49,6 @@ struct FieldRow {
   bool operator==(const FieldRow&) const = default;
 };
 
-// (end of parts records)
-
 // ---- Records of places and stock --------------------------------------------
 
 // One place of the tree list.
@@ -75,12 +73,6 @@ struct StockRow {
 // A part's on-hand quantity (absent when nothing is counted) and whether it is approximate.
 using OnHand = std::pair<std::optional<double>, bool>;
 
-// (end of places records)
-
-// ---- Records of vendors and packs -------------------------------------------
-
-// (end of vendors records)
-
 // ---- Records of import --------------------------------------------------------
 
 // What one import added and matched, with one note per row problem.
@@ -93,8 +85,6 @@ struct ImportReport {
   std::vector<std::string> notes;
   bool operator==(const ImportReport&) const = default;
 };
-
-// (end of import records)
 
 // ---- Records of nicknames, substitutes and list mappings ---------------------
 
@@ -111,8 +101,6 @@ struct SubstituteEntry {
   std::string name;
   bool operator==(const SubstituteEntry&) const = default;
 };
-
-// (end of nickname records)
 
 class Store {
 public:
@@ -198,8 +186,6 @@ public:
   // A part's custom field values: field key to value, gone fields included.
   std::map<std::string, std::string> partFields(int64_t part);
 
-  // (end of parts)
-
   // ---- Places and stock -------------------------------------------------------
 
   // Every live place reachable from the top level, depth first.
@@ -233,8 +219,6 @@ public:
   // The part's stock rows at live places, sorted by path.
   std::vector<StockRow> stockFor(int64_t part);
 
-  // (end of places)
-
   // ---- Vendors and packs ------------------------------------------------------
 
   // Adds a vendor as given and returns its id.
@@ -248,8 +232,6 @@ public:
   std::optional<int64_t> packID(int64_t part, int64_t vendor);
   // The pieces in a number of packs (gone packs included).
   double pieces(int64_t pack, double packs);
-
-  // (end of vendors)
 
   // ---- Import, remembered mappings and the example store ----------------------
 
@@ -275,8 +257,6 @@ public:
   // example company from "example-company.json", every row with its history.
   static std::shared_ptr<Store> example(const std::string& path);
 
-  // (end of import)
-
   // ---- Nicknames, substitutes and list mappings -------------------------------
 
   // Adds a nickname to a part and returns its id; the id of the part's live
@@ -294,8 +274,6 @@ public:
   // Remembers the column roles of a parts list read from a table under source
   // ("check:" + file name), replacing what was saved before.
   void saveMapping(const std::string& source, const std::map<std::string, std::string>& mapping);
-
-  // (end of nicknames)
 
   std::shared_ptr<SQLDatabase> db;
   std::string who;
