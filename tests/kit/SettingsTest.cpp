@@ -121,6 +121,11 @@ TEST(Style, EncodingAndDecoding) {
             "\"receive\",\"labels\",\"count\",\"places\",\"fields\",\"vendors\",\"import\"],"
             "\"sections\":{\"buy\":\"#010203\"},\"single\":\"#ABCDEF\"}");
   EXPECT_EQ(Style::decode(encoded), s);
+  // All five keys are written, an empty map as an object.
+  Json::json plain = Style().encode();
+  EXPECT_EQ(plain.size(), 5u);
+  EXPECT_EQ(plain["sections"], Json::json::object());
+  EXPECT_EQ(Style::decode(plain), Style());
 
   // Keys of another type count as absent; a list or map holding a non-text counts as absent whole.
   Style odd = Style::decode(Json::json::parse(R"({"mode": 5, "order": ["count"], "single": ["#ffffff"],

@@ -201,6 +201,34 @@ TEST(Import, MatchedPartKeepsItsColumns) {
   EXPECT_NE(s->partID("old relay"), old);
 }
 
+TEST(Import, FieldValuesAndIgnoredTargets) {
+  auto s = Store::create(":memory:", "tester", "Co");
+  auto relay = s->addPart("Relay", "", "", "", "", "piece", std::nullopt, "");
+  s->setPartField(relay, "colour", "blue");
+  s->setPartField(relay, "size", "S");
+  const size_t logged = s->history().size();
+
+  // A matched part takes the row's field values, an empty cell leaves its
+  // value alone; dnp, reference and price change nothing.
+  Mapping m = {{"N", "name"},     {"Colour", "field:colour"}, {"Size", "field:size"},
+               {"DNP", "dnp"},    {"Ref", "reference"},       {"Price", "price"}};
+  Rows table = {{"N", "Colour", "Size", "DNP", "Ref", "Price"},
+                {" \t ", "green", "L", "", "", ""},
+                {"relay", "red", " ", "x", "K1", "0.5"}};
+  ImportReport report = s->importRows(table, m, "relays.csv");
+  EXPECT_EQ(report.partsMatched, 1);
+  EXPECT_EQ(report.partsAdded, 0);
+  EXPECT_EQ(report.notes, (std::vector<std::string>{"Row 2: no name, skipped."}));
+  EXPECT_EQ(s->partFields(relay), (std::map<std::string, std::string>{{"colour", "red"}, {"size", "S"}}));
+  EXPECT_EQ(s->history().size(), logged + 1);
+  EXPECT_EQ(rows(*s, "parts"), 1);
+
+  // A later import of the same source replaces the remembered mapping.
+  s->importRows({{"Part"}}, {{"Part", "name"}}, "relays.csv");
+  EXPECT_EQ(s->savedMapping("relays.csv"), (Mapping{{"Part", "name"}}));
+  EXPECT_EQ(rows(*s, "mappings"), 1);
+}
+
 TEST(Import, PacksAndStockRows) {
   auto s = Store::create(":memory:", "tester", "Co");
   auto part = s->addPart("Relay", "", "", "", "", "piece", std::nullopt, "");
