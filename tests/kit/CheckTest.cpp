@@ -628,6 +628,18 @@ TEST(CheckRun, SmallListWithShortageHeldBuildAndSubstitute) {
                                  {"lines", 10}, {"have", 1}, {"short", 3}, {"buy", 4}, {"count", 2}}));
   EXPECT_TRUE(outcome.notes.empty());
 
+  // A picked part that is gone still reads normally; the matcher does not find it.
+  int64_t old = shop.part("Old", "OLD-1");
+  shop.stock(old, 3);
+  shop.gone("parts", old);
+  auto gone = Check::run(s, {listLine(2, "OLD-1", 1), listLine(3, "OLD-1", 1)}, 1, {{2, old}});
+  ASSERT_EQ(gone.results.size(), 2u);
+  EXPECT_EQ(gone.results[0].partName, "Old");
+  EXPECT_EQ(gone.results[0].have, 3);
+  EXPECT_EQ(gone.results[0].status, "have");
+  EXPECT_EQ(gone.results[1].how, "none");
+  EXPECT_EQ(gone.results[1].status, "buy");
+
   // A picked id that names no part is an error, not a result.
   EXPECT_THROW(Check::run(s, {listLine(2, "x", 1)}, 1, {{2, 999}}), SQLError);
 }
