@@ -118,7 +118,8 @@ std::optional<std::string> refKind(std::string_view refs);
 std::string package(std::string_view text);
 // Whether one word is a package: a chip code, or a family with its number.
 bool isPackage(std::string_view word);
-// What is wrong with "packages.json" when it could not be used whole; absent when it is fine.
+// What is wrong with "packages.json" when it could not be used whole (the
+// vocabulary is then empty); absent when it is fine.
 std::optional<std::string> packagesProblem();
 // For tests: forget the package vocabulary so the next use reads the file again.
 void reloadPackages();

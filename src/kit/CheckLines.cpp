@@ -42,7 +42,8 @@ std::optional<Line> readTextLine(int64_t row, std::string_view text) {
   std::vector<std::string> nameWords;
   for (const std::string& word : words) {
     if (!quantityToken) {
-      if (auto g = quantityPattern().groups(word)) {
+      // The whole token: ICU's $ also matches before a final line terminator ("2x\r").
+      if (auto g = quantityPattern().groups(word); g && (*g)[0] == word) {
         quantityToken = true;
         line.qty = Number::readDouble(!(*g)[1].empty() ? (*g)[1] : (*g)[2]);
         continue;

@@ -124,7 +124,9 @@ public:
     if (lineValue) guesses = sameValued(*lineValue);
     if (guesses.empty()) {
       std::string key = squash(line.name.empty() ? line.value : line.name);
-      if (Text::codePoints(key).size() >= 3) guesses = namesContaining(key);
+      // Three characters, counted as a reader sees them (a letter with its vowel sign is one).
+      if (key.size() >= 3 && (isASCII(key) ? key.size() : Text::graphemeCount(key)) >= 3)
+        guesses = namesContaining(key);
     }
     if (guesses.empty()) return Match{std::nullopt, "none", {}};
     return Match{parts_[guesses.front()].id, "guess", names(guesses)};

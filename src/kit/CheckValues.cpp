@@ -67,6 +67,13 @@ bool asciiDigits(std::string_view s) {
   return true;
 }
 
+// A number that overflowed with its prefix reads as nothing: an infinite
+// value would be "the same" as every finite one.
+std::optional<ReadValue> readValue(std::optional<std::string> kind, double number) {
+  if (!std::isfinite(number)) return std::nullopt;
+  return ReadValue{std::move(kind), number};
+}
+
 const Pattern& rkmPattern() {
   static const Pattern p("^([0-9]+)([pnumkKMGR])([0-9]+)$");
   return p;
@@ -106,7 +113,7 @@ std::optional<ReadValue> value(std::string_view text, const std::optional<std::s
     if (!number) return std::nullopt;
     const std::string& letter = (*g)[2];
     if (letter == "R") return ReadValue{"ohm", *number};
-    return ReadValue{hint, *number * prefix().at(letter)};
+    return readValue(hint, *number * prefix().at(letter));
   }
 
   if (hint && *hint == "farad" && s.size() == 3 && asciiDigits(s)) {
@@ -129,7 +136,7 @@ std::optional<ReadValue> value(std::string_view text, const std::optional<std::s
   else if (unit == "h")
     kind = "henry";
   double multiplier = (*g)[2].empty() ? 1.0 : prefix().at((*g)[2]);
-  return ReadValue{kind, *number * multiplier};
+  return readValue(kind, *number * multiplier);
 }
 
 bool sameValue(const std::optional<ReadValue>& a, const std::optional<ReadValue>& b) {
@@ -173,6 +180,13 @@ std::optional<std::vector<std::string>> textList(const Json::json& j) {
   return out;
 }
 
+// No families, chips, synonyms or patterns: the family and chip steps are skipped.
+std::shared_ptr<const Vocabulary> emptied(std::shared_ptr<Vocabulary> v) {
+  auto empty = std::make_shared<Vocabulary>();
+  empty->problem = std::move(v->problem);
+  return empty;
+}
+
 std::shared_ptr<const Vocabulary> loadVocabulary() {
   auto v = std::make_shared<Vocabulary>();
   auto text = Data::file("packages.json");
@@ -197,16 +211,19 @@ std::shared_ptr<const Vocabulary> loadVocabulary() {
     if (!bad.empty()) v->problem = "packages.json lacks a usable \"" + Text::join(bad, "\", \"") + "\"";
   }
 
-  auto byLength = [](const std::string& a, const std::string& b) {
-    return Text::codePoints(a).size() > Text::codePoints(b).size();
-  };
+  // A file that cannot be used whole is not used at all.
+  if (v->problem) return emptied(std::move(v));
+
+  // Lengths count characters (a letter with a combining mark is one).
+  auto length = [](const std::string& s) { return Text::graphemeCount(s); };
   std::stable_sort(v->families.begin(), v->families.end(), [&](const std::string& a, const std::string& b) {
-    size_t la = Text::codePoints(a).size(), lb = Text::codePoints(b).size();
+    size_t la = length(a), lb = length(b);
     if (la != lb) return la > lb;
     return Text::codePoints(a) < Text::codePoints(b);
   });
   std::vector<std::string> chipOrder = v->chips;
-  std::stable_sort(chipOrder.begin(), chipOrder.end(), byLength);
+  std::stable_sort(chipOrder.begin(), chipOrder.end(),
+                   [&](const std::string& a, const std::string& b) { return length(a) > length(b); });
 
   // An empty alternation would match bare digits, so an empty list has no pattern.
   try {
@@ -218,10 +235,8 @@ std::shared_ptr<const Vocabulary> loadVocabulary() {
     if (!chipOrder.empty())
       v->chipRE = std::make_unique<Pattern>("(?<![0-9])(" + Text::join(chipOrder, "|") + ")(?![0-9])");
   } catch (const SQLError&) {
-    v->familyRE.reset();
-    v->familyFull.reset();
-    v->chipRE.reset();
     v->problem = "packages.json holds an entry that is no valid pattern";
+    return emptied(std::move(v));
   }
   return v;
 }
@@ -267,7 +282,10 @@ bool isPackage(std::string_view word) {
   auto v = vocabulary();
   std::string s = Text::upper(word);
   if (std::find(v->chips.begin(), v->chips.end(), s) != v->chips.end()) return true;
-  return v->familyFull && v->familyFull->groups(s).has_value();
+  if (!v->familyFull) return false;
+  // The family and its number make up the whole word, not all but a final line terminator.
+  auto g = v->familyFull->groups(s);
+  return g && (*g)[0] == s;
 }
 
 } // namespace bc::Check

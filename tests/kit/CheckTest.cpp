@@ -89,9 +89,14 @@ TEST(CheckValues, ReadsTheWrittenForms) {
       {"4.7e3", none, none, NAN},
       {"LM358", none, none, NAN},
       {"\u0664\u0667k", none, none, NAN},  // Arabic-Indic digits are no ASCII digits
+      // Too large with its prefix: an infinite number would equal every value.
+      {"1e305G", none, none, NAN},
+      {"1e305G0", ohm, none, NAN},
   };
   for (const auto& c : cases) {
-    auto v = Check::value(c.text, c.hint);
+    std::string text = c.text;
+    if (text.starts_with("1e305")) text = "1" + std::string(305, '0') + text.substr(5);
+    auto v = Check::value(text, c.hint);
     if (std::isnan(c.value)) {
       EXPECT_FALSE(v) << c.text << " gave " << show(v);
       continue;
@@ -148,7 +153,8 @@ TEST(CheckPackages, NormalisesWithTheVocabulary) {
   for (const auto& c : cases) EXPECT_EQ(Check::package(c.text), c.normal) << c.text;
 
   for (const char* yes : {"sot23", "SOT-23", "0603", "so8"}) EXPECT_TRUE(Check::isPackage(yes)) << yes;
-  for (const char* no : {"10k", "SOT", "TSSOP8", "SOT23-5", "603", "R0603"}) EXPECT_FALSE(Check::isPackage(no)) << no;
+  for (const char* no : {"10k", "SOT", "TSSOP8", "SOT23-5", "603", "R0603", "SOT23\r", "0603\r"})
+    EXPECT_FALSE(Check::isPackage(no)) << no;
   EXPECT_FALSE(Check::packagesProblem());
 }
 
@@ -170,7 +176,11 @@ TEST(CheckPackages, ShippedVocabularyIsPlainAndWorks) {
 }
 
 TEST(CheckPackages, MissingOrMalformedVocabularyIsSkipped) {
-  const std::optional<std::string> files[] = {std::nullopt, "not json", "[1]", R"({"families": "SOT", "chips": []})",
+  const std::optional<std::string> files[] = {std::nullopt,
+                                              "not json",
+                                              "[1]",
+                                              R"({"families": "SOT", "chips": []})",
+                                              R"({"families": "SOT", "chips": ["0603"], "same": {"SO": "SOIC"}})",
                                               R"({"families": ["SO("], "chips": ["0603"], "same": {}})"};
   for (const auto& file : files) {
     Vocabulary vocabulary(file);
@@ -181,6 +191,9 @@ TEST(CheckPackages, MissingOrMalformedVocabularyIsSkipped) {
     EXPECT_EQ(Check::package("C_0603"), "C0603");
     EXPECT_FALSE(Check::isPackage("23"));
     EXPECT_FALSE(Check::isPackage("SOT23"));
+    // Nothing of a file that cannot be used whole is kept, usable keys included.
+    EXPECT_FALSE(Check::isPackage("0603"));
+    EXPECT_EQ(Check::package("SO-8"), "SO8");
   }
 }
 
@@ -227,6 +240,7 @@ TEST(CheckLines, ReadsTextLines) {
       {"C1;C2 100n", none, "100n", "", "C1;C2"},
       {"R1,R2\u00A0\t1k", none, "1k", "", "R1 R2"},
       {"a\rb 1k", none, "1k", "", "a\rb"},
+      {"R1 2x\r", none, "", "", "R1 2x\r"},  // a quantity token is the whole token
   };
   for (const auto& c : cases) {
     auto lines = Check::linesFromText(c.text);
@@ -414,6 +428,7 @@ TEST(CheckMatch, StagesInOrderWithTiesByName) {
   int64_t capB = shop.part("cap y", "", "100nF", "0805");
   int64_t transistor = shop.part("BC547B small signal", "", "", "TO-92");
   int64_t transistor2 = shop.part("NPN bc547", "", "", "SOT-23");
+  int64_t hindi = shop.part("\u092A\u0915\u093F\u0915\u093F\u0915\u092A");  // पकिकिकप
   shop.pack(regulator, "511-LD1117");
   int64_t gonePack = shop.pack(regulator, "GONE-1");
   shop.gone("packs", gonePack);
@@ -454,6 +469,13 @@ TEST(CheckMatch, StagesInOrderWithTiesByName) {
        line("", "", "BC547"),
        {transistor, "guess", {"BC547B small signal", "NPN bc547"}}},
       {"short names find nothing", line("", "LM"), {std::nullopt, "none", {}}},
+      // Lengths count characters: कि is one character of two code points.
+      {"two characters of four code points are short",
+       line("", "\u0915\u093F\u0915\u093F"),
+       {std::nullopt, "none", {}}},
+      {"three characters search names",
+       line("", "\u0915\u093F\u0915\u093F\u0915"),
+       {hindi, "guess", {"\u092A\u0915\u093F\u0915\u093F\u0915\u092A"}}},
       {"nothing at all", Line(2), {std::nullopt, "none", {}}},
   };
   for (const auto& c : cases) EXPECT_EQ(Check::match(s, c.line), c.expected) << c.what;
@@ -605,6 +627,18 @@ TEST(CheckRun, SmallListWithShortageHeldBuildAndSubstitute) {
   EXPECT_EQ(outcome.summary, (std::map<std::string, int64_t>{
                                  {"lines", 10}, {"have", 1}, {"short", 3}, {"buy", 4}, {"count", 2}}));
   EXPECT_TRUE(outcome.notes.empty());
+
+  // A picked part that is gone still reads normally; the matcher does not find it.
+  int64_t old = shop.part("Old", "OLD-1");
+  shop.stock(old, 3);
+  shop.gone("parts", old);
+  auto gone = Check::run(s, {listLine(2, "OLD-1", 1), listLine(3, "OLD-1", 1)}, 1, {{2, old}});
+  ASSERT_EQ(gone.results.size(), 2u);
+  EXPECT_EQ(gone.results[0].partName, "Old");
+  EXPECT_EQ(gone.results[0].have, 3);
+  EXPECT_EQ(gone.results[0].status, "have");
+  EXPECT_EQ(gone.results[1].how, "none");
+  EXPECT_EQ(gone.results[1].status, "buy");
 
   // A picked id that names no part is an error, not a result.
   EXPECT_THROW(Check::run(s, {listLine(2, "x", 1)}, 1, {{2, 999}}), SQLError);
