@@ -222,10 +222,18 @@ TEST(Store, MarkGone) {
 TEST(Store, CompanyAndRename) {
   auto s = Store::create(":memory:", "ann", "Acme");
   EXPECT_EQ(s->company(), "Acme");
-  s->renameCompany("  New\tName \t");
-  EXPECT_EQ(s->company(), "New\tName");
-  s->renameCompany(" x\n ");
-  EXPECT_EQ(s->company(), "x\n");
+  // Blanks (tabs and every Unicode space separator) go from both ends; line breaks stay.
+  const std::pair<const char*, const char*> names[] = {
+      {"  New\tName \t", "New\tName"},
+      {" x\n ", "x\n"},
+      {"\u00A0\u3000Shop\u2003\u202F", "Shop"},
+      {"\u200BZero width", "\u200BZero width"},  // a format character, not a space
+      {" \t ", ""},
+  };
+  for (const auto& [given, stored] : names) {
+    s->renameCompany(given);
+    EXPECT_EQ(s->company(), stored) << given;
+  }
   s->db->query("DELETE FROM meta WHERE key = 'company'");
   EXPECT_EQ(s->company(), "");
   s->renameCompany("Other");
