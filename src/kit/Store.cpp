@@ -100,7 +100,8 @@ std::string Store::company() {
 }
 
 void Store::renameCompany(const std::string& name) {
-  db->query("UPDATE meta SET value = ? WHERE key = 'company'", {Text::trimBlanks(name)});
+  // Blanks are the tab and every Unicode space separator; line breaks stay.
+  db->query("UPDATE meta SET value = ? WHERE key = 'company'", {Text::trimSpaces(name)});
 }
 
 int64_t Store::schema() {

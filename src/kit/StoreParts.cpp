@@ -20,24 +20,6 @@ std::string lowered(std::string_view s) {
   return Text::asciiLower(s);
 }
 
-// Spaces and tabs: the tab and the Unicode space separators (not line breaks).
-bool isBlank(char32_t c) {
-  switch (c) {
-    case U'\t': case U' ': case U'\u00A0': case U'\u1680': case U'\u202F': case U'\u205F': case U'\u3000':
-      return true;
-    default:
-      return c >= U'\u2000' && c <= U'\u200A';
-  }
-}
-
-std::string trimSpacesAndTabs(std::string_view s) {
-  std::u32string cps = Text::codePoints(s);
-  size_t a = 0, b = cps.size();
-  while (a < b && isBlank(cps[a])) ++a;
-  while (b > a && isBlank(cps[b - 1])) --b;
-  return Text::fromCodePoints(std::u32string_view(cps).substr(a, b - a));
-}
-
 // Items sorted stably by their lower-cased name, compared by code point
 // (byte order of UTF-8 is code point order).
 template <typename T, typename Name>
@@ -156,7 +138,7 @@ std::optional<int64_t> Store::matchPart(const std::string& name, const std::stri
 }
 
 std::vector<PartRow> Store::partsList(const std::string& search) {
-  const std::string needle = lowered(trimSpacesAndTabs(search));
+  const std::string needle = lowered(Text::trimSpaces(search));
   // Columns by position: id, name, maker, mpn, value, package, unit, min.
   auto rows = db->query("SELECT id, name, maker, mpn, value, package, unit, min FROM parts WHERE gone = 0");
 

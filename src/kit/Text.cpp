@@ -169,6 +169,16 @@ std::string trimWhitespace(std::string_view s) {
   return fromCodePoints(std::u32string_view(cps).substr(a, b - a));
 }
 
+std::string trimSpaces(std::string_view s) {
+  auto blank = [](char32_t c) { return c == U'\t' || u_charType(UChar32(c)) == U_SPACE_SEPARATOR; };
+  std::u32string cps = codePoints(s);
+  size_t a = 0, b = cps.size();
+  while (a < b && blank(cps[a])) ++a;
+  while (b > a && blank(cps[b - 1])) --b;
+  if (a == 0 && b == cps.size() && isValidUTF8(s)) return std::string(s);
+  return fromCodePoints(std::u32string_view(cps).substr(a, b - a));
+}
+
 std::vector<std::string> split(std::string_view s, char separator) {
   std::vector<std::string> out;
   size_t start = 0;

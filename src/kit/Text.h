@@ -50,6 +50,8 @@ size_t graphemeCount(std::string_view s);
 std::string trimBlanks(std::string_view s);
 // Without leading and trailing white space and line breaks (Unicode White_Space).
 std::string trimWhitespace(std::string_view s);
+// Without leading and trailing tabs and Unicode space separators (line breaks stay).
+std::string trimSpaces(std::string_view s);
 
 // Splits on one separator character; empty pieces are kept.
 std::vector<std::string> split(std::string_view s, char separator);

@@ -36,6 +36,7 @@ TEST(Text, GraphemesAndTrimming) {
   EXPECT_EQ(Text::graphemeCount(""), 0u);
   EXPECT_EQ(Text::trimBlanks(" \ta b\t\n "), "a b\t\n");
   EXPECT_EQ(Text::trimWhitespace("\u00A0 a b\r\n"), "a b");
+  EXPECT_EQ(Text::trimSpaces("\u00A0\t a b\u3000\n\u2009"), "a b\u3000\n");
   EXPECT_EQ(Text::validUTF8("a\xC3"), "a\xEF\xBF\xBD");
   EXPECT_EQ(Text::fromUTF16(Text::toUTF16("Ωx")), "Ωx");
   EXPECT_EQ(Text::split("a,,b", ','), (std::vector<std::string>{"a", "", "b"}));

@@ -74,6 +74,8 @@ TEST(Store, LayoutKeepsTextsAndDefaults) {
   auto stock = db.query("SELECT qty, about, counted FROM stock");
   ASSERT_EQ(stock.size(), 1u);
   EXPECT_EQ(stock[0]["qty"], SQLValue::real(7.0));
+  EXPECT_EQ(stock[0]["about"], SQLValue::integer(1));
+  EXPECT_EQ(stock[0]["counted"], SQLValue::text("b"));
 
   db.query("INSERT INTO substitutes (part, sub) VALUES (1, 2)");
   db.query("UPDATE substitutes SET gone = 1");
@@ -88,6 +90,21 @@ TEST(Store, LayoutKeepsTextsAndDefaults) {
 
   db.query("INSERT INTO lots (part, place, qty) VALUES (1, 2, 3)");
   EXPECT_EQ(count(*s, "SELECT count(*) FROM lots WHERE qty - used > 0"), 1);
+
+  // Saving a label stock leaves its row live, also when it existed and was gone.
+  const char* saveStock =
+      "INSERT INTO label_stocks (id, name, kind, page_w, page_h, label_w, label_h, cols, rows, top, left, gap_x, "
+      "gap_y) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?) ON CONFLICT (id) DO UPDATE SET name = excluded.name, kind = "
+      "excluded.kind, page_w = excluded.page_w, page_h = excluded.page_h, label_w = excluded.label_w, label_h = "
+      "excluded.label_h, cols = excluded.cols, rows = excluded.rows, top = excluded.top, left = excluded.left, "
+      "gap_x = excluded.gap_x, gap_y = excluded.gap_y, gone = 0";
+  const SQLParams stockRow = {"own-1", "Mine", "sheet", 8.5, 11.0, 2.0, 1.0, 4, 10, 0.5, 0.25, 0.1, std::nullopt};
+  db.query(saveStock, stockRow);
+  EXPECT_EQ(count(*s, "SELECT count(*) FROM label_stocks WHERE gone = 0"), 1);
+  db.query("UPDATE label_stocks SET gone = 1");
+  db.query(saveStock, stockRow);
+  EXPECT_EQ(count(*s, "SELECT count(*) FROM label_stocks"), 1);
+  EXPECT_EQ(count(*s, "SELECT count(*) FROM label_stocks WHERE gone = 0"), 1);
 }
 
 TEST(Store, CreateRefusesAnExistingFile) {
@@ -222,10 +239,18 @@ TEST(Store, MarkGone) {
 TEST(Store, CompanyAndRename) {
   auto s = Store::create(":memory:", "ann", "Acme");
   EXPECT_EQ(s->company(), "Acme");
-  s->renameCompany("  New\tName \t");
-  EXPECT_EQ(s->company(), "New\tName");
-  s->renameCompany(" x\n ");
-  EXPECT_EQ(s->company(), "x\n");
+  // Blanks (tabs and every Unicode space separator) go from both ends; line breaks stay.
+  const std::pair<const char*, const char*> names[] = {
+      {"  New\tName \t", "New\tName"},
+      {" x\n ", "x\n"},
+      {"\u00A0\u3000Shop\u2003\u202F", "Shop"},
+      {"\u200BZero width", "\u200BZero width"},  // a format character, not a space
+      {" \t ", ""},
+  };
+  for (const auto& [given, stored] : names) {
+    s->renameCompany(given);
+    EXPECT_EQ(s->company(), stored) << given;
+  }
   s->db->query("DELETE FROM meta WHERE key = 'company'");
   EXPECT_EQ(s->company(), "");
   s->renameCompany("Other");
