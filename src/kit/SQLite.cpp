@@ -283,6 +283,10 @@ void SQLite::endOp(bool ok) {
       throw;
     }
   } else {
+    // After some errors (a full disk, out of memory) SQLite has already
+    // rolled the transaction back; a second ROLLBACK would fail and hide the
+    // error that caused it.
+    if (sqlite3_get_autocommit(db)) return;
     exec("ROLLBACK");
   }
 }

@@ -243,3 +243,12 @@ TEST_F(SQLiteTest, KeptStatementsDoNotHoldTheDatabase) {
   db.query("SELECT a FROM t");
   EXPECT_NO_THROW(db.endOp(true));
 }
+
+TEST_F(SQLiteTest, RollbackAfterTheDatabaseEndedTheTransaction) {
+  db.exec("CREATE TABLE t (a)");
+  db.beginOp();
+  db.query("INSERT INTO t VALUES (1)");
+  db.exec("ROLLBACK");  // as SQLite does by itself after a full disk
+  EXPECT_NO_THROW(db.endOp(false));
+  EXPECT_TRUE(db.query("SELECT a FROM t").empty());
+}
