@@ -341,12 +341,12 @@ std::string_view trimLine(std::string_view s) {
   return s.substr(a, b - a);
 }
 
-// White space as regular expressions' \s takes it: [\t\n\f\r\p{Z}].
+// White space as the regular expressions' \s takes it: the Unicode
+// White_Space property, which besides blanks, tabs, line ends and the
+// separators also holds the vertical tab and U+0085.
 bool isSpace(UChar32 c) {
-  if (c == '\t' || c == '\n' || c == '\f' || c == '\r') return true;
-  if (c < 0x80) return c == ' ';
-  int8_t type = u_charType(c);
-  return type == U_SPACE_SEPARATOR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR;
+  if (c < 0x80) return c == ' ' || (c >= '\t' && c <= '\r');
+  return u_isUWhiteSpace(c);
 }
 
 // The number of bytes of white space at the start of s.
@@ -431,7 +431,13 @@ std::pair<std::optional<double>, bool> readNumber(std::string_view input) {
   // full width) are refused here as well.
   if (!plainDecimal(text)) throw NotANumber(std::string(input));
   auto value = Number::readDouble(text);
-  if (!value) throw NotANumber(std::string(input));
+  if (!value) {
+    // Out of range. Too small to tell from zero (nothing but zeros before
+    // the point) reads as the nearest double, zero; too large for a double
+    // has no finite value and is refused.
+    if (text.find_first_not_of('0') != text.find('.')) throw NotANumber(std::string(input));
+    value = 0.0;
+  }
   return {*value, about};
 }
 
@@ -509,10 +515,7 @@ std::vector<std::string> readPath(std::string_view text) {
 std::map<std::string, std::string> guessColumns(const std::vector<std::string>& headers,
                                                 const std::map<std::string, std::string>& fields) {
   std::map<std::string, std::string> fieldOf;  // squashed label to key
-  for (const auto& [key, label] : fields) {
-    std::string s = squash(label);
-    if (!s.empty()) fieldOf.emplace(s, key);
-  }
+  for (const auto& [key, label] : fields) fieldOf.emplace(squash(label), key);
   const auto& targetsOf = loaded().targetsOf;
   std::set<std::string, std::less<>> given;
   std::map<std::string, std::string> out;

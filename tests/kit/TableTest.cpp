@@ -164,6 +164,10 @@ TEST(Table, ReadNumber) {
       {"About 7", 7, true},
       {"about\u00A0" "7", 7, true},  // any white space after the word
       {"~1,000", 1000, true},
+      // White space as the pattern's \s takes it, vertical tab and U+0085 too.
+      {"about\v7", 7, true},
+      {"ca.\u0085" "7", 7, true},
+      {"0." + std::string(400, '0') + "1", 0, false},  // below the smallest double: zero
   };
   for (const auto& c : cases) {
     auto [value, about] = Table::readNumber(c.text);
@@ -229,6 +233,8 @@ TEST(Table, ReadUnitAndPath) {
   EXPECT_EQ(Table::readUnit("g"), "gram");
   EXPECT_EQ(Table::readUnit("FEET"), "foot");
   EXPECT_EQ(Table::readUnit("mL"), "ml");
+  EXPECT_EQ(Table::readUnit("cc"), "ml");
+  EXPECT_EQ(Table::readUnit("LF"), "foot");
   EXPECT_EQ(Table::readUnit("bags"), std::nullopt);
 
   struct Case {
@@ -248,6 +254,7 @@ TEST(Table, ReadUnitAndPath) {
       {"\u00A0A", {"\u00A0A"}},  // only white space next to a separator goes
       {"A›", {"A"}},
       {"A/B\u00A0", {"A", "B\u00A0"}},  // trimming takes blanks, tabs and line ends only
+      {"A\v/\u0085" "B\u2028>\fC", {"A", "B", "C"}},  // all White_Space goes with a separator
   };
   for (const auto& c : cases) EXPECT_EQ(Table::readPath(c.text), c.expected) << c.text;
 }
@@ -266,7 +273,10 @@ TEST(Table, GuessColumns) {
       {"field taken once", {"Colour", "colour"}, {{"c", "Colour"}}, {{"Colour", "field:c"}, {"colour", "skip"}}},
       {"same header twice", {"Qty", "Note", "Qty"}, {}, {{"Qty", "skip"}, {"Note", "note"}}},
       {"target beats field", {"Value"}, {{"v", "Value"}}, {{"Value", "value"}}},
-      {"empty header", {"", "-"}, {{"f", "--"}}, {{"", "skip"}, {"-", "skip"}}},
+      {"nothing left after squashing", {"", "-", "#"}, {}, {{"", "skip"}, {"-", "skip"}, {"#", "skip"}}},
+      // A label that squashes to nothing still equals a header that does.
+      {"field without letters", {"#", "Qty", "-"}, {{"no", "No."}, {"hash", "#"}},
+       {{"#", "field:hash"}, {"Qty", "qty"}, {"-", "skip"}}},
       {"vendor export",
        {"Index", "Quantity", "Part Number", "Manufacturer Part Number", "Description", "Customer Reference",
         "Available Quantity", "Backorder Quantity", "Unit Price", "Extended Price"},
@@ -279,6 +289,13 @@ TEST(Table, GuessColumns) {
        {},
        {{"Reference", "reference"}, {"Value", "value"}, {"Footprint", "package"}, {"Qty", "qty"}, {"DNP", "dnp"},
         {"Manufacturer", "maker"}, {"MPN", "mpn"}, {"LCSC Part #", "vendor_pn"}}},
+      {"older parts lists",
+       {"Ref", "Qnty", "Value", "PCB Footprint", "Mfr Part #", "MF", "Supplier 1", "Supplier Part", "DNS",
+        "Price/Unit"},
+       {},
+       {{"Ref", "reference"}, {"Qnty", "qty"}, {"Value", "value"}, {"PCB Footprint", "package"},
+        {"Mfr Part #", "mpn"}, {"MF", "maker"}, {"Supplier 1", "vendor"}, {"Supplier Part", "vendor_pn"},
+        {"DNS", "dnp"}, {"Price/Unit", "price"}}},
       {"stock sheet",
        {"Part", "Mfr.", "Mfr. No", "Case", "Unit", "Min", "Notes", "Location", "In Stock", "Supplier", "SKU"},
        {},

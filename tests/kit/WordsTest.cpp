@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "kit/Data.h"
+#include "kit/Table.h"
 #include "kit/Words.h"
 
 using namespace bc;
@@ -45,6 +46,7 @@ TEST_F(WordsFile, Lookups) {
       {{"units", "metre"}, "m"},
       {{"units", "furlong"}, "units.furlong"},       // missing entry
       {{"plain", "x", "y"}, "plain.x.y"},            // path through a text
+      {{"units", "metre", "x"}, "units.metre.x"},    // second key names a text
       {{"deep", "inner", "x"}, "X"},                 // any depth
       {{"number"}, "number"},                        // not a text
       {{"missing"}, "missing"},
@@ -143,6 +145,9 @@ TEST(Words, ShippedFileHoldsTheEngineWords) {
   for (const char* key : {"not_counted", "about_prefix", "restock_project"}) EXPECT_NE(Words::t(key), key);
   auto units = Words::group("units");
   for (const char* unit : {"metre", "foot", "gram", "ml"}) EXPECT_TRUE(units.contains(unit)) << unit;
+  // Every unit an import can name has its display text.
+  for (const auto& [unit, aliases] : Table::words().units)
+    if (unit != "piece") EXPECT_TRUE(units.contains(unit)) << unit;
   EXPECT_EQ(Words::qtyText(2.5, true, "metre"), Words::t("about_prefix") + "2.5 " + units["metre"]);
 }
 
