@@ -313,11 +313,22 @@ TEST(Counting, QueueTiesKeepStockRowOrder) {
   const std::vector<int64_t> order = {parts[3], parts[2], parts[1], parts[0]};
   std::vector<int64_t> twice = order;
   twice.insert(twice.end(), order.begin(), order.end());
-  EXPECT_EQ(partsOf(Counting::queue(*s, std::nullopt)), twice);
-  EXPECT_EQ(partsOf(Counting::queue(*s, shelf)), twice);
-  EXPECT_EQ(partsOf(Counting::queue(*s, bin)), order);
-  EXPECT_EQ(partsOf(Counting::queueOfPlaces(*s, {bin})), order);
-  EXPECT_EQ(partsOf(Counting::queueOfPlaces(*s, {shelf, bin})), twice);
+  auto expectOrder = [&] {
+    EXPECT_EQ(partsOf(Counting::queue(*s, std::nullopt)), twice);
+    EXPECT_EQ(partsOf(Counting::queue(*s, shelf)), twice);
+    EXPECT_EQ(partsOf(Counting::queue(*s, bin)), order);
+    EXPECT_EQ(partsOf(Counting::queueOfPlaces(*s, {bin})), order);
+    EXPECT_EQ(partsOf(Counting::queueOfPlaces(*s, {shelf, bin})), twice);
+  };
+  expectOrder();
+  // The statistics of a large store, under which the database walks the
+  // parts first and meets a place's stock rows in part order.
+  s->db->exec(
+      "ANALYZE; DELETE FROM sqlite_stat1; INSERT INTO sqlite_stat1 VALUES "
+      "('parts', 'parts_name', '50000 1'), ('stock', 'stock_place', '150000 205'), "
+      "('stock', 'sqlite_autoindex_stock_1', '150000 3 1'), ('stock', 'stock_part_qty', '150000 3 1 1 1'); "
+      "ANALYZE sqlite_schema;");
+  expectOrder();
 }
 
 TEST(Counting, DueListTiesByLowerCasedPath) {
