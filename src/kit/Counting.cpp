@@ -45,25 +45,30 @@ private:
 };
 
 // The entries of the given live places (with their tree paths), place after
-// place in the given order, each place's parts by lower-cased name. One
-// statement reads the stock of all of them.
-std::vector<CountItem> itemsOf(Store& store, const std::vector<const PlaceRow*>& places, bool everyPlace) {
+// place in the given order, each place's parts by lower-cased name and, for
+// equal names, in stock row order (the order the place's own index gives).
+// One statement reads the stock of all of them.
+std::vector<CountItem> itemsOf(Store& store, const std::vector<const PlaceRow*>& places, size_t treeSize) {
   std::vector<CountItem> out;
   if (places.empty()) return out;
 
-  // Within one place the rows come in stock row order, whether the table or
-  // its place index is walked; sorting them in the database costs more than
-  // grouping them here.
+  // The tie order is made explicit below, so the database may walk the
+  // tables in whatever order is cheapest: for a few places the place index,
+  // for many of them one pass over the stock ("+" keeps the index out), which
+  // is several times faster than a lookup per stock row.
   static const std::string select =
-      "SELECT s.place, s.part, p.name, p.unit, s.qty, s.about, s.counted FROM stock s JOIN parts p ON p.id = s.part "
-      "WHERE p.gone = 0";
+      "SELECT s.rowid AS stock, s.place, s.part, p.name, p.unit, s.qty, s.about, s.counted FROM stock s JOIN parts p "
+      "ON p.id = s.part WHERE p.gone = 0";
   std::vector<SQLRow> rows;
-  if (everyPlace) {
+  if (places.size() >= treeSize) {
+    // Every place (or a list as long as the tree): rows of other places are passed over below.
     rows = store.db->query(select);
   } else {
     Json::json ids = Json::json::array();
     for (const PlaceRow* p : places) ids.push_back(p->id);
-    rows = store.db->query(select + " AND s.place IN (SELECT value FROM json_each(?))", {Json::compact(ids)});
+    bool many = places.size() * 8 > treeSize;
+    rows = store.db->query(select + (many ? " AND +s.place" : " AND s.place") + " IN (SELECT value FROM json_each(?))",
+                           {Json::compact(ids)});
   }
 
   // Rows by place, in the order the database returned them.
@@ -74,12 +79,14 @@ std::vector<CountItem> itemsOf(Store& store, const std::vector<const PlaceRow*>&
     byPlace[*place].push_back(&r);
   }
 
+  out.reserve(rows.size());
   LowerNames lower;
   for (const PlaceRow* p : places) {
     auto found = byPlace.find(p->id);
     if (found == byPlace.end()) continue;
     struct Entry {
       const std::string* key;
+      int64_t stock;
       const SQLRow* row;
     };
     std::vector<Entry> entries;
@@ -87,9 +94,12 @@ std::vector<CountItem> itemsOf(Store& store, const std::vector<const PlaceRow*>&
     for (const SQLRow* r : found->second) {
       auto part = (*r)["part"].int_();
       if (!part) throw SQLError("A stock row of place " + Number::integer(p->id) + " names no part");
-      entries.push_back({&lower.of(*part, (*r)["name"].string()), r});
+      entries.push_back({&lower.of(*part, (*r)["name"].string()), (*r)["stock"].int_().value_or(0), r});
     }
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return *a.key < *b.key; });
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+      int c = a.key->compare(*b.key);
+      return c != 0 ? c < 0 : a.stock < b.stock;
+    });
     for (const Entry& e : entries) {
       const SQLRow& r = *e.row;
       CountItem item;
@@ -107,6 +117,44 @@ std::vector<CountItem> itemsOf(Store& store, const std::vector<const PlaceRow*>&
 
 // Whole days between two UTC midnights.
 int64_t ageInDays(std::chrono::sys_days from, std::chrono::sys_days to) { return Clock::daysBetween(from, to); }
+
+// A JSON integer (-?(0|[1-9][0-9]*)) at the start of s, at most maxDigits
+// digits long; its length, or 0 when there is none.
+size_t jsonInteger(std::string_view s, size_t maxDigits) {
+  size_t i = s.size() > 0 && s[0] == '-' ? 1 : 0, start = i;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+  size_t digits = i - start;
+  if (digits == 0 || digits > maxDigits || (digits > 1 && s[start] == '0')) return 0;
+  return i;
+}
+
+// The place named by the key of a stock history record: the member "place"
+// of a JSON object when it is a number, truncated to an integer.
+std::optional<int64_t> placeOfKey(std::string_view key) {
+  // The store writes these keys as {"part":N,"place":M}; that form is read
+  // here without building a document, which the due list would otherwise do
+  // for every recent stock change.
+  constexpr std::string_view head = "{\"part\":", middle = ",\"place\":";
+  if (key.substr(0, head.size()) == head) {
+    std::string_view rest = key.substr(head.size());
+    size_t n = jsonInteger(rest, std::string_view::npos);
+    if (n > 0 && rest.substr(n, middle.size()) == middle) {
+      rest = rest.substr(n + middle.size());
+      size_t m = jsonInteger(rest, 18);  // 18 digits always fit
+      if (m > 0 && rest.size() == m + 1 && rest[m] == '}') return Number::readInteger(rest.substr(0, m));
+    }
+  }
+  auto json = Json::parse(key);
+  if (!json || !json->is_object()) return std::nullopt;
+  auto member = json->find("place");
+  if (member == json->end() || !member->is_number()) return std::nullopt;
+  if (member->is_number_integer())
+    return member->is_number_unsigned() ? int64_t(member->get<uint64_t>()) : member->get<int64_t>();
+  double v = member->get<double>();
+  // Truncated; a value outside the 64-bit range names no place.
+  if (std::isfinite(v) && v > -9.2e18 && v < 9.2e18) return int64_t(v);
+  return std::nullopt;
+}
 
 bool pathLess(const std::vector<std::string>& a, const std::vector<std::string>& b) {
   // std::string compares char by char as unsigned bytes: UTF-8 byte order is
@@ -150,8 +198,9 @@ std::optional<double> weigh(std::optional<double> sampleN, std::optional<double>
     double piece = *sampleW / *sampleN;
     result = std::floor(net / piece + 0.5);
   }
-  // An infinite count would be written into the stock as if it were real.
-  if (!std::isfinite(result)) throw SQLError("The weighing does not give a finite count");
+  // A count that is not finite (an infinite weight, a sample too light to
+  // divide by) is no answer: offered, it would be written into the stock.
+  if (!std::isfinite(result)) return std::nullopt;
   return result;
 }
 
@@ -176,7 +225,7 @@ std::vector<CountItem> queue(Store& store, std::optional<int64_t> place) {
   std::vector<const PlaceRow*> chosen;
   if (!place) {
     for (const PlaceRow& p : tree) chosen.push_back(&p);
-    return itemsOf(store, chosen, true);
+    return itemsOf(store, chosen, tree.size());
   }
   auto top = std::find_if(tree.begin(), tree.end(), [&](const PlaceRow& p) { return p.id == *place; });
   if (top == tree.end()) return {};
@@ -188,7 +237,7 @@ std::vector<CountItem> queue(Store& store, std::optional<int64_t> place) {
         (p.path.size() > prefix.size() && std::equal(prefix.begin(), prefix.end(), p.path.begin())))
       chosen.push_back(&p);
   }
-  return itemsOf(store, chosen, chosen.size() == tree.size());
+  return itemsOf(store, chosen, tree.size());
 }
 
 std::vector<CountItem> queueOfPart(Store& store, int64_t part) {
@@ -224,7 +273,7 @@ std::vector<CountItem> queueOfPlaces(Store& store, const std::vector<int64_t>& p
     auto found = byId.find(id);
     if (found != byId.end()) chosen.push_back(found->second);
   }
-  return itemsOf(store, chosen, false);
+  return itemsOf(store, chosen, tree.size());
 }
 
 std::optional<std::chrono::sys_days> day(std::string_view text) {
@@ -254,7 +303,6 @@ std::vector<DuePlace> due(Store& store, const std::string& today, std::optional<
     std::string after = Clock::utcDay(Clock::Time(*now + std::chrono::days(1)));
     auto rows = store.db->query("SELECT row, t FROM history WHERE tbl = 'stock' AND t >= ? AND t < ?", {from, after});
     std::unordered_map<std::string_view, bool> dayInRange;
-    std::unordered_map<std::string_view, std::optional<int64_t>> placeOfKey;
     for (const SQLRow& r : rows) {
       std::string_view t = r["t"].textView();
       if (t.size() < 10) continue;
@@ -265,26 +313,7 @@ std::vector<DuePlace> due(Store& store, const std::string& today, std::optional<
         inRange = dayInRange.emplace(t.substr(0, 10), age >= 0 && age <= 89).first;
       }
       if (!inRange->second) continue;
-      std::string_view key = r["row"].textView();
-      auto found = placeOfKey.find(key);
-      if (found == placeOfKey.end()) {
-        std::optional<int64_t> place;
-        auto json = Json::parse(key);
-        if (json && json->is_object()) {
-          auto member = json->find("place");
-          if (member != json->end() && member->is_number()) {
-            if (member->is_number_integer())
-              place = member->is_number_unsigned() ? int64_t(member->get<uint64_t>()) : member->get<int64_t>();
-            else {
-              double v = member->get<double>();
-              // Truncated; a value outside the 64-bit range names no place.
-              if (std::isfinite(v) && v > -9.2e18 && v < 9.2e18) place = int64_t(v);
-            }
-          }
-        }
-        found = placeOfKey.emplace(key, place).first;
-      }
-      if (found->second) ++changes[*found->second];
+      if (auto place = placeOfKey(r["row"].textView())) ++changes[*place];
     }
   }
 
@@ -294,8 +323,11 @@ std::vector<DuePlace> due(Store& store, const std::string& today, std::optional<
     std::optional<std::chrono::sys_days> day;
   };
   std::unordered_map<int64_t, Oldest> oldest;
+  // Only the first ten characters of a count time give its day; a text whose
+  // first ten characters are not ASCII gives no day either way.
   for (const SQLRow& r : store.db->query(
-           "SELECT s.place, s.qty, s.counted FROM stock s JOIN parts x ON x.id = s.part WHERE x.gone = 0")) {
+           "SELECT s.place, s.qty, CASE WHEN typeof(s.counted) = 'text' THEN substr(s.counted, 1, 10) END AS counted "
+           "FROM stock s JOIN parts x ON x.id = s.part WHERE x.gone = 0")) {
     auto place = r["place"].int_();
     if (!place) continue;
     Oldest& o = oldest[*place];

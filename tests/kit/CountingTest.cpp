@@ -89,11 +89,11 @@ TEST(Counting, Weigh) {
     EXPECT_EQ(Counting::weigh(c.n, c.w, c.total, c.tare, c.unit), c.want)
         << c.total.value_or(-1) << " " << c.unit;
 
-  // Weighings that would give an infinite count are refused, not offered.
+  // Weighings that would give an infinite count give no answer (and never throw).
   const double inf = std::numeric_limits<double>::infinity();
-  EXPECT_THROW(Counting::weigh(std::nullopt, std::nullopt, inf, std::nullopt, "gram"), SQLError);
-  EXPECT_THROW(Counting::weigh(1e300, 1e-300, 1000, std::nullopt, "piece"), SQLError);
-  EXPECT_THROW(Counting::weigh(10, 25, inf, 0, "piece"), SQLError);
+  EXPECT_EQ(Counting::weigh(std::nullopt, std::nullopt, inf, std::nullopt, "gram"), std::nullopt);
+  EXPECT_EQ(Counting::weigh(1e300, 1e-300, 1000, std::nullopt, "piece"), std::nullopt);
+  EXPECT_EQ(Counting::weigh(10, 25, inf, 0, "piece"), std::nullopt);
 }
 
 TEST(Counting, DayAndInterval) {
@@ -262,6 +262,73 @@ TEST(Counting, DueList) {
     EXPECT_NE(p.place, d);
     EXPECT_NE(p.place, e);
   }
+}
+
+TEST(Counting, DueListReadsEveryFormOfStockKey) {
+  const struct {
+    const char* row;  // "#" stands for the place id
+    int64_t changes;
+  } cases[] = {
+      {R"({"part":1,"place":#})", 1},         {R"({"part":-12,"place":#})", 1},
+      {R"({"place":#,"part":1})", 1},         {R"({"part":1,"place":#,"x":0})", 1},
+      {R"({"part":1, "place":#})", 1},        {R"({"part":1,"place":#} )", 1},
+      {R"({"part":"a","place":#})", 1},       {R"({"part":1,"place":#.0})", 1},
+      {R"({"part":01,"place":#})", 0},        {R"({"part":1,"place":0#})", 0},
+      {R"({"part":1,"place":#}})", 0},        {R"({"part":1,"place":-#})", 0},
+      {R"({"part":1,"place":#1})", 0},        {R"({"part":1,"place":})", 0},
+  };
+  for (const auto& c : cases) {
+    auto s = Store::create(":memory:", "ann", "Acme");
+    int64_t shelf = s->addPlace("Shelf", std::nullopt, "");
+    s->db->query("INSERT INTO stock (part, place, qty) VALUES (?, ?, NULL)", {addPart(*s, "one"), shelf});
+    std::string row = c.row;
+    if (auto at = row.find('#'); at != std::string::npos) row.replace(at, 1, std::to_string(shelf));
+    s->db->query("INSERT INTO history (t, who, action, tbl, row) VALUES ('2025-06-30T10:00:00Z', 'x', 'change', "
+                 "'stock', ?)",
+                 {row});
+    auto due = Counting::due(*s, "2025-06-30", std::nullopt);
+    ASSERT_EQ(due.size(), 1u) << row;
+    EXPECT_EQ(due[0].changes, c.changes) << row;
+  }
+}
+
+TEST(Counting, QueueTiesKeepStockRowOrder) {
+  // Parts whose lower-cased names are equal keep the order of their stock
+  // rows, whichever queue lists them and however many places it reads.
+  auto s = Store::create(":memory:", "ann", "Acme");
+  int64_t shelf = s->addPlace("Shelf", std::nullopt, "");
+  int64_t bin = s->addPlace("Bin", shelf, "");
+  std::vector<int64_t> parts;
+  for (const char* name : {"r", "R", "r", "a"}) parts.push_back(addPart(*s, name));
+  // Stock rows made in the reverse of the parts' order.
+  for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
+    s->setCount(*it, bin, 1, false);
+    s->setCount(*it, shelf, 1, false);
+  }
+  auto partsOf = [](const std::vector<CountItem>& items) {
+    std::vector<int64_t> out;
+    for (const auto& i : items) out.push_back(i.part);
+    return out;
+  };
+  const std::vector<int64_t> order = {parts[3], parts[2], parts[1], parts[0]};
+  std::vector<int64_t> twice = order;
+  twice.insert(twice.end(), order.begin(), order.end());
+  auto expectOrder = [&] {
+    EXPECT_EQ(partsOf(Counting::queue(*s, std::nullopt)), twice);
+    EXPECT_EQ(partsOf(Counting::queue(*s, shelf)), twice);
+    EXPECT_EQ(partsOf(Counting::queue(*s, bin)), order);
+    EXPECT_EQ(partsOf(Counting::queueOfPlaces(*s, {bin})), order);
+    EXPECT_EQ(partsOf(Counting::queueOfPlaces(*s, {shelf, bin})), twice);
+  };
+  expectOrder();
+  // The statistics of a large store, under which the database walks the
+  // parts first and meets a place's stock rows in part order.
+  s->db->exec(
+      "ANALYZE; DELETE FROM sqlite_stat1; INSERT INTO sqlite_stat1 VALUES "
+      "('parts', 'parts_name', '50000 1'), ('stock', 'stock_place', '150000 205'), "
+      "('stock', 'sqlite_autoindex_stock_1', '150000 3 1'), ('stock', 'stock_part_qty', '150000 3 1 1 1'); "
+      "ANALYZE sqlite_schema;");
+  expectOrder();
 }
 
 TEST(Counting, DueListTiesByLowerCasedPath) {
