@@ -199,8 +199,8 @@ std::optional<double> weigh(std::optional<double> sampleN, std::optional<double>
     result = std::floor(net / piece + 0.5);
   }
   // A count that is not finite (an infinite weight, a sample too light to
-  // divide by) is no answer: offered, it would be written into the stock.
-  if (!std::isfinite(result)) return std::nullopt;
+  // divide by) is refused: offered, it would be written into the stock.
+  if (!std::isfinite(result)) throw SQLError("The weighing does not give a finite count");
   return result;
 }
 

@@ -55,7 +55,8 @@ std::optional<Scan> parseScan(std::string_view text);
 
 // A count from weighings: the net weight itself for the unit "gram", else
 // the pieces worked out from a weighed sample, rounded half up. Absent when
-// the weights give no answer, a count that is not finite included.
+// the weights give no answer; throws SQLError when they give a count that is
+// not finite (a sample too light to divide by, an infinite weight).
 std::optional<double> weigh(std::optional<double> sampleN, std::optional<double> sampleW, std::optional<double> totalW,
                             std::optional<double> tareW, const std::string& unit);
 

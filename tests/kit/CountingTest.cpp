@@ -89,11 +89,11 @@ TEST(Counting, Weigh) {
     EXPECT_EQ(Counting::weigh(c.n, c.w, c.total, c.tare, c.unit), c.want)
         << c.total.value_or(-1) << " " << c.unit;
 
-  // Weighings that would give an infinite count give no answer (and never throw).
+  // Weighings that would give an infinite count are refused, not offered.
   const double inf = std::numeric_limits<double>::infinity();
-  EXPECT_EQ(Counting::weigh(std::nullopt, std::nullopt, inf, std::nullopt, "gram"), std::nullopt);
-  EXPECT_EQ(Counting::weigh(1e300, 1e-300, 1000, std::nullopt, "piece"), std::nullopt);
-  EXPECT_EQ(Counting::weigh(10, 25, inf, 0, "piece"), std::nullopt);
+  EXPECT_THROW(Counting::weigh(std::nullopt, std::nullopt, inf, std::nullopt, "gram"), SQLError);
+  EXPECT_THROW(Counting::weigh(1e300, 1e-300, 1000, std::nullopt, "piece"), SQLError);
+  EXPECT_THROW(Counting::weigh(10, 25, inf, 0, "piece"), SQLError);
 }
 
 TEST(Counting, DayAndInterval) {
