@@ -200,7 +200,11 @@ SQLite::SQLite(const std::string& path, OpenMode mode) {
     db = nullptr;
     throw SQLError("Could not open " + path);
   }
-  if (sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr) != SQLITE_OK) {
+  // A 16 MiB page cache in place of the default 2 MB: a large import or
+  // receipt writes far more than 2 MB in one transaction, and with the small
+  // cache the pages of its indexes are spilled to the file and read back again.
+  if (sqlite3_exec(db, "PRAGMA foreign_keys = ON; PRAGMA cache_size = -16384", nullptr, nullptr, nullptr) !=
+      SQLITE_OK) {
     std::string message = errorMessage();
     sqlite3_close_v2(db);
     db = nullptr;

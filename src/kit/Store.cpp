@@ -81,8 +81,17 @@ void Store::log(const std::string& action, const std::string& table, const Key& 
   keyText += '}';
   std::string beforeText = before ? Json::compactImage(*before) : "";
   std::string afterText = after ? Json::compactImage(*after) : "";
-  db->query("INSERT INTO history (t, who, action, tbl, row, before, after) VALUES (?,?,?,?,?,?,?)",
-            {now(), who, action, table, std::move(keyText), std::move(beforeText), std::move(afterText)});
+  // Built in place: a braced list would copy every text once more.
+  SQLParams params;
+  params.reserve(7);
+  params.emplace_back(now());
+  params.emplace_back(who);
+  params.emplace_back(action);
+  params.emplace_back(table);
+  params.emplace_back(std::move(keyText));
+  params.emplace_back(std::move(beforeText));
+  params.emplace_back(std::move(afterText));
+  db->query("INSERT INTO history (t, who, action, tbl, row, before, after) VALUES (?,?,?,?,?,?,?)", params);
 }
 
 void Store::markGone(const std::string& table, int64_t id) {

@@ -31,11 +31,11 @@ std::optional<Slot> slotOf(std::string_view target) {
 std::string rowNote(size_t row, const std::string& rest) { return "Row " + Number::integer(int64_t(row)) + ": " + rest; }
 
 // Trims blanks and tabs only, as cells are read.
-std::string trimCell(std::string_view s) {
+std::string_view trimCell(std::string_view s) {
   size_t a = 0, b = s.size();
   while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
   while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t')) --b;
-  return std::string(s.substr(a, b - a));
+  return s.substr(a, b - a);
 }
 
 // A set of ids, most often of one or two: a short list, which turns into a
@@ -102,10 +102,15 @@ public:
   }
 
   void importRow(const std::vector<std::string>& cells, size_t rowNumber, ImportReport& report) {
-    for (auto& v : values_) v.reset();
+    // The texts keep their buffers from row to row; only the flags are reset.
+    for (auto& v : values_) v.present = false;
     size_t reach = std::min(cells.size(), columns_.size());
-    for (size_t i = 0; i < reach; ++i)
-      if (columns_[i] >= 0) values_[size_t(columns_[i])] = trimCell(cells[i]);
+    for (size_t i = 0; i < reach; ++i) {
+      if (columns_[i] < 0) continue;
+      auto& v = values_[size_t(columns_[i])];
+      v.text.assign(trimCell(cells[i]));
+      v.present = true;
+    }
 
     const std::string& partName = text(name);
     if (partName.empty()) {
@@ -156,7 +161,7 @@ public:
 
     for (size_t f = 0; f < fieldKeys_.size(); ++f) {
       const auto& v = values_[builtins + f];
-      if (v && !v->empty()) store_.setPartField(part, fieldKeys_[f], *v);
+      if (v.present && !v.text.empty()) store_.setPartField(part, fieldKeys_[f], v.text);
     }
 
     if (!text(vendor).empty()) {
@@ -194,7 +199,7 @@ public:
 private:
   const std::string& text(Slot s) const {
     static const std::string empty;
-    return values_[s] ? *values_[s] : empty;
+    return values_[s].present ? values_[s].text : empty;
   }
 
   std::optional<int64_t> matchPart(const std::string& partName, const std::string& nameKey) {
@@ -273,7 +278,11 @@ private:
   Store& store_;
   std::vector<int> columns_;
   std::vector<std::string> fieldKeys_;
-  std::vector<std::optional<std::string>> values_;
+  struct Value {
+    bool present = false;
+    std::string text;
+  };
+  std::vector<Value> values_;
   // What this run knows of one part it matched or added: whether it added
   // it, the vendors it has a live pack at and the places it has a stock row at.
   struct Seen {
