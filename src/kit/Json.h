@@ -22,5 +22,11 @@ std::optional<json> parse(std::string_view text);
 // A row as a JSON object: ints and reals as numbers, texts as strings,
 // blobs and nulls as null.
 json image(const SQLRow& row);
+// compact(image(row)), written straight from the row: the history writes two
+// images per change, and building the object first costs more than writing.
+std::string compactImage(const SQLRow& row);
+// Appends a string or an integer as compact() writes it.
+void appendString(std::string& out, std::string_view s);
+void appendInteger(std::string& out, int64_t v);
 
 } // namespace bc::Json

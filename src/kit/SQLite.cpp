@@ -85,6 +85,8 @@ namespace {
 
 void bind(sqlite3_stmt* stmt, const SQLParams& params) {
   // Binding results are ignored: extra parameters fall away, missing ones stay NULL.
+  // Texts and bytes are not copied: the caller's parameters outlive the
+  // statement's run, and its bindings are cleared before it is used again.
   int n = 1;
   for (const auto& p : params) {
     std::visit(
@@ -99,11 +101,11 @@ void bind(sqlite3_stmt* stmt, const SQLParams& params) {
           } else if constexpr (std::is_same_v<T, bool>) {
             sqlite3_bind_int64(stmt, n, v ? 1 : 0);
           } else if constexpr (std::is_same_v<T, std::string>) {
-            sqlite3_bind_text64(stmt, n, v.data(), v.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+            sqlite3_bind_text64(stmt, n, v.data(), v.size(), SQLITE_STATIC, SQLITE_UTF8);
           } else {
             // An empty byte sequence is a zero-length blob, never NULL.
             sqlite3_bind_blob64(stmt, n, v.empty() ? "" : static_cast<const void*>(v.data()), v.size(),
-                                SQLITE_TRANSIENT);
+                                SQLITE_STATIC);
           }
         },
         p.value());
@@ -137,14 +139,15 @@ SQLValue column(sqlite3_stmt* stmt, int i) {
 } // namespace
 
 // One statement borrowed from the connection's cache, or prepared afresh,
-// and put back reset when it goes out of scope.
+// and left reset when it goes out of scope.
 class CachedStatement {
 public:
   CachedStatement(SQLite& owner, const std::string& sql) : owner_(owner), sql_(sql) {
     auto it = owner.statements_.find(sql);
-    if (it != owner.statements_.end()) {
-      stmt = it->second;
-      owner.statements_.erase(it);
+    if (it != owner.statements_.end() && !it->second.busy) {
+      kept = &it->second;
+      kept->busy = true;
+      stmt = kept->stmt;
     } else {
       rc = sqlite3_prepare_v2(owner.db, sql.c_str(), int(sql.size()), &stmt, nullptr);
     }
@@ -153,19 +156,33 @@ public:
     if (!stmt) return;
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
+    if (kept) {
+      kept->busy = false;
+      return;
+    }
     // A bounded cache: the engine's statement texts are fixed, but a caller
     // may still run many distinct ones.
     if (owner_.statements_.size() >= 200) {
-      for (auto& [text, cached] : owner_.statements_) sqlite3_finalize(cached);
-      owner_.statements_.clear();
+      for (auto it = owner_.statements_.begin(); it != owner_.statements_.end();) {
+        if (it->second.busy) {
+          ++it;
+          continue;
+        }
+        sqlite3_finalize(it->second.stmt);
+        it = owner_.statements_.erase(it);
+      }
     }
-    auto [it, added] = owner_.statements_.emplace(sql_, stmt);
-    if (!added) sqlite3_finalize(stmt);
+    auto [it, added] = owner_.statements_.try_emplace(sql_);
+    if (added)
+      it->second.stmt = stmt;
+    else
+      sqlite3_finalize(stmt);
   }
   CachedStatement(const CachedStatement&) = delete;
   CachedStatement& operator=(const CachedStatement&) = delete;
 
   sqlite3_stmt* stmt = nullptr;
+  SQLite::Kept* kept = nullptr;  // the cache's entry, when borrowed from it
   int rc = SQLITE_OK;
 
 private:
@@ -183,7 +200,11 @@ SQLite::SQLite(const std::string& path, OpenMode mode) {
     db = nullptr;
     throw SQLError("Could not open " + path);
   }
-  if (sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr) != SQLITE_OK) {
+  // A 16 MiB page cache in place of the default 2 MB: a large import or
+  // receipt writes far more than 2 MB in one transaction, and with the small
+  // cache the pages of its indexes are spilled to the file and read back again.
+  if (sqlite3_exec(db, "PRAGMA foreign_keys = ON; PRAGMA cache_size = -16384", nullptr, nullptr, nullptr) !=
+      SQLITE_OK) {
     std::string message = errorMessage();
     sqlite3_close_v2(db);
     db = nullptr;
@@ -192,7 +213,7 @@ SQLite::SQLite(const std::string& path, OpenMode mode) {
 }
 
 SQLite::~SQLite() {
-  for (auto& [text, stmt] : statements_) sqlite3_finalize(stmt);
+  for (auto& [text, kept] : statements_) sqlite3_finalize(kept.stmt);
   sqlite3_close_v2(db);
 }
 
@@ -213,16 +234,31 @@ std::vector<SQLRow> SQLite::query(const std::string& sql, const SQLParams& param
   int rc = sqlite3_step(s.stmt);
   int n = sqlite3_column_count(s.stmt);
   // Columns that share a name share one slot; the later column's value wins.
-  auto names = std::make_shared<std::vector<std::string>>();
-  std::vector<size_t> slot(n);
-  for (int i = 0; i < n; ++i) {
+  // A kept statement's names are made again only when its columns changed.
+  SQLite::Kept scratch;
+  SQLite::Kept& cols = s.kept ? *s.kept : scratch;
+  bool same = cols.names && cols.columns.size() == size_t(n);
+  for (int i = 0; same && i < n; ++i) {
     const char* c = sqlite3_column_name(s.stmt, i);
-    std::string name = c ? c : "";
-    size_t j = 0;
-    while (j < names->size() && (*names)[j] != name) ++j;
-    if (j == names->size()) names->push_back(name);
-    slot[i] = j;
+    same = cols.columns[size_t(i)] == (c ? c : "");
   }
+  if (!same) {
+    auto names = std::make_shared<std::vector<std::string>>();
+    cols.columns.assign(size_t(n), std::string());
+    cols.slots.assign(size_t(n), 0);
+    for (int i = 0; i < n; ++i) {
+      const char* c = sqlite3_column_name(s.stmt, i);
+      std::string name = c ? c : "";
+      size_t j = 0;
+      while (j < names->size() && (*names)[j] != name) ++j;
+      if (j == names->size()) names->push_back(name);
+      cols.columns[size_t(i)] = std::move(name);
+      cols.slots[size_t(i)] = j;
+    }
+    cols.names = std::move(names);
+  }
+  const auto& names = cols.names;
+  const auto& slot = cols.slots;
 
   std::vector<SQLRow> result;
   for (; rc == SQLITE_ROW; rc = sqlite3_step(s.stmt)) {

@@ -180,9 +180,18 @@ private:
   std::string errorMessage() const;
 
   // Prepared statements kept by their text, so a statement that runs once
-  // per row of a large import is compiled once. A statement is taken out
-  // while it runs and put back reset, with its parameters cleared.
-  std::unordered_map<std::string, sqlite3_stmt*> statements_;
+  // per row of a large import is compiled once. A statement is marked busy
+  // while it runs and left reset, with its parameters cleared. The column
+  // names of its last result are kept too, so rows share them without
+  // making them again.
+  struct Kept {
+    sqlite3_stmt* stmt = nullptr;
+    bool busy = false;
+    std::vector<std::string> columns;  // as the statement names them
+    std::vector<size_t> slots;         // each column's place in names
+    std::shared_ptr<const std::vector<std::string>> names;
+  };
+  std::unordered_map<std::string, Kept> statements_;
 };
 
 } // namespace bc

@@ -67,12 +67,31 @@ std::optional<SQLRow> Store::row(const std::string& table, const std::string& co
 
 void Store::log(const std::string& action, const std::string& table, const Key& key,
                 const std::optional<SQLRow>& before, const std::optional<SQLRow>& after) {
-  Json::json k = Json::json::object();
-  for (const auto& entry : key) std::visit([&](const auto& v) { k[entry.first] = v; }, entry.second);
-  std::string beforeText = before ? Json::compact(Json::image(*before)) : "";
-  std::string afterText = after ? Json::compact(Json::image(*after)) : "";
-  db->query("INSERT INTO history (t, who, action, tbl, row, before, after) VALUES (?,?,?,?,?,?,?)",
-            {now(), who, action, table, Json::compact(k), beforeText, afterText});
+  // The key map is ordered by byte like every JSON object the engine writes.
+  std::string keyText = "{";
+  for (const auto& [name, value] : key) {
+    if (keyText.size() > 1) keyText += ',';
+    Json::appendString(keyText, name);
+    keyText += ':';
+    if (auto id = std::get_if<int64_t>(&value))
+      Json::appendInteger(keyText, *id);
+    else
+      Json::appendString(keyText, std::get<std::string>(value));
+  }
+  keyText += '}';
+  std::string beforeText = before ? Json::compactImage(*before) : "";
+  std::string afterText = after ? Json::compactImage(*after) : "";
+  // Built in place: a braced list would copy every text once more.
+  SQLParams params;
+  params.reserve(7);
+  params.emplace_back(now());
+  params.emplace_back(who);
+  params.emplace_back(action);
+  params.emplace_back(table);
+  params.emplace_back(std::move(keyText));
+  params.emplace_back(std::move(beforeText));
+  params.emplace_back(std::move(afterText));
+  db->query("INSERT INTO history (t, who, action, tbl, row, before, after) VALUES (?,?,?,?,?,?,?)", params);
 }
 
 void Store::markGone(const std::string& table, int64_t id) {

@@ -1,6 +1,8 @@
 // Importing a table of parts, field values, vendors, packs, places and counts.
 
+#include <algorithm>
 #include <array>
+#include <memory>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -29,22 +31,48 @@ std::optional<Slot> slotOf(std::string_view target) {
 std::string rowNote(size_t row, const std::string& rest) { return "Row " + Number::integer(int64_t(row)) + ": " + rest; }
 
 // Trims blanks and tabs only, as cells are read.
-std::string trimCell(std::string_view s) {
+std::string_view trimCell(std::string_view s) {
   size_t a = 0, b = s.size();
   while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
   while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t')) --b;
-  return std::string(s.substr(a, b - a));
+  return s.substr(a, b - a);
 }
 
-struct PairHash {
-  size_t operator()(const std::pair<int64_t, int64_t>& p) const {
-    // Ids are small and dense: mix the bits, or pairs pile up in few buckets.
-    uint64_t x = uint64_t(p.first) * 0x9E3779B97F4A7C15ull ^ (uint64_t(p.second) + 0x632BE59BD9B4E019ull);
-    x ^= x >> 31;
-    x *= 0xBF58476D1CE4E5B9ull;
-    return size_t(x ^ (x >> 29));
+// A set of ids, most often of one or two: a short list, which turns into a
+// hash set when it grows.
+class IdSet {
+public:
+  bool contains(int64_t id) const {
+    if (large_) return large_->count(id) != 0;
+    return std::find(small_.begin(), small_.end(), id) != small_.end();
   }
+  void insert(int64_t id) {
+    if (large_) {
+      large_->insert(id);
+    } else if (std::find(small_.begin(), small_.end(), id) == small_.end()) {
+      small_.push_back(id);
+      if (small_.size() > 16) {
+        large_ = std::make_unique<std::unordered_set<int64_t>>(small_.begin(), small_.end());
+        small_.clear();
+      }
+    }
+  }
+
+private:
+  std::vector<int64_t> small_;
+  std::unique_ptr<std::unordered_set<int64_t>> large_;
 };
+
+// setCount of a stock row that cannot be there yet: the same statement and
+// history record, without the read before that would find nothing.
+void addStockRow(Store& store, int64_t part, int64_t place, std::optional<double> qty, bool about) {
+  store.db->query("INSERT INTO stock (part, place, qty, about, counted) VALUES (?,?,?,?,?) "
+                  "ON CONFLICT (part, place) DO UPDATE SET qty = excluded.qty, about = excluded.about, "
+                  "counted = excluded.counted",
+                  {part, place, qty, about ? 1 : 0, qty ? Store::now() : std::string()});
+  auto after = store.row("stock", "part = ? AND place = ?", {part, place});
+  store.log("add", "stock", {{"part", part}, {"place", place}}, std::nullopt, after);
+}
 
 // One import run. The caches hold what this run looked up or wrote, so a
 // large table costs the statements of its own writes and not a lookup per
@@ -74,10 +102,15 @@ public:
   }
 
   void importRow(const std::vector<std::string>& cells, size_t rowNumber, ImportReport& report) {
-    for (auto& v : values_) v.reset();
+    // The texts keep their buffers from row to row; only the flags are reset.
+    for (auto& v : values_) v.present = false;
     size_t reach = std::min(cells.size(), columns_.size());
-    for (size_t i = 0; i < reach; ++i)
-      if (columns_[i] >= 0) values_[size_t(columns_[i])] = trimCell(cells[i]);
+    for (size_t i = 0; i < reach; ++i) {
+      if (columns_[i] < 0) continue;
+      auto& v = values_[size_t(columns_[i])];
+      v.text.assign(trimCell(cells[i]));
+      v.present = true;
+    }
 
     const std::string& partName = text(name);
     if (partName.empty()) {
@@ -111,65 +144,68 @@ public:
     }
 
     int64_t part;
-    if (auto found = matchPart(partName)) {
+    std::string nameKey = Text::asciiLower(partName);
+    Seen* seen;
+    if (auto found = matchPart(partName, nameKey)) {
       part = *found;
+      seen = &seen_[part];
       ++report.partsMatched;
     } else {
       part = store_.addPart(partName, text(maker), text(mpn), text(value), text(package), unitName, minimum,
                             text(note));
-      partAdded(partName, part);
+      partAdded(nameKey);
+      seen = &seen_[part];
+      seen->added = true;
       ++report.partsAdded;
     }
 
     for (size_t f = 0; f < fieldKeys_.size(); ++f) {
       const auto& v = values_[builtins + f];
-      if (v && !v->empty()) store_.setPartField(part, fieldKeys_[f], *v);
+      if (v.present && !v.text.empty()) store_.setPartField(part, fieldKeys_[f], v.text);
     }
 
     if (!text(vendor).empty()) {
       int64_t vendorID = vendorFor(text(vendor), report);
-      auto key = std::make_pair(part, vendorID);
       // A vendor part number always makes a new pack; without one, only a
       // part that has no live pack at the vendor yet gets one.
+      bool known = seen->packs.contains(vendorID);
       bool add = !text(vendor_pn).empty();
-      if (!add && !packs_.count(key)) add = newParts_.count(part) || !store_.packID(part, vendorID).has_value();
+      if (!add && !known) add = seen->added || !store_.packID(part, vendorID).has_value();
       if (add) store_.addPack(part, vendorID, 1, "", text(vendor_pn));
-      packs_.insert(key);
+      if (!known) seen->packs.insert(vendorID);
     }
 
-    auto path = Table::readPath(text(place));
-    if (!path.empty()) {
-      int64_t placeID = placeFor(path);
-      auto key = std::make_pair(part, placeID);
+    if (auto placeID = placeFor(text(place))) {
+      // A part this run added has no stock row the run did not write itself:
+      // there is nothing to read before writing one.
+      bool known = seen->stock.contains(*placeID);
       if (quantity) {
-        // A part this run added has no stock row it did not write itself, so
-        // adding to nothing is setting the count (one read less per row).
-        if (newParts_.count(part) && !stock_.count(key))
-          store_.setCount(part, placeID, *quantity, about);
+        if (seen->added && !known)
+          addStockRow(store_, part, *placeID, *quantity, about);
         else
-          store_.addCount(part, placeID, *quantity, about);
-        stock_.insert(key);
+          store_.addCount(part, *placeID, *quantity, about);
         ++report.counts;
-      } else if (!stock_.count(key)) {
-        // Only an existing row stays as it is; a part this run added has none yet.
-        if (newParts_.count(part) || !store_.row("stock", "part = ? AND place = ?", {part, placeID}))
-          store_.setCount(part, placeID, std::nullopt, false);
-        stock_.insert(key);
+      } else if (!known) {
+        // Only an existing row stays as it is.
+        if (seen->added)
+          addStockRow(store_, part, *placeID, std::nullopt, false);
+        else if (!store_.row("stock", "part = ? AND place = ?", {part, *placeID}))
+          store_.setCount(part, *placeID, std::nullopt, false);
       }
+      if (!known) seen->stock.insert(*placeID);
     }
   }
 
 private:
   const std::string& text(Slot s) const {
     static const std::string empty;
-    return values_[s] ? *values_[s] : empty;
+    return values_[s].present ? values_[s].text : empty;
   }
 
-  std::optional<int64_t> matchPart(const std::string& partName) {
+  std::optional<int64_t> matchPart(const std::string& partName, const std::string& nameKey) {
     // Names compare ignoring the case of ASCII letters, as the store's lookup
     // does. A name that no live part carries needs no lookup: the names are
     // read once, and the run adds its own.
-    std::string nameKey = Text::asciiLower(partName);
     if (!namesRead_) {
       for (const auto& row : store_.db->query("SELECT name FROM parts WHERE gone = 0"))
         names_.insert(Text::asciiLower(row["name"].textView()));
@@ -184,31 +220,49 @@ private:
     return found;
   }
 
-  void partAdded(const std::string& partName, int64_t part) {
+  void partAdded(const std::string& nameKey) {
     // A new part may fit lookups of its name that found nothing before; those
     // that found a part keep it, since that part's id is lower.
-    std::string nameKey = Text::asciiLower(partName);
     names_.insert(nameKey);
-    newParts_.insert(part);
-    auto& known = matches_[nameKey];
+    auto found = matches_.find(nameKey);
+    if (found == matches_.end()) return;
+    auto& known = found->second;
     for (auto it = known.begin(); it != known.end();) it = it->second ? std::next(it) : known.erase(it);
   }
 
   int64_t vendorFor(const std::string& vendorName, ImportReport& report) {
+    // By the cell's own text first: most rows repeat a vendor exactly.
+    if (auto it = vendorTexts_.find(vendorName); it != vendorTexts_.end()) return it->second;
     std::string key = Text::asciiLower(vendorName);
-    if (auto it = vendors_.find(key); it != vendors_.end()) return it->second;
     int64_t id;
-    if (auto found = store_.vendorID(vendorName)) {
-      id = *found;
+    if (auto it = vendors_.find(key); it != vendors_.end()) {
+      id = it->second;
     } else {
-      id = store_.addVendor(vendorName, "", "", false);
-      ++report.vendorsAdded;
+      if (auto found = store_.vendorID(vendorName)) {
+        id = *found;
+      } else {
+        id = store_.addVendor(vendorName, "", "", false);
+        ++report.vendorsAdded;
+      }
+      vendors_.emplace(std::move(key), id);
     }
-    vendors_.emplace(std::move(key), id);
+    vendorTexts_.emplace(vendorName, id);
     return id;
   }
 
-  int64_t placeFor(const std::vector<std::string>& path) {
+  // The place of a cell's path, made when missing; absent when the cell names none.
+  std::optional<int64_t> placeFor(const std::string& cell) {
+    // Paths of two names or more are kept by the cell's text as well, which
+    // spares reading the path again; a one-name path's place may change.
+    if (auto it = placeTexts_.find(cell); it != placeTexts_.end()) return it->second;
+    auto path = Table::readPath(cell);
+    if (path.empty()) return std::nullopt;
+    int64_t id = placeOf(path);
+    if (path.size() > 1) placeTexts_.emplace(cell, id);
+    return id;
+  }
+
+  int64_t placeOf(const std::vector<std::string>& path) {
     std::vector<std::string> key;
     key.reserve(path.size());
     for (const auto& n : path) key.push_back(Text::asciiLower(n));
@@ -224,15 +278,27 @@ private:
   Store& store_;
   std::vector<int> columns_;
   std::vector<std::string> fieldKeys_;
-  std::vector<std::optional<std::string>> values_;
+  struct Value {
+    bool present = false;
+    std::string text;
+  };
+  std::vector<Value> values_;
+  // What this run knows of one part it matched or added: whether it added
+  // it, the vendors it has a live pack at and the places it has a stock row at.
+  struct Seen {
+    bool added = false;
+    IdSet packs;
+    IdSet stock;
+  };
+
   bool namesRead_ = false;
   std::unordered_set<std::string> names_;
-  std::unordered_set<int64_t> newParts_;
   std::unordered_map<std::string, std::unordered_map<std::string, std::optional<int64_t>>> matches_;
   std::unordered_map<std::string, int64_t> vendors_;
+  std::unordered_map<std::string, int64_t> vendorTexts_;
   std::map<std::vector<std::string>, int64_t> places_;
-  std::unordered_set<std::pair<int64_t, int64_t>, PairHash> packs_;
-  std::unordered_set<std::pair<int64_t, int64_t>, PairHash> stock_;
+  std::unordered_map<std::string, int64_t> placeTexts_;
+  std::unordered_map<int64_t, Seen> seen_;
 };
 
 int64_t placeRows(SQLDatabase& db) {

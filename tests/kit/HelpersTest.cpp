@@ -1,6 +1,9 @@
 // The shared text, number, clock and JSON helpers.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+
 #include "kit/Clock.h"
 #include "kit/Json.h"
 #include "kit/Number.h"
@@ -78,4 +81,46 @@ TEST(Json, CompactForms) {
   EXPECT_EQ(Json::compactEscapingSlashes(j), R"({"a":1,"b":"x\/y","c":0.25})");
   EXPECT_EQ(Json::compact(Json::json("a\xff")), "\"a\xEF\xBF\xBD\"");
   EXPECT_EQ(Json::parse("{"), std::nullopt);
+}
+
+TEST(Json, ImageWrittenDirectlyMatchesTheObjectWriter) {
+  using V = SQLValue;
+  const std::vector<std::string> texts = {
+      "", "plain", "x/y", "quote \" and \\ back", "\b\t\n\f\r", std::string("nul\0in", 6), "\x01\x1f\x7f",
+      "Würth ü €", "\xF0\x9F\x94\xA7",  // four-byte form
+      "a\xff", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82", "é\xE2",  // invalid: replaced
+  };
+  const std::vector<double> reals = {0.0, -0.0, 1.0, -2.5, 0.1, 1.0 / 3, 20, 1e15, 1e16, 1e17, 123456789012345680.0,
+                                     1e-4, 1e-5, 5e-324, 2.2250738585072014e-308, 1.7976931348623157e308,
+                                     std::nan(""), HUGE_VAL, -HUGE_VAL};
+  const std::vector<int64_t> ints = {0, -1, 42, INT64_MAX, INT64_MIN};
+
+  std::vector<SQLRow> rows;
+  for (const auto& t : texts) rows.push_back(SQLRow(std::map<std::string, SQLValue>{{t.empty() ? "k" : t, V::text(t)}}));
+  for (double d : reals) rows.push_back(SQLRow(std::map<std::string, SQLValue>{{"r", V::real(d)}}));
+  for (int64_t i : ints) rows.push_back(SQLRow(std::map<std::string, SQLValue>{{"i", V::integer(i)}}));
+  // Names out of order, in byte order ("Z" < "a" < "ä"), a shared name (the
+  // later column wins), a blob and a null.
+  auto names = std::make_shared<const std::vector<std::string>>(
+      std::vector<std::string>{"ä", "b", "a", "Z", "b", "blob", "null", ""});
+  rows.push_back(SQLRow(names, {V::integer(1), V::text("first"), V::real(2), V::text("z"), V::text("second"),
+                                V::blob({1, 2}), V(), V::integer(7)}));
+  rows.push_back(SQLRow());
+
+  for (const auto& row : rows) EXPECT_EQ(Json::compactImage(row), Json::compact(Json::image(row)));
+  EXPECT_EQ(Json::compactImage(rows[rows.size() - 2]),
+            R"({"":7,"Z":"z","a":2.0,"b":"second","blob":null,"null":null,"ä":1})");
+  EXPECT_EQ(Json::compactImage(SQLRow(std::map<std::string, SQLValue>{{"s", V::text("a/b\x01")}})),
+            R"({"s":"a/b\u0001"})");
+
+  for (const auto& t : texts) {
+    std::string out;
+    Json::appendString(out, t);
+    EXPECT_EQ(out, Json::compact(Json::json(t)));
+  }
+  for (int64_t i : ints) {
+    std::string out;
+    Json::appendInteger(out, i);
+    EXPECT_EQ(out, Json::compact(Json::json(i)));
+  }
 }

@@ -230,6 +230,9 @@ TEST_F(SQLiteTest, ReusedStatementsStartAfresh) {
   EXPECT_EQ(db.query(read)[0].size(), 2u);
   db.exec("ALTER TABLE t ADD COLUMN c");
   EXPECT_EQ(db.query(read)[0].size(), 3u);
+  EXPECT_TRUE(db.query(read)[0].contains("c"));
+  // Parameters given as temporaries are read while the statement runs.
+  EXPECT_EQ(db.query("SELECT ? AS x", {std::string(100, 'x')})[0]["x"].string(), std::string(100, 'x'));
   db.exec("DROP TABLE t");
   EXPECT_THROW(db.query(read), SQLError);
 }

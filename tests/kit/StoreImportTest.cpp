@@ -1,6 +1,7 @@
 // Importing a table into parts, field values, vendors, packs, places and counts.
 #include <gtest/gtest.h>
 
+#include "kit/Clock.h"
 #include "kit/Store.h"
 
 using namespace bc;
@@ -253,6 +254,44 @@ TEST(Import, PacksAndStockRows) {
   ASSERT_TRUE(binRow.has_value());
   EXPECT_TRUE((*binRow)["qty"].isNull());
   EXPECT_EQ((*binRow)["about"].int_(), 0);
+}
+
+TEST(Import, HistoryIsTheOperationsOwn) {
+  // The import writes new parts' stock rows without reading them first; its
+  // history must still be what the store's own operations write, record for
+  // record.
+  Clock::fix("2024-03-05T14:07:09Z");
+  auto imported = Store::create(":memory:", "tester", "Co");
+  Mapping m = {{"N", "name"}, {"V", "vendor"}, {"P", "vendor_pn"}, {"L", "place"}, {"Q", "qty"}};
+  Rows table = {
+      {"N", "V", "P", "L", "Q"},
+      {"Relay", "Kestrel", "K-1", "Shelf/Box", "~4"},
+      {"Fuse", "", "", "Shelf/Box", ""},
+      {"relay", "Kestrel", "", "Shelf/Box", "2"},  // the row written above: added to
+      {"Fuse", "", "", "Shelf/Box", ""},           // the row written above: left alone
+      {"Fuse", "", "", "Bin", "0.5"},
+  };
+  imported->importRows(table, m, "parts.csv");
+
+  auto made = Store::create(":memory:", "tester", "Co");
+  auto relay = made->addPart("Relay", "", "", "", "", "piece", std::nullopt, "");
+  auto kestrel = made->addVendor("Kestrel", "", "", false);
+  made->addPack(relay, kestrel, 1, "", "K-1");
+  auto box = made->ensurePlace({"Shelf", "Box"}, "");
+  made->setCount(relay, box, 4, true);
+  auto fuse = made->addPart("Fuse", "", "", "", "", "piece", std::nullopt, "");
+  made->setCount(fuse, box, std::nullopt, false);
+  made->addCount(relay, box, 2, false);
+  auto bin = made->ensurePlace({"Bin"}, "");
+  made->setCount(fuse, bin, 0.5, false);
+  Clock::set({});
+
+  auto history = imported->history();
+  EXPECT_EQ(history, made->history());
+  ASSERT_EQ(history.size(), 11u);
+  EXPECT_EQ(history[5]["before"].string(), "");
+  EXPECT_EQ(history[5]["after"].string(),
+            R"({"about":1,"counted":"2024-03-05T14:07:09Z","part":1,"place":2,"qty":4.0})");
 }
 
 TEST(Import, PlacePathsAndTheirCache) {
