@@ -7,6 +7,7 @@
 #include "kit/Check.h"
 #include "kit/CheckInternal.h"
 #include "kit/Kits.h"
+#include "kit/Json.h"
 #include "kit/Number.h"
 #include "kit/Store.h"
 #include "kit/Table.h"
@@ -256,16 +257,6 @@ struct Stock {
   double held = 0;  // what held builds reserve
 };
 
-// A JSON list of ids, for "IN (SELECT value FROM json_each(?))".
-std::string idList(const std::vector<int64_t>& ids) {
-  std::string list = "[";
-  for (int64_t id : ids) {
-    if (list.size() > 1) list += ',';
-    list += Number::integer(id);
-  }
-  return list + "]";
-}
-
 // Quantities within this of each other count as equal, as when taking stock.
 constexpr double tolerance = 1e-9;
 
@@ -329,7 +320,7 @@ CheckOutcome run(Store& store, const std::vector<Line>& lines, double boards,
   std::unordered_map<int64_t, std::pair<std::string, std::string>> partRows;  // name, unit
   if (!wanted.empty()) {
     auto rows = store.db->query("SELECT id, name, unit FROM parts WHERE id IN (SELECT value FROM json_each(?))",
-                                {idList(wanted)});
+                                {Json::idList(wanted)});
     for (const auto& r : rows)
       if (auto id = r["id"].int_()) partRows.emplace(*id, std::make_pair(r["name"].string(), r["unit"].string()));
   }

@@ -64,11 +64,12 @@ std::vector<CountItem> itemsOf(Store& store, const std::vector<const PlaceRow*>&
     // Every place (or a list as long as the tree): rows of other places are passed over below.
     rows = store.db->query(select);
   } else {
-    Json::json ids = Json::json::array();
+    std::vector<int64_t> ids;
+    ids.reserve(places.size());
     for (const PlaceRow* p : places) ids.push_back(p->id);
     bool many = places.size() * 8 > treeSize;
     rows = store.db->query(select + (many ? " AND +s.place" : " AND s.place") + " IN (SELECT value FROM json_each(?))",
-                           {Json::compact(ids)});
+                           {Json::idList(ids)});
   }
 
   // Rows by place, in the order the database returned them.

@@ -23,6 +23,15 @@ std::optional<json> parse(std::string_view text) {
   return j;
 }
 
+std::string idList(const std::vector<int64_t>& ids) {
+  std::string list = "[";
+  for (int64_t id : ids) {
+    if (list.size() > 1) list += ',';
+    appendInteger(list, id);
+  }
+  return list + "]";
+}
+
 json image(const SQLRow& row) {
   json j = json::object();
   for (size_t i = 0; i < row.size(); ++i) {

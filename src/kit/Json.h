@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "kit/SQLite.h"
 
@@ -18,6 +19,11 @@ std::string compactEscapingSlashes(const json& value);
 std::string pretty(const json& value);
 // Reads a JSON text; absent when it is not valid JSON.
 std::optional<json> parse(std::string_view text);
+
+// Ids as one JSON array ("[1,2,3]"), bound as a single parameter and read
+// back with "IN (SELECT value FROM json_each(?))", so any number of ids costs
+// one statement.
+std::string idList(const std::vector<int64_t>& ids);
 
 // A row as a JSON object: ints and reals as numbers, texts as strings,
 // blobs and nulls as null.

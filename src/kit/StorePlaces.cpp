@@ -5,6 +5,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "kit/Json.h"
 #include "kit/Number.h"
 #include "kit/Store.h"
 #include "kit/Text.h"
@@ -12,17 +13,6 @@
 namespace bc {
 
 namespace {
-
-// Ids as one JSON array, bound as a single parameter and read back with
-// json_each, so any number of ids costs one statement.
-std::string idList(const std::vector<int64_t>& ids) {
-  std::string list = "[";
-  for (int64_t id : ids) {
-    if (list.size() > 1) list += ',';
-    list += Number::integer(id);
-  }
-  return list + "]";
-}
 
 // A place's name and parent link as the path walk needs them.
 struct PlaceLink {
@@ -45,7 +35,7 @@ std::unordered_map<int64_t, std::vector<std::string>> pathsOf(SQLDatabase& db, c
       "  SELECT CAST(p.parent AS INTEGER) FROM places p JOIN up ON p.id = up.id "
       "  WHERE typeof(p.parent) IN ('integer', 'real')) "
       "SELECT id, name, parent FROM places WHERE id IN (SELECT id FROM up)",
-      {idList(ids)});
+      {Json::idList(ids)});
 
   std::unordered_map<int64_t, PlaceLink> links;
   for (const auto& r : rows) {
@@ -279,7 +269,7 @@ std::map<int64_t, OnHand> Store::onHandOf(const std::vector<int64_t>& parts) {
   auto rows = db->query("SELECT s.part, s.qty, s.about FROM stock s JOIN places p ON p.id = s.place "
                         "WHERE s.part IN (SELECT value FROM json_each(?)) AND p.gone = 0 AND s.qty IS NOT NULL "
                         "ORDER BY s.part, s.place",
-                        {idList(parts)});
+                        {Json::idList(parts)});
   for (size_t i = 0; i < rows.size();) {
     OnHandSum sum;
     const SQLValue& part = rows[i].value(0);
