@@ -159,7 +159,8 @@ TEST_F(ExampleData, Faults) {
       {R"({"who": "W", "company": 5})", "example-company.json: \"company\" is not a text"},
   };
   fs::path path = fs::temp_directory_path() / ("bc-example-fault-" + std::to_string(::getpid()) + ".brindlecove");
-  for (const auto& c : beforeCreate) {
+  // Making the example from the case's file fails with the case's message.
+  auto expectFailure = [&](const Case& c) {
     Data::replace("example-company.json", c.text);
     try {
       Store::example(path.string());
@@ -167,6 +168,9 @@ TEST_F(ExampleData, Faults) {
     } catch (const SQLError& e) {
       EXPECT_EQ(e.description, c.message);
     }
+  };
+  for (const auto& c : beforeCreate) {
+    expectFailure(c);
     EXPECT_FALSE(fs::exists(path)) << c.text;
   }
   Data::replace("example-company.json", std::nullopt);
@@ -196,13 +200,7 @@ TEST_F(ExampleData, Faults) {
   };
   for (const auto& c : whileFilling) {
     fs::remove(path);
-    Data::replace("example-company.json", c.text);
-    try {
-      Store::example(path.string());
-      FAIL() << c.text;
-    } catch (const SQLError& e) {
-      EXPECT_EQ(e.description, c.message);
-    }
+    expectFailure(c);
     auto left = Store::open(path.string(), "x");
     EXPECT_EQ(left->company(), "C");
     for (const char* table : {"fields", "places", "vendors", "parts", "packs", "history"})
