@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "Workshop.h"
-#include "kit/SQLite.h"
+#include "kit/base/SQLite.h"
 
 namespace fs = std::filesystem;
 

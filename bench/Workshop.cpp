@@ -6,8 +6,8 @@
 #include <random>
 #include <vector>
 
-#include "kit/Number.h"
-#include "kit/Store.h"
+#include "kit/base/Number.h"
+#include "kit/store/Store.h"
 
 namespace fs = std::filesystem;
 using bc::Number::integer;

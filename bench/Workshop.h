@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "kit/Store.h"
+#include "kit/store/Store.h"
 
 namespace bench {
 

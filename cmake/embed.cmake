@@ -1,8 +1,8 @@
 # Writes a C++ source that holds every file of DIR as a byte array, looked up
-# by file name through bc::Data (see src/kit/Data.h).
+# by file name through bc::Data (see src/kit/base/Data.h).
 file(GLOB files RELATIVE ${DIR} ${DIR}/*)
 list(SORT files)
-set(body "// Generated at build time from src/kit/data; do not edit.\n#include \"kit/Data.h\"\n\nnamespace bc::Data {\nnamespace {\n")
+set(body "// Generated at build time from src/kit/data; do not edit.\n#include \"kit/base/Data.h\"\n\nnamespace bc::Data {\nnamespace {\n")
 set(table "")
 set(i 0)
 foreach(f IN LISTS files)

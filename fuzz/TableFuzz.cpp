@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "kit/Table.h"
-#include "kit/Text.h"
+#include "kit/base/Table.h"
+#include "kit/base/Text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace bc;

@@ -1,0 +1,80 @@
+// The store's reads on the large workshop, and opening it with an upgrade.
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+#include "Workshop.h"
+#include "kit/store/Store.h"
+
+namespace fs = std::filesystem;
+
+using bench::workshopStore;
+
+// Opening runs the upgrade from layout 5: the newest layout's table and
+// column, and every index over the million history rows.
+static void openAndMigrate(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::string path = bench::copyOfStore("open-migrate");
+    {
+      bc::SQLite db(path, bc::SQLite::OpenMode::existingOnly);
+      db.exec("DROP TABLE label_stocks; ALTER TABLE lots DROP COLUMN opened;");
+      for (auto& index : db.query("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"))
+        db.exec("DROP INDEX " + index["name"].string());
+      db.exec("UPDATE meta SET value = '5' WHERE key = 'schema'");
+    }
+    state.ResumeTiming();
+    auto store = bc::Store::open(path, "bench");
+    benchmark::DoNotOptimize(store->schema());
+    state.PauseTiming();
+    store.reset();
+    fs::remove(path);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(openAndMigrate)->Name("Store/openAndMigrate")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+static void partsListAll(benchmark::State& state) {
+  auto& s = workshopStore();
+  for (auto _ : state) benchmark::DoNotOptimize(s.partsList(""));
+}
+BENCHMARK(partsListAll)->Name("Store/partsList/all")->Unit(benchmark::kMillisecond);
+
+static void partsListSearch(benchmark::State& state) {
+  auto& s = workshopStore();
+  for (auto _ : state) benchmark::DoNotOptimize(s.partsList("10k 0603"));
+}
+BENCHMARK(partsListSearch)->Name("Store/partsList/search")->Unit(benchmark::kMillisecond);
+
+static void onHand(benchmark::State& state) {
+  auto& s = workshopStore();
+  int64_t part = 1;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(s.onHand(part));
+    part = part % bench::kParts + 1;
+  }
+}
+BENCHMARK(onHand)->Name("Store/onHand")->Unit(benchmark::kMicrosecond);
+
+static void stockFor(benchmark::State& state) {
+  auto& s = workshopStore();
+  int64_t part = 1;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(s.stockFor(part));
+    part = part % bench::kParts + 1;
+  }
+}
+BENCHMARK(stockFor)->Name("Store/stockFor")->Unit(benchmark::kMicrosecond);
+
+static void placesTree(benchmark::State& state) {
+  auto& s = workshopStore();
+  for (auto _ : state) benchmark::DoNotOptimize(s.placesTree());
+}
+BENCHMARK(placesTree)->Name("Store/placesTree")->Unit(benchmark::kMillisecond);
+
+static void underMin(benchmark::State& state) {
+  auto& s = workshopStore();
+  for (auto _ : state) benchmark::DoNotOptimize(s.underMin());
+}
+BENCHMARK(underMin)->Name("Store/underMin")->Unit(benchmark::kMillisecond);

@@ -1,0 +1,181 @@
+#include "kit/base/Json.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "kit/base/Text.h"
+
+namespace bc::Json {
+
+std::string compact(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+std::string compactEscapingSlashes(const json& value) {
+  // A "/" can only stand inside a string in JSON text, so replacing every one is safe.
+  return Text::replaceAll(compact(value), "/", "\\/");
+}
+
+std::string pretty(const json& value) { return value.dump(2, ' ', false, json::error_handler_t::replace); }
+
+std::optional<json> parse(std::string_view text) {
+  json j = json::parse(text.begin(), text.end(), nullptr, false);
+  if (j.is_discarded()) return std::nullopt;
+  return j;
+}
+
+std::string idList(const std::vector<int64_t>& ids) {
+  std::string list = "[";
+  for (int64_t id : ids) {
+    if (list.size() > 1) list += ',';
+    appendInteger(list, id);
+  }
+  return list + "]";
+}
+
+json image(const SQLRow& row) {
+  json j = json::object();
+  for (size_t i = 0; i < row.size(); ++i) {
+    const SQLValue& v = row.value(i);
+    switch (v.kind()) {
+      case SQLValue::Kind::int_: j[row.name(i)] = *v.int_(); break;
+      case SQLValue::Kind::real: {
+        double d = *v.double_();
+        // Not-finite reals have no JSON number; write them as null.
+        j[row.name(i)] = std::isfinite(d) ? json(d) : json(nullptr);
+        break;
+      }
+      case SQLValue::Kind::text: j[row.name(i)] = v.string(); break;
+      default: j[row.name(i)] = nullptr; break;
+    }
+  }
+  return j;
+}
+
+namespace {
+
+// Strict UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF):
+// exactly what the library's writer copies through unchanged.
+bool strictUTF8(std::string_view s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const auto* end = p + s.size();
+  while (p < end) {
+    unsigned char c = *p;
+    if (c < 0x80) {
+      ++p;
+      continue;
+    }
+    size_t n;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+      n = 1;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      n = 2;
+      if (c == 0xE0) lo = 0xA0;
+      if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      n = 3;
+      if (c == 0xF0) lo = 0x90;
+      if (c == 0xF4) hi = 0x8F;
+    } else {
+      return false;
+    }
+    if (size_t(end - p) <= n) return false;
+    if (p[1] < lo || p[1] > hi) return false;
+    for (size_t i = 2; i <= n; ++i)
+      if (p[i] < 0x80 || p[i] > 0xBF) return false;
+    p += n + 1;
+  }
+  return true;
+}
+
+} // namespace
+
+void appendString(std::string& out, std::string_view s) {
+  if (!strictUTF8(s)) {
+    // Invalid bytes are replaced the library's own way.
+    out += compact(json(std::string(s)));
+    return;
+  }
+  static const char hex[] = "0123456789abcdef";
+  out += '"';
+  size_t plain = 0;  // start of the run not yet copied
+  for (size_t i = 0; i < s.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(s.data() + plain, i - plain);
+    plain = i + 1;
+    out += '\\';
+    switch (c) {
+      case '"': out += '"'; break;
+      case '\\': out += '\\'; break;
+      case '\b': out += 'b'; break;
+      case '\t': out += 't'; break;
+      case '\n': out += 'n'; break;
+      case '\f': out += 'f'; break;
+      case '\r': out += 'r'; break;
+      default:
+        out += "u00";
+        out += hex[c >> 4];
+        out += hex[c & 0xF];
+        break;
+    }
+  }
+  out.append(s.data() + plain, s.size() - plain);
+  out += '"';
+}
+
+void appendInteger(std::string& out, int64_t v) {
+  char buffer[24];
+  auto end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
+  out.append(buffer, end);
+}
+
+std::string compactImage(const SQLRow& row) {
+  // Columns in ascending byte order of their names; of equal names the later
+  // column wins, as it does when the object is built.
+  const size_t n = row.size();
+  size_t fixed[32];
+  std::vector<size_t> grown;
+  size_t* order = fixed;
+  if (n > 32) {
+    grown.resize(n);
+    order = grown.data();
+  }
+  for (size_t i = 0; i < n; ++i) order[i] = i;
+  std::stable_sort(order, order + n, [&](size_t a, size_t b) { return row.name(a) < row.name(b); });
+
+  std::string out;
+  out.reserve(64 + 24 * n);
+  out += '{';
+  bool first = true;
+  for (size_t k = 0; k < n; ++k) {
+    size_t i = order[k];
+    if (k + 1 < n && row.name(order[k + 1]) == row.name(i)) continue;
+    if (!first) out += ',';
+    first = false;
+    appendString(out, row.name(i));
+    out += ':';
+    const SQLValue& v = row.value(i);
+    switch (v.kind()) {
+      case SQLValue::Kind::int_: appendInteger(out, *v.int_()); break;
+      case SQLValue::Kind::real: {
+        double d = *v.double_();
+        if (!std::isfinite(d)) {
+          out += "null";
+        } else {
+          // The library's own shortest form, so the text is the same to the byte.
+          char buffer[64];
+          char* end = nlohmann::detail::to_chars(buffer, buffer + sizeof buffer, d);
+          out.append(buffer, end);
+        }
+        break;
+      }
+      case SQLValue::Kind::text: appendString(out, v.textView()); break;
+      default: out += "null"; break;
+    }
+  }
+  out += '}';
+  return out;
+}
+
+} // namespace bc::Json

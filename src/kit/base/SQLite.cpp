@@ -1,0 +1,330 @@
+#include "kit/base/SQLite.h"
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <limits>
+
+#include "kit/base/Text.h"
+
+namespace bc {
+
+// ---- SQLValue ---------------------------------------------------------------
+
+std::optional<int64_t> SQLValue::int_() const {
+  if (auto i = std::get_if<int64_t>(&storage_)) return *i;
+  if (auto d = std::get_if<double>(&storage_)) {
+    // Out-of-range and non-finite reals have no integer; clamp rather than
+    // invoke undefined behaviour.
+    if (std::isnan(*d)) return 0;
+    if (*d >= 9223372036854775807.0) return std::numeric_limits<int64_t>::max();
+    if (*d <= -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(*d);
+  }
+  return std::nullopt;
+}
+
+std::optional<double> SQLValue::double_() const {
+  if (auto d = std::get_if<double>(&storage_)) return *d;
+  if (auto i = std::get_if<int64_t>(&storage_)) return static_cast<double>(*i);
+  return std::nullopt;
+}
+
+std::string SQLValue::string() const { return std::string(textView()); }
+
+std::string_view SQLValue::textView() const {
+  if (auto s = std::get_if<std::string>(&storage_)) return *s;
+  return {};
+}
+
+const Bytes& SQLValue::bytes() const {
+  static const Bytes none;
+  if (auto b = std::get_if<Bytes>(&storage_)) return *b;
+  return none;
+}
+
+bool SQLValue::operator==(const SQLValue& other) const {
+  if (storage_.index() != other.storage_.index()) return false;
+  // variant's own == compares doubles with ==, so NaN already equals nothing.
+  return storage_ == other.storage_;
+}
+
+// ---- SQLRow -----------------------------------------------------------------
+
+SQLRow::SQLRow(const std::map<std::string, SQLValue>& map) {
+  auto names = std::make_shared<std::vector<std::string>>();
+  for (const auto& [k, v] : map) {
+    names->push_back(k);
+    values_.push_back(v);
+  }
+  names_ = std::move(names);
+}
+
+const SQLValue* SQLRow::find(std::string_view name) const {
+  for (size_t i = 0; i < values_.size(); ++i)
+    if ((*names_)[i] == name) return &values_[i];
+  return nullptr;
+}
+
+const SQLValue& SQLRow::operator[](std::string_view name) const {
+  static const SQLValue null;
+  const SQLValue* v = find(name);
+  return v ? *v : null;
+}
+
+std::map<std::string, SQLValue> SQLRow::toMap() const {
+  std::map<std::string, SQLValue> m;
+  for (size_t i = 0; i < values_.size(); ++i) m[(*names_)[i]] = values_[i];
+  return m;
+}
+
+// ---- SQLite -----------------------------------------------------------------
+
+namespace {
+
+
+void bind(sqlite3_stmt* stmt, const SQLParams& params) {
+  // Binding results are ignored: extra parameters fall away, missing ones stay NULL.
+  // Texts and bytes are not copied: the caller's parameters outlive the
+  // statement's run, and its bindings are cleared before it is used again.
+  int n = 1;
+  for (const auto& p : params) {
+    std::visit(
+        [&](const auto& v) {
+          using T = std::decay_t<decltype(v)>;
+          if constexpr (std::is_same_v<T, std::monostate>) {
+            sqlite3_bind_null(stmt, n);
+          } else if constexpr (std::is_same_v<T, int64_t>) {
+            sqlite3_bind_int64(stmt, n, v);
+          } else if constexpr (std::is_same_v<T, double>) {
+            sqlite3_bind_double(stmt, n, v);
+          } else if constexpr (std::is_same_v<T, bool>) {
+            sqlite3_bind_int64(stmt, n, v ? 1 : 0);
+          } else if constexpr (std::is_same_v<T, std::string>) {
+            sqlite3_bind_text64(stmt, n, v.data(), v.size(), SQLITE_STATIC, SQLITE_UTF8);
+          } else {
+            // An empty byte sequence is a zero-length blob, never NULL.
+            sqlite3_bind_blob64(stmt, n, v.empty() ? "" : static_cast<const void*>(v.data()), v.size(),
+                                SQLITE_STATIC);
+          }
+        },
+        p.value());
+    ++n;
+  }
+}
+
+SQLValue column(sqlite3_stmt* stmt, int i) {
+  switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_INTEGER:
+      return SQLValue::integer(sqlite3_column_int64(stmt, i));
+    case SQLITE_FLOAT:
+      return SQLValue::real(sqlite3_column_double(stmt, i));
+    case SQLITE_TEXT: {
+      auto p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+      int n = sqlite3_column_bytes(stmt, i);
+      std::string_view raw(p ? p : "", p ? size_t(n) : 0);
+      raw = raw.substr(0, raw.find('\0'));
+      return SQLValue::text(Text::validUTF8(raw));
+    }
+    case SQLITE_BLOB: {
+      auto p = static_cast<const uint8_t*>(sqlite3_column_blob(stmt, i));
+      int n = sqlite3_column_bytes(stmt, i);
+      return SQLValue::blob(p ? Bytes(p, p + n) : Bytes());
+    }
+    default:
+      return SQLValue();
+  }
+}
+
+} // namespace
+
+// One statement borrowed from the connection's cache, or prepared afresh,
+// and left reset when it goes out of scope.
+class CachedStatement {
+public:
+  CachedStatement(SQLite& owner, const std::string& sql) : owner_(owner), sql_(sql) {
+    auto it = owner.statements_.find(sql);
+    if (it != owner.statements_.end() && !it->second.busy) {
+      kept = &it->second;
+      kept->busy = true;
+      stmt = kept->stmt;
+    } else {
+      rc = sqlite3_prepare_v2(owner.db, sql.c_str(), int(sql.size()), &stmt, nullptr);
+    }
+  }
+  ~CachedStatement() {
+    if (!stmt) return;
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (kept) {
+      kept->busy = false;
+      return;
+    }
+    // A bounded cache: the engine's statement texts are fixed, but a caller
+    // may still run many distinct ones.
+    if (owner_.statements_.size() >= 200) {
+      for (auto it = owner_.statements_.begin(); it != owner_.statements_.end();) {
+        if (it->second.busy) {
+          ++it;
+          continue;
+        }
+        sqlite3_finalize(it->second.stmt);
+        it = owner_.statements_.erase(it);
+      }
+    }
+    auto [it, added] = owner_.statements_.try_emplace(sql_);
+    if (added)
+      it->second.stmt = stmt;
+    else
+      sqlite3_finalize(stmt);
+  }
+  CachedStatement(const CachedStatement&) = delete;
+  CachedStatement& operator=(const CachedStatement&) = delete;
+
+  sqlite3_stmt* stmt = nullptr;
+  SQLite::Kept* kept = nullptr;  // the cache's entry, when borrowed from it
+  int rc = SQLITE_OK;
+
+private:
+  SQLite& owner_;
+  const std::string& sql_;
+};
+
+SQLite::SQLite(const std::string& path, OpenMode mode) {
+  // One connection is used by one thread at a time (the sharing host serialises
+  // its sessions itself), so the library's per-call connection mutex is not needed.
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+  if (mode == OpenMode::createIfMissing) flags |= SQLITE_OPEN_CREATE;
+  if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+    sqlite3_close_v2(db);
+    db = nullptr;
+    throw SQLError("Could not open " + path);
+  }
+  // A 16 MiB page cache in place of the default 2 MB: a large import or
+  // receipt writes far more than 2 MB in one transaction, and with the small
+  // cache the pages of its indexes are spilled to the file and read back again.
+  if (sqlite3_exec(db, "PRAGMA foreign_keys = ON; PRAGMA cache_size = -16384", nullptr, nullptr, nullptr) !=
+      SQLITE_OK) {
+    std::string message = errorMessage();
+    sqlite3_close_v2(db);
+    db = nullptr;
+    throw SQLError(message);
+  }
+}
+
+SQLite::~SQLite() {
+  for (auto& [text, kept] : statements_) sqlite3_finalize(kept.stmt);
+  sqlite3_close_v2(db);
+}
+
+std::string SQLite::errorMessage() const { return db ? sqlite3_errmsg(db) : "no database"; }
+
+void SQLite::exec(const std::string& script) {
+  if (sqlite3_exec(db, script.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) throw SQLError(errorMessage());
+}
+
+std::vector<SQLRow> SQLite::query(const std::string& sql, const SQLParams& params) {
+  CachedStatement s(*this, sql);
+  if (s.rc != SQLITE_OK) throw SQLError(errorMessage() + " in " + sql);
+  if (!s.stmt) return {};  // only blanks or comments
+  bind(s.stmt, params);
+
+  // The names are read after the first step: a kept statement is compiled
+  // again there when the tables changed, and "*" may then name other columns.
+  int rc = sqlite3_step(s.stmt);
+  int n = sqlite3_column_count(s.stmt);
+  // Columns that share a name share one slot; the later column's value wins.
+  // A kept statement's names are made again only when its columns changed.
+  SQLite::Kept scratch;
+  SQLite::Kept& cols = s.kept ? *s.kept : scratch;
+  bool same = cols.names && cols.columns.size() == size_t(n);
+  for (int i = 0; same && i < n; ++i) {
+    const char* c = sqlite3_column_name(s.stmt, i);
+    same = cols.columns[size_t(i)] == (c ? c : "");
+  }
+  if (!same) {
+    auto names = std::make_shared<std::vector<std::string>>();
+    cols.columns.assign(size_t(n), std::string());
+    cols.slots.assign(size_t(n), 0);
+    for (int i = 0; i < n; ++i) {
+      const char* c = sqlite3_column_name(s.stmt, i);
+      std::string name = c ? c : "";
+      size_t j = 0;
+      while (j < names->size() && (*names)[j] != name) ++j;
+      if (j == names->size()) names->push_back(name);
+      cols.columns[size_t(i)] = std::move(name);
+      cols.slots[size_t(i)] = j;
+    }
+    cols.names = std::move(names);
+  }
+  const auto& names = cols.names;
+  const auto& slot = cols.slots;
+
+  std::vector<SQLRow> result;
+  for (; rc == SQLITE_ROW; rc = sqlite3_step(s.stmt)) {
+    std::vector<SQLValue> values(names->size());
+    for (int i = 0; i < n; ++i) values[slot[i]] = column(s.stmt, i);
+    result.emplace_back(names, std::move(values));
+  }
+  if (rc != SQLITE_DONE) throw SQLError(errorMessage() + " in " + sql);
+  return result;
+}
+
+SQLRows SQLite::rows(const std::string& sql, const SQLParams& params) {
+  CachedStatement s(*this, sql);
+  if (s.rc != SQLITE_OK) throw SQLError(errorMessage() + " in " + sql);
+  SQLRows result;
+  if (!s.stmt) return result;
+  bind(s.stmt, params);
+  int rc = sqlite3_step(s.stmt);  // names after the first step, as in query()
+  int n = sqlite3_column_count(s.stmt);
+  for (int i = 0; i < n; ++i) {
+    const char* c = sqlite3_column_name(s.stmt, i);
+    result.cols.push_back(c ? c : "");
+  }
+  for (; rc == SQLITE_ROW; rc = sqlite3_step(s.stmt)) {
+    std::vector<SQLValue> row;
+    row.reserve(n);
+    for (int i = 0; i < n; ++i) row.push_back(column(s.stmt, i));
+    result.rows.push_back(std::move(row));
+  }
+  if (rc != SQLITE_DONE) throw SQLError(errorMessage() + " in " + sql);
+  return result;
+}
+
+std::optional<Bytes> SQLite::blob(const std::string& sql, const SQLParams& params) {
+  CachedStatement s(*this, sql);
+  if (s.rc != SQLITE_OK) throw SQLError(errorMessage());
+  if (!s.stmt) return std::nullopt;
+  bind(s.stmt, params);
+  if (sqlite3_step(s.stmt) != SQLITE_ROW) return std::nullopt;
+  auto p = static_cast<const uint8_t*>(sqlite3_column_blob(s.stmt, 0));
+  int n = sqlite3_column_bytes(s.stmt, 0);
+  if (!p || n <= 0) return std::nullopt;
+  return Bytes(p, p + n);
+}
+
+int64_t SQLite::lastID() const { return sqlite3_last_insert_rowid(db); }
+
+void SQLite::beginOp() { exec("BEGIN IMMEDIATE"); }
+
+void SQLite::endOp(bool ok) {
+  if (ok) {
+    try {
+      exec("COMMIT");
+    } catch (const SQLError&) {
+      // A COMMIT that failed (a busy file, a deferred constraint) leaves the
+      // transaction open; close it so the next begin can work.
+      if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+      throw;
+    }
+  } else {
+    // After some errors (a full disk, out of memory) SQLite has already
+    // rolled the transaction back; a second ROLLBACK would fail and hide the
+    // error that caused it.
+    if (sqlite3_get_autocommit(db)) return;
+    exec("ROLLBACK");
+  }
+}
+
+} // namespace bc

@@ -1,0 +1,161 @@
+#include "kit/store/Store.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "kit/base/Clock.h"
+#include "kit/base/Data.h"
+#include "kit/base/Json.h"
+#include "kit/base/Number.h"
+#include "kit/base/Text.h"
+
+namespace bc {
+
+std::shared_ptr<Store> Store::on(std::shared_ptr<SQLDatabase> db, const std::string& who) {
+  return std::make_shared<Store>(std::move(db), who);
+}
+
+std::shared_ptr<Store> Store::create(const std::string& path, const std::string& who, const std::string& company) {
+  namespace fs = std::filesystem;
+  const bool inMemory = path == ":memory:";
+  std::error_code ec;
+  if (!inMemory && fs::symlink_status(path, ec).type() != fs::file_type::not_found)
+    throw SQLError(path + " already exists");
+
+  std::shared_ptr<SQLite> db;
+  try {
+    db = std::make_shared<SQLite>(path);
+    db->exec(dataText("schema", "sql"));
+    db->query("INSERT INTO meta (key, value) VALUES ('company', ?), ('made', ?)", {company, now()});
+  } catch (...) {
+    // Leave nothing half made behind, or the path would be refused forever.
+    db.reset();
+    if (!inMemory) {
+      for (const char* suffix : {"", "-journal", "-wal", "-shm"}) fs::remove(path + suffix, ec);
+    }
+    throw;
+  }
+  return std::make_shared<Store>(db, who);
+}
+
+std::shared_ptr<Store> Store::open(const std::string& path, const std::string& who) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  // Only create() makes files: opening a path that is not there is an error.
+  if (path != ":memory:" && !fs::exists(path, ec)) throw SQLError("Could not open " + path + ": no such file");
+  auto store = std::make_shared<Store>(std::make_shared<SQLite>(path, SQLite::OpenMode::existingOnly), who);
+  store->migrate();
+  return store;
+}
+
+void Store::begin() {
+  if (depth == 0) db->beginOp();
+  ++depth;
+}
+
+void Store::end(bool ok) {
+  if (depth <= 0) return;
+  --depth;
+  if (depth == 0) db->endOp(ok);
+}
+
+std::optional<SQLRow> Store::row(const std::string& table, const std::string& condition, const SQLParams& params) {
+  auto rows = db->query("SELECT * FROM " + table + " WHERE " + condition, params);
+  if (rows.empty()) return std::nullopt;
+  return std::move(rows.front());
+}
+
+void Store::log(const std::string& action, const std::string& table, const Key& key,
+                const std::optional<SQLRow>& before, const std::optional<SQLRow>& after) {
+  // The key map is ordered by byte like every JSON object the engine writes.
+  std::string keyText = "{";
+  for (const auto& [name, value] : key) {
+    if (keyText.size() > 1) keyText += ',';
+    Json::appendString(keyText, name);
+    keyText += ':';
+    if (auto id = std::get_if<int64_t>(&value))
+      Json::appendInteger(keyText, *id);
+    else
+      Json::appendString(keyText, std::get<std::string>(value));
+  }
+  keyText += '}';
+  std::string beforeText = before ? Json::compactImage(*before) : "";
+  std::string afterText = after ? Json::compactImage(*after) : "";
+  // Built in place: a braced list would copy every text once more.
+  SQLParams params;
+  params.reserve(7);
+  params.emplace_back(now());
+  params.emplace_back(who);
+  params.emplace_back(action);
+  params.emplace_back(table);
+  params.emplace_back(std::move(keyText));
+  params.emplace_back(std::move(beforeText));
+  params.emplace_back(std::move(afterText));
+  db->query("INSERT INTO history (t, who, action, tbl, row, before, after) VALUES (?,?,?,?,?,?,?)", params);
+}
+
+void Store::markGone(const std::string& table, int64_t id) {
+  static const char* const tables[] = {"parts",       "places", "vendors",  "packs", "nicknames", "orders",
+                                       "order_lines", "lots",   "receipts", "kits",  "kit_lines"};
+  bool known = false;
+  for (const char* t : tables) known = known || table == t;
+  if (!known) throw SQLError("Rows of " + table + " cannot be marked gone");
+
+  auto before = row(table, "id = ?", {id});
+  if (!before) throw SQLError("No row " + Number::integer(id) + " in " + table);
+  db->query("UPDATE " + table + " SET gone = 1 WHERE id = ?", {id});
+  auto after = row(table, "id = ?", {id});
+  log("gone", table, {{"id", id}}, before, after);
+}
+
+std::vector<SQLRow> Store::history() {
+  return db->query("SELECT t, who, action, tbl, row, before, after FROM history ORDER BY id");
+}
+
+std::string Store::company() {
+  auto rows = db->query("SELECT value FROM meta WHERE key = 'company'");
+  if (rows.empty()) return "";
+  return rows.front()["value"].string();
+}
+
+void Store::renameCompany(const std::string& name) {
+  // Blanks are the tab and every Unicode space separator; line breaks stay.
+  db->query("UPDATE meta SET value = ? WHERE key = 'company'", {Text::trimSpaces(name)});
+}
+
+int64_t Store::schema() {
+  auto rows = db->query("SELECT value FROM meta WHERE key = 'schema'");
+  if (rows.empty()) return 0;
+  const SQLValue& v = rows.front()["value"];
+  if (v.kind() != SQLValue::Kind::text) return 0;
+  return Number::readInteger(v.textView()).value_or(0);
+}
+
+void Store::migrate() {
+  for (int64_t v = 1; v <= 5; ++v) {
+    if (schema() != v) continue;
+    std::string script = dataText("migrate-" + Number::integer(v + 1), "sql");
+    // Each step runs in one transaction with its version update, so a failing
+    // script leaves the store at its old, intact layout.
+    begin();
+    try {
+      db->exec(script);
+    } catch (...) {
+      end(false);
+      throw;
+    }
+    end(true);
+  }
+}
+
+std::string Store::now() { return Clock::utcText(Clock::now()); }
+
+std::string Store::dataText(const std::string& name, const std::string& extension) {
+  std::string file = name + "." + extension;
+  auto text = Data::file(file);
+  if (!text) throw SQLError("Missing data file " + file);
+  if (!Text::isValidUTF8(*text)) throw SQLError("Data file " + file + " is not UTF-8 text");
+  return *text;
+}
+
+} // namespace bc

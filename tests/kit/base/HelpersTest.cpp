@@ -1,0 +1,126 @@
+// The shared text, number, clock and JSON helpers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+
+#include "kit/base/Clock.h"
+#include "kit/base/Json.h"
+#include "kit/base/Number.h"
+#include "kit/base/Text.h"
+
+using namespace bc;
+
+TEST(Text, CaseAndNormalisation) {
+  EXPECT_EQ(Text::lower("ÄÖÜ ẞ Σ"), "äöü ß σ");
+  EXPECT_EQ(Text::lower("İ"), "i\xCC\x87");  // full mapping, not the Turkish one
+  EXPECT_EQ(Text::asciiLower("ÄbC"), "Äbc");
+  EXPECT_TRUE(Text::equalsIgnoringASCIICase("Shelf A", "sHELF a"));
+  EXPECT_FALSE(Text::equalsIgnoringASCIICase("Ä", "ä"));
+  EXPECT_EQ(Text::nfc("e\xCC\x81"), "é");
+}
+
+TEST(Text, Properties) {
+  struct Case {
+    char32_t c;
+    bool letter, numeric;
+  };
+  const Case cases[] = {{U'a', true, false}, {U'Ω', true, false}, {U'7', false, true}, {U'½', false, true},
+                        {U'²', false, true}, {U'٣', false, true}, {U'-', false, false}, {U'µ', true, false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(Text::isLetter(c.c), c.letter) << uint32_t(c.c);
+    EXPECT_EQ(Text::isNumeric(c.c), c.numeric) << uint32_t(c.c);
+  }
+}
+
+TEST(Text, GraphemesAndTrimming) {
+  EXPECT_EQ(Text::graphemeCount("e\xCC\x81x"), 2u);
+  EXPECT_EQ(Text::graphemeCount("👍🏽"), 1u);
+  EXPECT_EQ(Text::graphemeCount(""), 0u);
+  EXPECT_EQ(Text::trimBlanks(" \ta b\t\n "), "a b\t\n");
+  EXPECT_EQ(Text::trimWhitespace("\u00A0 a b\r\n"), "a b");
+  EXPECT_EQ(Text::trimSpaces("\u00A0\t a b\u3000\n\u2009"), "a b\u3000\n");
+  EXPECT_EQ(Text::validUTF8("a\xC3"), "a\xEF\xBF\xBD");
+  EXPECT_EQ(Text::fromUTF16(Text::toUTF16("Ωx")), "Ωx");
+  EXPECT_EQ(Text::split("a,,b", ','), (std::vector<std::string>{"a", "", "b"}));
+}
+
+TEST(Number, WritingAndReading) {
+  EXPECT_EQ(Number::shortest(0.1), "0.1");
+  EXPECT_EQ(Number::shortest(2.5), "2.5");
+  EXPECT_EQ(Number::integer(-42), "-42");
+  EXPECT_EQ(Number::readDouble("1.5e3"), 1500.0);
+  EXPECT_EQ(Number::readDouble("1,5"), std::nullopt);
+  EXPECT_EQ(Number::readDouble("inf"), std::nullopt);
+  EXPECT_EQ(Number::readInteger("+5"), 5);
+  EXPECT_EQ(Number::readInteger("+-5"), std::nullopt);
+  EXPECT_EQ(Number::readInteger(" 5"), std::nullopt);
+  EXPECT_EQ(Number::readInteger("99999999999999999999"), std::nullopt);
+}
+
+TEST(Clock, Days) {
+  auto a = Clock::readDay("2024-02-28T23:59:59Z");
+  auto b = Clock::readDay("2024-03-01");
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(Clock::daysBetween(*a, *b), 2);
+  EXPECT_EQ(Clock::readDay("2023-02-29"), std::nullopt);
+  EXPECT_EQ(Clock::readDay("soon"), std::nullopt);
+  auto t = Clock::readUTC("2024-03-05T14:07:09Z");
+  ASSERT_TRUE(t);
+  EXPECT_EQ(Clock::utcText(*t), "2024-03-05T14:07:09Z");
+  EXPECT_EQ(Clock::utcDay(*t), "2024-03-05");
+  Clock::fix("2030-01-02T03:04:05Z");
+  EXPECT_EQ(Clock::utcText(Clock::now()), "2030-01-02T03:04:05Z");
+  EXPECT_EQ(Clock::today(), *Clock::readDay("2030-01-02"));
+  Clock::set({});
+}
+
+TEST(Json, CompactForms) {
+  Json::json j = {{"b", "x/y"}, {"a", 1}, {"c", 0.25}};
+  EXPECT_EQ(Json::compact(j), R"({"a":1,"b":"x/y","c":0.25})");
+  EXPECT_EQ(Json::compactEscapingSlashes(j), R"({"a":1,"b":"x\/y","c":0.25})");
+  EXPECT_EQ(Json::compact(Json::json("a\xff")), "\"a\xEF\xBF\xBD\"");
+  EXPECT_EQ(Json::parse("{"), std::nullopt);
+}
+
+TEST(Json, ImageWrittenDirectlyMatchesTheObjectWriter) {
+  using V = SQLValue;
+  const std::vector<std::string> texts = {
+      "", "plain", "x/y", "quote \" and \\ back", "\b\t\n\f\r", std::string("nul\0in", 6), "\x01\x1f\x7f",
+      "Würth ü €", "\xF0\x9F\x94\xA7",  // four-byte form
+      "a\xff", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82", "é\xE2",  // invalid: replaced
+  };
+  const std::vector<double> reals = {0.0, -0.0, 1.0, -2.5, 0.1, 1.0 / 3, 20, 1e15, 1e16, 1e17, 123456789012345680.0,
+                                     1e-4, 1e-5, 5e-324, 2.2250738585072014e-308, 1.7976931348623157e308,
+                                     std::nan(""), HUGE_VAL, -HUGE_VAL};
+  const std::vector<int64_t> ints = {0, -1, 42, INT64_MAX, INT64_MIN};
+
+  std::vector<SQLRow> rows;
+  for (const auto& t : texts) rows.push_back(SQLRow(std::map<std::string, SQLValue>{{t.empty() ? "k" : t, V::text(t)}}));
+  for (double d : reals) rows.push_back(SQLRow(std::map<std::string, SQLValue>{{"r", V::real(d)}}));
+  for (int64_t i : ints) rows.push_back(SQLRow(std::map<std::string, SQLValue>{{"i", V::integer(i)}}));
+  // Names out of order, in byte order ("Z" < "a" < "ä"), a shared name (the
+  // later column wins), a blob and a null.
+  auto names = std::make_shared<const std::vector<std::string>>(
+      std::vector<std::string>{"ä", "b", "a", "Z", "b", "blob", "null", ""});
+  rows.push_back(SQLRow(names, {V::integer(1), V::text("first"), V::real(2), V::text("z"), V::text("second"),
+                                V::blob({1, 2}), V(), V::integer(7)}));
+  rows.push_back(SQLRow());
+
+  for (const auto& row : rows) EXPECT_EQ(Json::compactImage(row), Json::compact(Json::image(row)));
+  EXPECT_EQ(Json::compactImage(rows[rows.size() - 2]),
+            R"({"":7,"Z":"z","a":2.0,"b":"second","blob":null,"null":null,"ä":1})");
+  EXPECT_EQ(Json::compactImage(SQLRow(std::map<std::string, SQLValue>{{"s", V::text("a/b\x01")}})),
+            R"({"s":"a/b\u0001"})");
+
+  for (const auto& t : texts) {
+    std::string out;
+    Json::appendString(out, t);
+    EXPECT_EQ(out, Json::compact(Json::json(t)));
+  }
+  for (int64_t i : ints) {
+    std::string out;
+    Json::appendInteger(out, i);
+    EXPECT_EQ(out, Json::compact(Json::json(i)));
+  }
+}

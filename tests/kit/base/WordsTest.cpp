@@ -1,0 +1,163 @@
+// The word table: lookups, fills, groups, number and quantity texts.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <thread>
+
+#include "kit/base/Data.h"
+#include "kit/base/Table.h"
+#include "kit/base/Words.h"
+
+using namespace bc;
+
+namespace {
+
+// Stands in a word file of the test's own and reloads the table around it.
+class WordsFile : public ::testing::Test {
+protected:
+  void use(const std::optional<std::string>& text) {
+    Data::replace("words.json", text);
+    Words::reload();
+  }
+  void SetUp() override {
+    use(R"({"count": "{count} of {count}", "left": "{left} left, {n} done", "plain": "Plain",
+            "nested": "{a} and {b}", "units": {"metre": "m", "ml": "ml"}, "deep": {"inner": {"x": "X"}},
+            "mixed": {"a": "A", "n": 3}, "number": 5, "not_counted": "not counted", "about_prefix": "~",
+            "restock_project": "Restock"})");
+  }
+  void TearDown() override {
+    Data::restore();
+    Words::reload();
+  }
+};
+
+} // namespace
+
+TEST_F(WordsFile, Lookups) {
+  struct Case {
+    std::vector<std::string> path;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{"plain"}, "Plain"},
+      {{}, ""},                                      // empty path
+      {{"units"}, "units"},                          // a group is not a text
+      {{"units", "metre"}, "m"},
+      {{"units", "furlong"}, "units.furlong"},       // missing entry
+      {{"plain", "x", "y"}, "plain.x.y"},            // path through a text
+      {{"units", "metre", "x"}, "units.metre.x"},    // second key names a text
+      {{"deep", "inner", "x"}, "X"},                 // any depth
+      {{"number"}, "number"},                        // not a text
+      {{"missing"}, "missing"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Words::t(c.path), c.expected) << Words::t(c.path);
+  EXPECT_EQ(Words::t("plain"), "Plain");
+}
+
+TEST_F(WordsFile, Fills) {
+  struct Case {
+    std::string key;
+    Words::Fill fill;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"count", {{"count", "3"}}, "3 of 3"},
+      {"count", {{"other", "x"}}, "{count} of {count}"},  // placeholder kept without a fill
+      {"left", {{"n", "2"}}, "{left} left, 2 done"},
+      {"plain", {{"plain", "x"}}, "Plain"},
+      // One pass over the word: a fill holding a placeholder is not filled
+      // again, whatever the order of the fills.
+      {"nested", {{"a", "{b}"}, {"b", "B"}}, "{b} and B"},
+      {"nested", {{"a", "A"}, {"b", "{a}"}}, "A and {a}"},
+      {"nested", {{"a", "%d %@ \\n"}, {"b", ""}}, "%d %@ \\n and "},  // plain text, no formats
+      {"missing", {{"missing", "x"}}, "missing"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Words::t(c.key, c.fill), c.expected);
+}
+
+TEST_F(WordsFile, Groups) {
+  EXPECT_EQ(Words::group("units"), (std::map<std::string, std::string>{{"metre", "m"}, {"ml", "ml"}}));
+  EXPECT_TRUE(Words::group("mixed").empty());  // a number inside
+  EXPECT_TRUE(Words::group("deep").empty());   // a nested group
+  EXPECT_TRUE(Words::group("plain").empty());
+  EXPECT_TRUE(Words::group("missing").empty());
+}
+
+TEST_F(WordsFile, BrokenFilesLeaveAnEmptyTable) {
+  for (std::optional<std::string> text : {std::optional<std::string>(), std::optional<std::string>("{not json"),
+                                          std::optional<std::string>("[1, 2]"), std::optional<std::string>("\"x\"")}) {
+    use(text);
+    EXPECT_EQ(Words::t({"units", "metre"}), "units.metre");
+    EXPECT_TRUE(Words::group("units").empty());
+    EXPECT_EQ(Words::qtyText(2.5, false, "metre"), "2.5 metre");
+    EXPECT_EQ(Words::qtyText(std::nullopt, false, "piece"), "not_counted");
+  }
+}
+
+TEST(Words, Numbers) {
+  struct Case {
+    double value;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {3.0, "3"},
+      {-12, "-12"},
+      {0.0, "0"},
+      {-0.0, "0"},
+      {2.5, "2.5"},
+      {0.1, "0.1"},
+      {1.25, "1.25"},
+      {-0.5, "-0.5"},
+      {999999999999999.0, "999999999999999"},
+      {-999999999999999.0, "-999999999999999"},
+      {1e15, "1e+15"},
+      {0.1 + 0.2, "0.30000000000000004"},
+      {1e-7, "1e-07"},
+      {std::numeric_limits<double>::infinity(), "inf"},
+      {-std::numeric_limits<double>::infinity(), "-inf"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Words::number(c.value), c.expected) << c.value;
+  EXPECT_EQ(Words::number(std::nan("")), "nan");
+}
+
+TEST_F(WordsFile, Quantities) {
+  struct Case {
+    std::optional<double> qty;
+    bool about;
+    std::string unit, expected;
+  };
+  const Case cases[] = {
+      {std::nullopt, true, "metre", "not counted"},
+      {std::nullopt, false, "piece", "not counted"},
+      {4, false, "piece", "4"},
+      {4, false, "gram", "4 gram"},  // no entry: the name itself
+      {4, false, "", "4 "},
+      {4, false, "Piece", "4 Piece"},  // only exactly "piece" hides
+      {2.5, true, "metre", "~2.5 m"},
+      {0, true, "piece", "~0"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Words::qtyText(c.qty, c.about, c.unit), c.expected);
+}
+
+TEST(Words, ShippedFileHoldsTheEngineWords) {
+  Words::reload();
+  for (const char* key : {"not_counted", "about_prefix", "restock_project"}) EXPECT_NE(Words::t(key), key);
+  auto units = Words::group("units");
+  for (const char* unit : {"metre", "foot", "gram", "ml"}) EXPECT_TRUE(units.contains(unit)) << unit;
+  // Every unit an import can name has its display text.
+  for (const auto& [unit, aliases] : Table::words().units)
+    if (unit != "piece") EXPECT_TRUE(units.contains(unit)) << unit;
+  EXPECT_EQ(Words::qtyText(2.5, true, "metre"), Words::t("about_prefix") + "2.5 " + units["metre"]);
+}
+
+TEST(Words, LoadsOnceUnderConcurrentFirstUse) {
+  Words::reload();
+  std::vector<std::thread> threads;
+  std::vector<std::string> seen(8);
+  for (size_t i = 0; i < seen.size(); ++i)
+    threads.emplace_back([&seen, i] { seen[i] = Words::t({"units", "metre"}); });
+  for (auto& t : threads) t.join();
+  for (const auto& s : seen) EXPECT_EQ(s, seen[0]);
+  EXPECT_EQ(&Words::all(), &Words::all());
+}

@@ -1,0 +1,362 @@
+// Importing a table into parts, field values, vendors, packs, places and counts.
+#include <gtest/gtest.h>
+
+#include "kit/base/Clock.h"
+#include "kit/store/Store.h"
+
+using namespace bc;
+
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+using Mapping = std::map<std::string, std::string>;
+
+const Mapping mapping = {
+    {"Name", "name"},         {"Maker", "maker"},      {"MPN", "mpn"},         {"Value", "value"},
+    {"Package", "package"},   {"Unit", "unit"},        {"Min", "min"},         {"Note", "note"},
+    {"Location", "place"},    {"Qty", "qty"},          {"Supplier", "vendor"}, {"Order code", "vendor_pn"},
+    {"Colour", "field:colour"}, {"Designators", "reference"}, {"Price", "price"}, {"In/out", "skip"},
+};
+
+const Rows fixture = {
+    {"Name", "Maker", "MPN", "Value", "Package", "Unit", "Min", "Note", "Location", "Qty", "Supplier", "Order code",
+     "Colour", "Designators", "Price", "In/out"},
+    {"Resistor 10k", "Corvin", "CR-1002", "10k", "0603", "", "50", "reel", "Shelf A / Box 3", "100", "Voltmere",
+     "VM-1002", "", "R1", "0.01", "in"},
+    {"  ", "Corvin", "CR-1003", "", "", "", "", "", "Shelf A / Box 3", "5", "", "", "", "", "", ""},
+    {"Capacitor 1uF", "", "", "1uF", "0603", "bags", "lots", "", " Shelf A/Box 3 ", "12 pcs", "", "", "", "", "",
+     ""},
+    {"LED red", "", "", "", "0805", "", "", "", "Shelf A > Box 4", "~5", "", "", "red", "", "", ""},
+    {"resistor 10K", "", "cr-1002", "", "", "", "", "", "Shelf A / Box 3", "3", "Voltmere", "", "", "", "", ""},
+    {"Diode", "", "", "", "", "", "", "", "", "7", "VOLTMERE", "", "", "", "", ""},
+};
+
+std::optional<double> qtyAt(Store& s, int64_t part, int64_t place) {
+  auto row = s.row("stock", "part = ? AND place = ?", {part, place});
+  if (!row) return std::nullopt;
+  return (*row)["qty"].double_();
+}
+
+int64_t rows(Store& s, const std::string& table) {
+  return s.db->query("SELECT COUNT(*) AS n FROM " + table).front()["n"].int_().value_or(-1);
+}
+
+} // namespace
+
+TEST(Import, WorkedFixture) {
+  auto s = Store::create(":memory:", "tester", "Co");
+  ImportReport report = s->importRows(fixture, mapping, "parts/2025.csv");
+
+  ImportReport expected;
+  expected.partsAdded = 4;
+  expected.partsMatched = 1;
+  expected.placesAdded = 3;
+  expected.vendorsAdded = 1;
+  expected.counts = 3;
+  expected.notes = {
+      "Row 3: no name, skipped.",
+      "Row 4: unit \"bags\" is not known, counted in pieces.",
+      "Row 4: min \"lots\" is not a number, left empty.",
+      "Row 4: qty \"12 pcs\" is not a number, left not counted.",
+  };
+  EXPECT_EQ(report, expected);
+
+  auto resistor = *s->partID("Resistor 10k");
+  auto capacitor = *s->partID("Capacitor 1uF");
+  auto led = *s->partID("LED red");
+  auto diode = *s->partID("Diode");
+  auto box3 = *s->findPlace({"Shelf A", "Box 3"});
+  auto box4 = *s->findPlace({"Shelf A", "Box 4"});
+
+  SQLRow r = s->part(resistor);
+  EXPECT_EQ(r["maker"].string(), "Corvin");
+  EXPECT_EQ(r["mpn"].string(), "CR-1002");
+  EXPECT_EQ(r["unit"].string(), "piece");
+  EXPECT_EQ(r["min"].double_(), 50);
+  EXPECT_EQ(r["note"].string(), "reel");
+  SQLRow c = s->part(capacitor);
+  EXPECT_EQ(c["unit"].string(), "piece");
+  EXPECT_TRUE(c["min"].isNull());
+
+  // 100 and 3 from the matched row; the capacitor's bad quantity leaves a
+  // stock row that is not counted; "~5" is approximate.
+  EXPECT_EQ(qtyAt(*s, resistor, box3), 103);
+  EXPECT_TRUE(s->row("stock", "part = ? AND place = ?", {capacitor, box3}).has_value());
+  EXPECT_EQ(qtyAt(*s, capacitor, box3), std::nullopt);
+  EXPECT_EQ(s->onHand(led), (OnHand{5, true}));
+  EXPECT_EQ(s->onHand(diode), (OnHand{std::nullopt, false}));  // no place: the quantity is dropped
+  EXPECT_EQ(rows(*s, "stock"), 3);
+  (void)box4;
+
+  EXPECT_EQ(s->partFields(led), (std::map<std::string, std::string>{{"colour", "red"}}));
+  EXPECT_TRUE(s->partFields(resistor).empty());
+
+  // One vendor, found again in other letter case; the resistor's pack with a
+  // number, and the diode's first pack at that vendor.
+  auto vendor = *s->vendorID("voltmere");
+  EXPECT_EQ(rows(*s, "vendors"), 1);
+  auto packs = s->db->query("SELECT part, vendor, vendor_pn, label, size FROM packs ORDER BY id");
+  ASSERT_EQ(packs.size(), 2u);
+  EXPECT_EQ(packs[0]["part"].int_(), resistor);
+  EXPECT_EQ(packs[0]["vendor"].int_(), vendor);
+  EXPECT_EQ(packs[0]["vendor_pn"].string(), "VM-1002");
+  EXPECT_EQ(packs[0]["label"].string(), "");
+  EXPECT_EQ(packs[0]["size"].double_(), 1);
+  EXPECT_EQ(packs[1]["part"].int_(), diode);
+  EXPECT_EQ(packs[1]["vendor_pn"].string(), "");
+
+  // The mapping, "skip" entries included, keys sorted, slashes escaped.
+  auto stored = s->db->query("SELECT columns FROM mappings WHERE source = 'parts/2025.csv'");
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0]["columns"].string(),
+            "{\"Colour\":\"field:colour\",\"Designators\":\"reference\",\"In\\/out\":\"skip\",\"Location\":\"place\","
+            "\"MPN\":\"mpn\",\"Maker\":\"maker\",\"Min\":\"min\",\"Name\":\"name\",\"Note\":\"note\","
+            "\"Order code\":\"vendor_pn\",\"Package\":\"package\",\"Price\":\"price\",\"Qty\":\"qty\","
+            "\"Supplier\":\"vendor\",\"Unit\":\"unit\",\"Value\":\"value\"}");
+  EXPECT_EQ(s->savedMapping("parts/2025.csv"), mapping);
+
+  // Every written row has its history; the mapping has none.
+  std::map<std::string, int> logged;
+  for (const auto& h : s->history()) logged[h["tbl"].string() + " " + h["action"].string()]++;
+  EXPECT_EQ(logged, (std::map<std::string, int>{{"part_fields add", 1},
+                                                 {"parts add", 4},
+                                                 {"places add", 3},
+                                                 {"vendors add", 1},
+                                                 {"packs add", 2},
+                                                 {"stock add", 3},
+                                                 {"stock change", 1}}));
+  EXPECT_EQ(s->depth, 0);
+}
+
+TEST(Import, SameTableTwice) {
+  auto s = Store::create(":memory:", "tester", "Co");
+  s->importRows(fixture, mapping, "parts.csv");
+  ImportReport again = s->importRows(fixture, mapping, "parts.csv");
+  EXPECT_EQ(again.partsAdded, 0);
+  EXPECT_EQ(again.partsMatched, 5);
+  EXPECT_EQ(again.placesAdded, 0);
+  EXPECT_EQ(again.vendorsAdded, 0);
+  EXPECT_EQ(again.counts, 3);
+  EXPECT_EQ(again.notes.size(), 4u);
+
+  auto resistor = *s->partID("Resistor 10k");
+  EXPECT_EQ(qtyAt(*s, resistor, *s->findPlace({"Shelf A", "Box 3"})), 206);
+  EXPECT_EQ(s->onHand(*s->partID("LED red")), (OnHand{10, true}));
+  // Only the pack with a vendor part number is added again.
+  EXPECT_EQ(rows(*s, "packs"), 3);
+  EXPECT_EQ(rows(*s, "parts"), 4);
+  EXPECT_EQ(rows(*s, "mappings"), 1);
+}
+
+TEST(Import, EmptyTables) {
+  auto s = Store::create(":memory:", "tester", "Co");
+  EXPECT_EQ(s->importRows({}, {}, "nothing.csv"), ImportReport{});
+  EXPECT_EQ(s->importRows({{"Name", "Qty"}}, {{"Name", "name"}}, "header.csv"), ImportReport{});
+  EXPECT_EQ(s->savedMapping("nothing.csv"), Mapping{});
+  EXPECT_EQ(s->savedMapping("header.csv"), (Mapping{{"Name", "name"}}));
+  EXPECT_TRUE(s->history().empty());
+}
+
+TEST(Import, CellsAndColumns) {
+  auto s = Store::create(":memory:", "tester", "Co");
+  // Two columns feed "name": the right-most the row reaches wins, even when
+  // empty; cells beyond the header row are ignored; unmapped headers are skipped.
+  Rows table = {
+      {"A", "B", "C", "Unmapped"},
+      {"first", "second", " ~2 ", "x", "beyond"},
+      {"only-a"},
+      {"kept", "", "1", "y"},
+      {"kept", "\tTabbed name ", "1"},
+  };
+  Mapping m = {{"A", "name"}, {"B", "name"}, {"C", "qty"}};
+  ImportReport report = s->importRows(table, m, "cells.csv");
+  EXPECT_EQ(report.partsAdded, 3);
+  EXPECT_EQ(report.notes, (std::vector<std::string>{"Row 4: no name, skipped."}));
+  EXPECT_TRUE(s->partID("second").has_value());
+  EXPECT_TRUE(s->partID("only-a").has_value());
+  EXPECT_TRUE(s->partID("Tabbed name").has_value());
+  EXPECT_FALSE(s->partID("first").has_value());
+  EXPECT_EQ(report.counts, 0);  // quantities without a place are dropped
+}
+
+TEST(Import, MatchedPartKeepsItsColumns) {
+  auto s = Store::create(":memory:", "tester", "Co");
+  auto part = s->addPart("Solder wire", "", "", "", "", "piece", 2.0, "old note");
+  Rows table = {{"Name", "Unit", "Min", "Note"}, {"SOLDER WIRE", "bags", "9", "new note"}};
+  ImportReport report = s->importRows(table, {{"Name", "name"}, {"Unit", "unit"}, {"Min", "min"}, {"Note", "note"}},
+                                      "wire.csv");
+  EXPECT_EQ(report.partsMatched, 1);
+  EXPECT_EQ(report.notes, (std::vector<std::string>{"Row 2: unit \"bags\" is not known, counted in pieces."}));
+  SQLRow row = s->part(part);
+  EXPECT_EQ(row["unit"].string(), "piece");
+  EXPECT_EQ(row["min"].double_(), 2.0);
+  EXPECT_EQ(row["note"].string(), "old note");
+
+  // A gone part is never matched; a part that is not ASCII-case equal is not either.
+  auto old = s->addPart("Old relay", "", "", "", "", "piece", std::nullopt, "");
+  s->markGone("parts", old);
+  s->addPart("Ärger", "", "", "", "", "piece", std::nullopt, "");
+  report = s->importRows({{"Name"}, {"old RELAY"}, {"ärger"}, {"OLD relay"}}, {{"Name", "name"}}, "more.csv");
+  EXPECT_EQ(report.partsAdded, 2);
+  EXPECT_EQ(report.partsMatched, 1);  // the third row finds the part the first added
+  EXPECT_NE(s->partID("old relay"), old);
+}
+
+TEST(Import, FieldValuesAndIgnoredTargets) {
+  auto s = Store::create(":memory:", "tester", "Co");
+  auto relay = s->addPart("Relay", "", "", "", "", "piece", std::nullopt, "");
+  s->setPartField(relay, "colour", "blue");
+  s->setPartField(relay, "size", "S");
+  const size_t logged = s->history().size();
+
+  // A matched part takes the row's field values, an empty cell leaves its
+  // value alone; dnp, reference and price change nothing.
+  Mapping m = {{"N", "name"},     {"Colour", "field:colour"}, {"Size", "field:size"},
+               {"DNP", "dnp"},    {"Ref", "reference"},       {"Price", "price"}};
+  Rows table = {{"N", "Colour", "Size", "DNP", "Ref", "Price"},
+                {" \t ", "green", "L", "", "", ""},
+                {"relay", "red", " ", "x", "K1", "0.5"}};
+  ImportReport report = s->importRows(table, m, "relays.csv");
+  EXPECT_EQ(report.partsMatched, 1);
+  EXPECT_EQ(report.partsAdded, 0);
+  EXPECT_EQ(report.notes, (std::vector<std::string>{"Row 2: no name, skipped."}));
+  EXPECT_EQ(s->partFields(relay), (std::map<std::string, std::string>{{"colour", "red"}, {"size", "S"}}));
+  EXPECT_EQ(s->history().size(), logged + 1);
+  EXPECT_EQ(rows(*s, "parts"), 1);
+
+  // A later import of the same source replaces the remembered mapping.
+  s->importRows({{"Part"}}, {{"Part", "name"}}, "relays.csv");
+  EXPECT_EQ(s->savedMapping("relays.csv"), (Mapping{{"Part", "name"}}));
+  EXPECT_EQ(rows(*s, "mappings"), 1);
+}
+
+TEST(Import, PacksAndStockRows) {
+  auto s = Store::create(":memory:", "tester", "Co");
+  auto part = s->addPart("Relay", "", "", "", "", "piece", std::nullopt, "");
+  auto shelf = s->ensurePlace({"Shelf"}, "");
+  s->setCount(part, shelf, 4, false);
+  Mapping m = {{"N", "name"}, {"V", "vendor"}, {"P", "vendor_pn"}, {"L", "place"}, {"Q", "qty"}};
+  Rows table = {
+      {"N", "V", "P", "L", "Q"},
+      {"Relay", "Kestrel", "", "Shelf", ""},    // new vendor: first pack; stock row stays as it was
+      {"Relay", "kestrel", "", "shelf", ""},    // has a pack there: none added
+      {"Relay", "Kestrel", "K-1", "Shelf", ""}, // a vendor part number: always a new pack
+      {"Relay", "Kestrel", "K-1", "Bin", ""},   // again, and a not-counted row at a new place
+  };
+  ImportReport report = s->importRows(table, m, "relays.csv");
+  EXPECT_EQ(report.vendorsAdded, 1);
+  EXPECT_EQ(report.placesAdded, 1);
+  EXPECT_EQ(report.counts, 0);
+  EXPECT_EQ(rows(*s, "packs"), 3);
+  EXPECT_EQ(qtyAt(*s, part, shelf), 4);
+  auto bin = *s->findPlace({"Bin"});
+  auto binRow = s->row("stock", "part = ? AND place = ?", {part, bin});
+  ASSERT_TRUE(binRow.has_value());
+  EXPECT_TRUE((*binRow)["qty"].isNull());
+  EXPECT_EQ((*binRow)["about"].int_(), 0);
+}
+
+TEST(Import, HistoryIsTheOperationsOwn) {
+  // The import writes new parts' stock rows without reading them first; its
+  // history must still be what the store's own operations write, record for
+  // record.
+  Clock::fix("2024-03-05T14:07:09Z");
+  auto imported = Store::create(":memory:", "tester", "Co");
+  Mapping m = {{"N", "name"}, {"V", "vendor"}, {"P", "vendor_pn"}, {"L", "place"}, {"Q", "qty"}};
+  Rows table = {
+      {"N", "V", "P", "L", "Q"},
+      {"Relay", "Kestrel", "K-1", "Shelf/Box", "~4"},
+      {"Fuse", "", "", "Shelf/Box", ""},
+      {"relay", "Kestrel", "", "Shelf/Box", "2"},  // the row written above: added to
+      {"Fuse", "", "", "Shelf/Box", ""},           // the row written above: left alone
+      {"Fuse", "", "", "Bin", "0.5"},
+  };
+  imported->importRows(table, m, "parts.csv");
+
+  auto made = Store::create(":memory:", "tester", "Co");
+  auto relay = made->addPart("Relay", "", "", "", "", "piece", std::nullopt, "");
+  auto kestrel = made->addVendor("Kestrel", "", "", false);
+  made->addPack(relay, kestrel, 1, "", "K-1");
+  auto box = made->ensurePlace({"Shelf", "Box"}, "");
+  made->setCount(relay, box, 4, true);
+  auto fuse = made->addPart("Fuse", "", "", "", "", "piece", std::nullopt, "");
+  made->setCount(fuse, box, std::nullopt, false);
+  made->addCount(relay, box, 2, false);
+  auto bin = made->ensurePlace({"Bin"}, "");
+  made->setCount(fuse, bin, 0.5, false);
+  Clock::set({});
+
+  auto history = imported->history();
+  EXPECT_EQ(history, made->history());
+  ASSERT_EQ(history.size(), 11u);
+  EXPECT_EQ(history[5]["before"].string(), "");
+  EXPECT_EQ(history[5]["after"].string(),
+            R"({"about":1,"counted":"2024-03-05T14:07:09Z","part":1,"place":2,"qty":4.0})");
+}
+
+TEST(Import, PlacePathsAndTheirCache) {
+  auto s = Store::create(":memory:", "tester", "Co");
+  auto part = s->addPart("Fuse", "", "", "", "", "piece", std::nullopt, "");
+  // A unique deeper "Tray" is found by its one name until a top-level "Tray" exists.
+  auto deep = s->ensurePlace({"Room", "Tray"}, "");
+  Mapping m = {{"N", "name"}, {"L", "place"}, {"Q", "qty"}};
+  Rows table = {
+      {"N", "L", "Q"}, {"Fuse", "Tray", "1"}, {"Fuse", "tray / Sub", "1"}, {"Fuse", "Tray", "1"},
+      {"Fuse", "TRAY/sub", "1"},
+  };
+  ImportReport report = s->importRows(table, m, "fuses.csv");
+  EXPECT_EQ(report.placesAdded, 2);
+  EXPECT_EQ(report.counts, 4);
+  auto topTray = s->db->query("SELECT id FROM places WHERE parent IS NULL AND name = 'tray'").front()["id"].int_();
+  auto sub = *s->findPlace({"tray", "sub"});
+  EXPECT_EQ(qtyAt(*s, part, deep), 1);
+  // Once a top-level tray exists, the one-name path finds it, not the deeper one.
+  EXPECT_EQ(qtyAt(*s, part, *topTray), 1);
+  EXPECT_EQ(qtyAt(*s, part, sub), 2);
+}
+
+TEST(Import, FailureLeavesNothingOfTheImport) {
+  auto s = Store::create(":memory:", "tester", "Co");
+  s->db->exec("CREATE TRIGGER boom BEFORE INSERT ON parts WHEN NEW.name = 'Boom' "
+              "BEGIN SELECT RAISE(ABORT, 'no Boom here'); END");
+  Rows table = {{"N", "L", "Q", "V"}, {"Good", "Shelf / Box", "5", "Voltmere"}, {"Boom", "Shelf", "1", ""}};
+  Mapping m = {{"N", "name"}, {"L", "place"}, {"Q", "qty"}, {"V", "vendor"}};
+
+  // Inside the caller's level: the caller's own work stays, the import's does
+  // not, even when the caller swallows the error and ends its level with true.
+  s->begin();
+  s->addPart("Before", "", "", "", "", "piece", std::nullopt, "");
+  try {
+    s->importRows(table, m, "boom.csv");
+    FAIL() << "the import did not throw";
+  } catch (const SQLError& e) {
+    EXPECT_NE(e.description.find("no Boom here"), std::string::npos) << e.description;
+  }
+  EXPECT_EQ(s->depth, 1);
+  s->end(true);
+  EXPECT_EQ(s->depth, 0);
+  EXPECT_EQ(rows(*s, "parts"), 1);
+  EXPECT_TRUE(s->partID("Before").has_value());
+  EXPECT_EQ(rows(*s, "places"), 0);
+  EXPECT_EQ(rows(*s, "vendors"), 0);
+  EXPECT_EQ(rows(*s, "stock"), 0);
+  EXPECT_EQ(rows(*s, "mappings"), 0);
+  EXPECT_EQ(s->history().size(), 1u);
+
+  // On its own: nothing stays, and the store takes the next change.
+  EXPECT_THROW(s->importRows(table, m, "boom.csv"), SQLError);
+  EXPECT_EQ(s->depth, 0);
+  EXPECT_EQ(rows(*s, "parts"), 1);
+  EXPECT_EQ(rows(*s, "mappings"), 0);
+  table.pop_back();
+  EXPECT_EQ(s->importRows(table, m, "boom.csv").partsAdded, 1);
+  EXPECT_EQ(rows(*s, "mappings"), 1);
+}
+
+TEST(Import, GuessColumnsUsesCustomFields) {
+  auto s = Store::create(":memory:", "tester", "Co");
+  s->addField("pin_count", "Pin count", "number", {});
+  auto guess = s->guessColumns({"PIN-COUNT", "zzq unknown"});
+  EXPECT_EQ(guess.at("PIN-COUNT"), "field:pin_count");
+  EXPECT_EQ(guess.at("zzq unknown"), "skip");
+}
