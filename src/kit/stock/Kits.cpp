@@ -453,15 +453,9 @@ BuildResult build(Store& store, int64_t kit, double count, std::optional<int64_t
   requirePositive(count, "The number of kits");
   // The check and every write of the build form one write operation, so
   // they see the same stock and land together or not at all.
-  store.begin();
-  BuildResult result;
-  try {
-    result = buildInside(store, kit, count, heldBuild, allowShort);
-  } catch (...) {
-    store.end(false);
-    throw;
-  }
-  store.end(true);
+  StoreOperation op(store);
+  BuildResult result = buildInside(store, kit, count, heldBuild, allowShort);
+  op.commit();
   return result;
 }
 

@@ -137,14 +137,9 @@ void Store::migrate() {
     std::string script = dataText("migrate-" + Number::integer(v + 1), "sql");
     // Each step runs in one transaction with its version update, so a failing
     // script leaves the store at its old, intact layout.
-    begin();
-    try {
-      db->exec(script);
-    } catch (...) {
-      end(false);
-      throw;
-    }
-    end(true);
+    StoreOperation op(*this);
+    db->exec(script);
+    op.commit();
   }
 }
 

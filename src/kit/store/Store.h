@@ -280,4 +280,34 @@ public:
   int depth = 0;
 };
 
+// One level of a store operation for the length of a scope: it begins when
+// made; commit() ends it as a success; leaving the scope any other way (an
+// exception on its way out) ends it as a failure. Outside any level that is
+// one transaction; inside a caller's level it only counts. The destructor
+// never throws, so the error under way is the one the caller sees.
+class StoreOperation {
+public:
+  explicit StoreOperation(Store& store) : store_(store) { store_.begin(); }
+  StoreOperation(const StoreOperation&) = delete;
+  StoreOperation& operator=(const StoreOperation&) = delete;
+  ~StoreOperation() {
+    if (open_) {
+      try {
+        store_.end(false);
+      } catch (...) {
+      }
+    }
+  }
+  // Ends the level as a success; a failing COMMIT throws from here (the
+  // connection has already rolled back by then).
+  void commit() {
+    open_ = false;
+    store_.end(true);
+  }
+
+private:
+  Store& store_;
+  bool open_ = true;
+};
+
 } // namespace bc

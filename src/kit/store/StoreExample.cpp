@@ -149,14 +149,9 @@ std::shared_ptr<Store> Store::example(const std::string& path) {
   std::string company = requiredText(*top, "company");
 
   auto store = create(path, who, company);
-  store->begin();
-  try {
-    fill(*store, *top);
-  } catch (...) {
-    store->end(false);
-    throw;
-  }
-  store->end(true);
+  StoreOperation op(*store);
+  fill(*store, *top);
+  op.commit();
   return store;
 }
 

@@ -7,15 +7,13 @@
 
 #include "kit/base/Clock.h"
 #include "kit/base/Json.h"
+#include "FixedClock.h"
 
 using namespace bc;
 
 namespace {
 
-struct FixedClock {
-  explicit FixedClock(const char* t) { Clock::fix(t); }
-  ~FixedClock() { Clock::set({}); }
-};
+using test::FixedClock;
 
 const auto none = std::nullopt;
 

@@ -4,16 +4,14 @@
 #include "kit/base/Clock.h"
 #include "kit/base/Json.h"
 #include "kit/store/Store.h"
+#include "FixedClock.h"
 
 using namespace bc;
 using bc::testing::RecordedStore;
 
 namespace {
 
-struct FixedClock {
-  explicit FixedClock(const char* t) { Clock::fix(t); }
-  ~FixedClock() { Clock::set({}); }
-};
+using test::FixedClock;
 
 int64_t addPart(Store& s, const std::string& name, const std::string& value = "", std::optional<double> min = {}) {
   return s.addPart(name, "", "", value, "", "pcs", min, "");

@@ -4,6 +4,7 @@
 #include "kit/base/Clock.h"
 #include "kit/base/Json.h"
 #include "kit/store/Store.h"
+#include "FixedClock.h"
 
 using namespace bc;
 using bc::testing::RecordedStore;
@@ -11,10 +12,7 @@ using Path = std::vector<std::string>;
 
 namespace {
 
-struct FixedClock {
-  explicit FixedClock(const char* t) { Clock::fix(t); }
-  ~FixedClock() { Clock::set({}); }
-};
+using test::FixedClock;
 
 int64_t top(Store& s, const std::string& name, const std::string& kind = "") {
   return s.addPlace(name, std::nullopt, kind);

@@ -7,6 +7,7 @@
 
 #include "kit/base/Clock.h"
 #include "kit/base/Data.h"
+#include "FixedClock.h"
 
 using namespace bc;
 namespace fs = std::filesystem;
@@ -26,10 +27,7 @@ struct TempDir {
   std::string file(const std::string& name) const { return (path / name).string(); }
 };
 
-struct FixedClock {
-  explicit FixedClock(const char* t) { Clock::fix(t); }
-  ~FixedClock() { Clock::set({}); }
-};
+using test::FixedClock;
 
 int64_t count(Store& s, const std::string& sql) { return *s.db->query(sql)[0].value(0).int_(); }
 
