@@ -1,6 +1,9 @@
 #pragma once
 // Helpers of the application tests: a scratch folder removed after the test,
-// launch variables set for one scope, and pumping the event loop.
+// launch variables set for one scope, a fixture with its own settings
+// folder, and pumping the event loop.
+
+#include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -9,6 +12,8 @@
 #include <fstream>
 #include <optional>
 #include <string>
+
+#include "kit/store/Store.h"
 
 namespace bc::test {
 
@@ -43,6 +48,22 @@ public:
 private:
   const char* name_;
   std::optional<std::string> old_;
+};
+
+// A test with a settings folder of its own ($BC_SUPPORT), two levels deep in
+// a scratch folder and not made yet.
+class SettingsTest : public ::testing::Test {
+protected:
+  Scratch scratch;
+  std::string folder = scratch.path("support/Brindlecove");
+  ScopedEnv support{"BC_SUPPORT", folder};
+
+  // A new store file in the scratch folder.
+  std::string makeStore(const std::string& name, const std::string& company) {
+    std::string path = scratch.path(name);
+    Store::create(path, "maker", company);
+    return path;
+  }
 };
 
 // Runs what is queued on the event loop.

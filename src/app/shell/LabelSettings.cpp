@@ -48,16 +48,11 @@ json LabelSettings::encode() const {
   return j;
 }
 
-LabelSettings LabelSettings::load() {
-  auto text = SettingsFile::read(file());
-  if (!text) return {};
-  return decode(*text).value_or(LabelSettings{});
-}
+LabelSettings LabelSettings::load() { return SettingsFile::load<LabelSettings>(file()); }
 
 void LabelSettings::save() const {
-  SettingsFile::write(file(), SettingsFile::text(encode()),
-                      fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
-                      [](std::string_view text) { return decode(text).has_value(); });
+  SettingsFile::save(file(), *this,
+                     fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
 }
 
 std::string LabelSettings::key(const std::string& printer, const std::string& stock) { return printer + "|" + stock; }

@@ -32,6 +32,23 @@ std::optional<std::string> read(const std::string& path);
 bool write(const std::string& path, const std::string& text, std::filesystem::perms permissions,
            const std::function<bool(std::string_view)>& reads);
 
+// A settings record from its file: Record::decode of the whole text, or the
+// record's defaults when the file is missing or does not read.
+template <typename Record>
+Record load(const std::string& path) {
+  auto contents = read(path);
+  if (!contents) return Record{};
+  return Record::decode(*contents).value_or(Record{});
+}
+
+// Writes a record's encode() in the written form above; a present file that
+// Record::decode refuses is copied aside first.
+template <typename Record>
+bool save(const std::string& path, const Record& record, std::filesystem::perms permissions) {
+  return write(path, text(record.encode()), permissions,
+               [](std::string_view contents) { return Record::decode(contents).has_value(); });
+}
+
 // Copies the file to the first free name of path + ".unreadable",
 // ".unreadable-2", ".unreadable-3", ..., readable by its owner only (it may
 // hold sharing keys). Returns the copy's path, or absent when copying failed.

@@ -131,15 +131,11 @@ json UISettings::encode() const {
   return j;
 }
 
-UISettings UISettings::load() {
-  auto text = SettingsFile::read(file());
-  if (!text) return {};
-  return decode(*text).value_or(UISettings{});
-}
+UISettings UISettings::load() { return SettingsFile::load<UISettings>(file()); }
 
 void UISettings::save() const {
-  SettingsFile::write(file(), SettingsFile::text(encode()), fs::perms::owner_read | fs::perms::owner_write,
-                      [](std::string_view text) { return decode(text).has_value(); });
+  // Owner only: the file may hold sharing keys.
+  SettingsFile::save(file(), *this, fs::perms::owner_read | fs::perms::owner_write);
 }
 
 ShareSettings UISettings::shareSettings() {

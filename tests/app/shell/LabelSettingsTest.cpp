@@ -16,11 +16,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class LabelSettingsTest : public ::testing::Test {
+class LabelSettingsTest : public test::SettingsTest {
 protected:
-  test::Scratch scratch;
-  std::string folder = scratch.path("support");
-  test::ScopedEnv support{"BC_SUPPORT", folder};
   std::string file = folder + "/labels.json";
 };
 

@@ -15,10 +15,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class ModelAttempt : public ::testing::Test {
+class ModelAttempt : public test::SettingsTest {
 protected:
-  test::Scratch scratch;
-  test::ScopedEnv support{"BC_SUPPORT", scratch.path("support")};
   std::string path = scratch.path("Acme.brindlecove");
   Model model{Store::create(path, "ann", "Acme"), path};
 

@@ -16,11 +16,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class ModelBackups : public ::testing::Test {
+class ModelBackups : public test::SettingsTest {
 protected:
-  test::Scratch scratch;
-  std::string folder = scratch.path("support");
-  test::ScopedEnv support{"BC_SUPPORT", folder};
   test::FixedClock clock{"2025-03-01T10:00:00Z"};
   std::string backups = scratch.path("backups");
   std::string path = scratch.path("Acme.brindlecove");

@@ -19,19 +19,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class ModelStart : public ::testing::Test {
+class ModelStart : public test::SettingsTest {
 protected:
-  test::Scratch scratch;
-  std::string folder = scratch.path("support");
-  test::ScopedEnv support{"BC_SUPPORT", folder};
   test::ScopedEnv noStore{"BC_STORE", std::nullopt};
   test::ScopedEnv noTab{"BC_TAB", std::nullopt};
 
-  std::string makeStore(const std::string& name, const std::string& company) {
-    std::string path = scratch.path(name);
-    Store::create(path, "maker", company);
-    return path;
-  }
   void settingsNamingStore(const std::string& path) {
     UISettings s;
     s.store = path;

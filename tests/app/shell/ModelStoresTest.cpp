@@ -16,18 +16,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class ModelStores : public ::testing::Test {
+class ModelStores : public test::SettingsTest {
 protected:
-  test::Scratch scratch;
-  std::string folder = scratch.path("support");
-  test::ScopedEnv support{"BC_SUPPORT", folder};
   std::string uiFile = folder + "/ui.json";
 
-  std::string makeStore(const std::string& name, const std::string& company) {
-    std::string path = scratch.path(name);
-    Store::create(path, "maker", company);
-    return path;
-  }
   // The example store, as start-up opens it without settings.
   std::unique_ptr<Model> exampleModel() {
     auto example = Model::openExample();

@@ -18,12 +18,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class UISettingsTest : public ::testing::Test {
+class UISettingsTest : public test::SettingsTest {
 protected:
-  test::Scratch scratch;
-  // A folder that does not exist yet, two levels deep.
-  std::string folder = scratch.path("support/Brindlecove");
-  test::ScopedEnv support{"BC_SUPPORT", folder};
   std::string file = folder + "/ui.json";
 
   std::set<std::string> folderEntries() {
