@@ -51,8 +51,8 @@ json LabelSettings::encode() const {
 LabelSettings LabelSettings::load() { return SettingsFile::load<LabelSettings>(file()); }
 
 void LabelSettings::save() const {
-  SettingsFile::save(file(), *this,
-                     fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+  // No keys in here: an ordinary file.
+  SettingsFile::save(file(), *this, std::nullopt);
 }
 
 std::string LabelSettings::key(const std::string& printer, const std::string& stock) { return printer + "|" + stock; }

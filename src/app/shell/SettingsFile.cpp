@@ -9,7 +9,6 @@
 #include <cmath>
 #include <fstream>
 #include <system_error>
-#include <vector>
 
 #include "kit/base/Number.h"
 #include "kit/base/Text.h"
@@ -105,6 +104,13 @@ bool writeAll(int fd, const std::string& text) {
   return true;
 }
 
+// A name for a temporary file beside the target: the process and a count
+// make it unique among writers; O_EXCL skips one left by a crash.
+std::string temporaryName(const std::string& path) {
+  static unsigned counter = 0;
+  return path + ".tmp-" + Number::integer(::getpid()) + "-" + Number::integer(++counter);
+}
+
 } // namespace
 
 std::string text(const Json::json& value) {
@@ -136,7 +142,7 @@ std::optional<std::string> keepAside(const std::string& path) {
   return std::nullopt;
 }
 
-bool write(const std::string& path, const std::string& text, fs::perms permissions,
+bool write(const std::string& path, const std::string& text, std::optional<fs::perms> permissions,
            const std::function<bool(std::string_view)>& reads) {
   std::error_code ec;
   const fs::path target(path);
@@ -149,15 +155,19 @@ bool write(const std::string& path, const std::string& text, fs::perms permissio
     }
   }
 
-  // mkstemp makes the file for its owner only; the mode is set before any
-  // byte is written, so a key never lies readable in the temporary file.
-  std::string temp = path + ".XXXXXX";
-  std::vector<char> name(temp.begin(), temp.end());
-  name.push_back('\0');
-  int fd = ::mkstemp(name.data());
+  // The temporary file is made with its final mode, before any byte is
+  // written, so a key never lies readable in it; an ordinary file gets what
+  // the umask leaves of 0666, as any new file would.
+  const mode_t mode = permissions ? static_cast<mode_t>(*permissions) : 0666;
+  std::string temp;
+  int fd = -1;
+  for (int tries = 0; fd < 0 && tries < 100; ++tries) {
+    temp = temporaryName(path);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0 && errno != EEXIST) return false;
+  }
   if (fd < 0) return false;
-  temp = name.data();
-  bool ok = ::fchmod(fd, static_cast<mode_t>(permissions)) == 0 && writeAll(fd, text) && ::fsync(fd) == 0;
+  bool ok = (!permissions || ::fchmod(fd, mode) == 0) && writeAll(fd, text) && ::fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
   if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
   if (!ok) ::unlink(temp.c_str());

@@ -24,12 +24,13 @@ std::string text(const Json::json& value);
 std::optional<std::string> read(const std::string& path);
 
 // Makes the file's folder with its parents, then writes text as the file's
-// whole contents with the given permissions, through a temporary file in the
+// whole contents with the given permissions (absent: those of any new file,
+// 0666 less the umask), through a temporary file in the
 // same folder and one rename. When a file is already there and `reads` says
 // its contents do not read (or it cannot be read at all), it is first copied
 // aside (see keepAside) and nothing is written if that fails. Returns whether
 // the file now holds text.
-bool write(const std::string& path, const std::string& text, std::filesystem::perms permissions,
+bool write(const std::string& path, const std::string& text, std::optional<std::filesystem::perms> permissions,
            const std::function<bool(std::string_view)>& reads);
 
 // A settings record from its file: Record::decode of the whole text, or the
@@ -44,7 +45,7 @@ Record load(const std::string& path) {
 // Writes a record's encode() in the written form above; a present file that
 // Record::decode refuses is copied aside first.
 template <typename Record>
-bool save(const std::string& path, const Record& record, std::filesystem::perms permissions) {
+bool save(const std::string& path, const Record& record, std::optional<std::filesystem::perms> permissions) {
   return write(path, text(record.encode()), permissions,
                [](std::string_view contents) { return Record::decode(contents).has_value(); });
 }

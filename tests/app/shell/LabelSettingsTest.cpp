@@ -2,6 +2,8 @@
 // and two writers that no longer erase each other's changes.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 
 #include "AppTest.h"
@@ -60,6 +62,7 @@ TEST_F(LabelSettingsTest, ReadsWithDefaultsAsAWhole) {
 }
 
 TEST_F(LabelSettingsTest, EachEditWritesTheExactText) {
+  const mode_t umask = ::umask(022);
   LabelSettings::setPrinter("Zebra / Shed");
   EXPECT_EQ(readFile(file), "{\n  \"nudge\" : {},\n  \"printer\" : \"Zebra \\/ Shed\"\n}\n");
   EXPECT_EQ(mode(file), 0644u);
@@ -100,6 +103,12 @@ TEST_F(LabelSettingsTest, EachEditWritesTheExactText) {
   LabelSettings::setStock(std::nullopt);
   EXPECT_EQ(readFile(file), "{\n  \"nudge\" : {},\n  \"printer\" : \"Zebra \\/ Shed\"\n}\n");
   EXPECT_EQ(mode(file), 0644u);
+
+  // An ordinary file: what the umask leaves, as for any new file.
+  ::umask(077);
+  LabelSettings::setPrinter("Shed");
+  EXPECT_EQ(mode(file), 0600u);
+  ::umask(umask);
 }
 
 TEST_F(LabelSettingsTest, TwoWritersKeepEachOthersChanges) {

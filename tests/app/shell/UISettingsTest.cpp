@@ -3,6 +3,8 @@
 // on first need.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <set>
 
@@ -82,6 +84,12 @@ TEST_F(UISettingsTest, WritesTheWholeRecordInItsExactFormOwnerOnly) {
 )");
   EXPECT_EQ(mode(file), 0600u);
   EXPECT_EQ(UISettings::load(), s) << "slashes and escapes read back unchanged";
+  // Owner only whatever the umask and whatever mode the file had.
+  fs::permissions(file, fs::perms::all);
+  const mode_t umask = ::umask(0);
+  s.save();
+  ::umask(umask);
+  EXPECT_EQ(mode(file), 0600u);
   // Written through a temporary file that was renamed: nothing else is left.
   EXPECT_EQ(folderEntries(), std::set<std::string>{"ui.json"});
 
