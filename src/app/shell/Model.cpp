@@ -1,0 +1,182 @@
+// The model's state, start-up and changes.
+
+#include "app/shell/Model.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "kit/base/Words.h"
+
+namespace bc::app {
+
+namespace fs = std::filesystem;
+
+Model::Model(QObject* parent) : QObject(parent) {
+  const UISettings settings = UISettings::load();
+  startState(settings);
+
+  // BC_STORE names the store even when empty, and then never falls back to
+  // the one in "ui.json".
+  std::string storePath;
+  if (const char* env = std::getenv("BC_STORE"))
+    storePath = env;
+  else
+    storePath = settings.store.value_or("");
+
+  bool opened = false;
+  if (!storePath.empty()) {
+    std::error_code ec;
+    if (!fs::exists(storePath, ec)) {
+      problem_ = Words::t("startup_missing", {{"path", storePath}});
+    } else {
+      try {
+        store_ = Store::open(storePath, whoForChanges());
+        path_ = storePath;
+        isExample_ = false;
+        opened = true;
+      } catch (...) {
+        problem_ = Words::t("startup_open_failed", {{"path", storePath}, {"error", say(std::current_exception())}});
+      }
+    }
+  }
+  if (!opened) {
+    Example example = openExample();
+    store_ = example.store;
+    path_ = example.path;
+    isExample_ = true;
+  }
+  computeTexts();
+
+  // After construction, on the event loop: the first backup check.
+  QMetaObject::invokeMethod(this, [this] { backupIfDue(false); }, Qt::QueuedConnection);
+}
+
+Model::Model(std::shared_ptr<Store> store, std::string path, bool isExample, QObject* parent) : QObject(parent) {
+  startState(UISettings::load());
+  store_ = std::move(store);
+  path_ = std::move(path);
+  isExample_ = isExample;
+  computeTexts();
+}
+
+Model::~Model() = default;
+
+void Model::startState(const UISettings& settings) {
+  version_ = 0;
+  problem_.reset();
+  style_ = Style(settings.mode, settings.single, settings.sections, settings.order, settings.appearance);
+  host_.reset();
+  server_.reset();
+  joined_.reset();
+  sharingOn_ = false;
+  localPath_.clear();
+  backupNote_.reset();
+  screen_ = Screen::parts;
+  if (const char* tab = std::getenv("BC_TAB"))
+    if (auto screen = Screens::fromRaw(tab)) screen_ = *screen;
+}
+
+void Model::setScreen(Screen screen) {
+  if (screen == screen_) return;
+  screen_ = screen;
+  Q_EMIT screenChanged();
+}
+
+void Model::setProblem(std::optional<std::string> text) {
+  problem_ = std::move(text);
+  Q_EMIT problemChanged();
+}
+
+std::vector<Screen> Model::screens() const {
+  std::vector<Screen> out;
+  for (const auto& name : style_.order)
+    if (auto screen = Screens::fromRaw(name)) out.push_back(*screen);
+  return out;
+}
+
+bool Model::attempt(const std::function<void()>& change) {
+  // The change may replace store_; this level ends on the store it began on.
+  const std::shared_ptr<Store> store = store_;
+  try {
+    store->begin();
+  } catch (...) {
+    setProblem(say(std::current_exception()));
+    return false;
+  }
+  try {
+    change();
+  } catch (...) {
+    const std::exception_ptr error = std::current_exception();
+    try {
+      store->end(false);
+    } catch (...) {
+      // The change's own error is the one to show.
+    }
+    setProblem(say(error));
+    return false;
+  }
+  try {
+    store->end(true);
+  } catch (...) {
+    const std::exception_ptr error = std::current_exception();
+    try {
+      store->db->endOp(false);
+    } catch (...) {
+      // The connection may have rolled back already; the commit's error is the one to show.
+    }
+    setProblem(say(error));
+    return false;
+  }
+  raiseVersion();
+  backupIfDue(false);
+  return true;
+}
+
+std::string Model::say(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return Words::t("error_unknown");
+  }
+}
+
+void Model::switchToLocal(std::shared_ptr<Store> store, std::string path, bool isExample) {
+  setStore(std::move(store));
+  path_ = std::move(path);
+  Q_EMIT pathChanged();
+  isExample_ = isExample;
+  Q_EMIT isExampleChanged();
+}
+
+void Model::setStore(std::shared_ptr<Store> store) {
+  store_ = std::move(store);
+  Q_EMIT storeChanged();
+}
+
+void Model::setBackupNote(std::optional<std::string> note) {
+  backupNote_ = std::move(note);
+  Q_EMIT backupNoteChanged();
+}
+
+void Model::raiseVersion() {
+  ++version_;
+  computeTexts();
+  Q_EMIT versionChanged();
+}
+
+void Model::computeTexts() {
+  // Read once per change: while joined each read is a request to the host.
+  try {
+    company_ = store_->company();
+  } catch (...) {
+    company_.reset();
+  }
+  if (joined_)
+    placeLabel_ = Words::t("join_joined", {{"company", company_.value_or("")}, {"address", *joined_}});
+  else
+    placeLabel_ = path_;
+}
+
+} // namespace bc::app

@@ -1,0 +1,87 @@
+#pragma once
+// Helpers of the application tests: a scratch folder removed after the test,
+// launch variables set for one scope, a fixture with its own settings
+// folder, and pumping the event loop.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "kit/store/Store.h"
+
+namespace bc::test {
+
+// A fresh folder for one test, removed with everything in it afterwards.
+struct Scratch {
+  QTemporaryDir dir;
+  std::string path(const std::string& name = "") const {
+    std::string base = dir.path().toStdString();
+    return name.empty() ? base : base + "/" + name;
+  }
+};
+
+// An environment variable set (or unset, with nullopt) for one scope.
+class ScopedEnv {
+public:
+  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value)
+      ::setenv(name, value->c_str(), 1);
+    else
+      ::unsetenv(name);
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+  ~ScopedEnv() {
+    if (old_)
+      ::setenv(name_, old_->c_str(), 1);
+    else
+      ::unsetenv(name_);
+  }
+
+private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// A test with a settings folder of its own ($BC_SUPPORT), two levels deep in
+// a scratch folder and not made yet.
+class SettingsTest : public ::testing::Test {
+protected:
+  Scratch scratch;
+  std::string folder = scratch.path("support/Brindlecove");
+  ScopedEnv support{"BC_SUPPORT", folder};
+
+  // A new store file in the scratch folder.
+  std::string makeStore(const std::string& name, const std::string& company) {
+    std::string path = scratch.path(name);
+    Store::create(path, "maker", company);
+    return path;
+  }
+};
+
+// Runs what is queued on the event loop.
+inline void pump() { QCoreApplication::processEvents(); }
+
+inline std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline void writeFile(const std::string& path, const std::string& text) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// The permission bits of a file, as 0600 and the like.
+inline unsigned mode(const std::string& path) {
+  return unsigned(std::filesystem::status(path).permissions()) & 0777u;
+}
+
+} // namespace bc::test
