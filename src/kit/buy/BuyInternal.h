@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +48,30 @@ inline std::optional<double> packSize(const SQLValue& size) {
   if (!s || !std::isfinite(*s) || !(*s > 0)) return std::nullopt;
   return s;
 }
+
+// A pack from a row of the pack listing's columns (id, vendor, name, label,
+// size, vendor_pn); absent for a row no writer makes (an id, vendor or size
+// that is no number).
+inline std::optional<PackRow> packRow(const SQLRow& r) {
+  auto id = r["id"].int_();
+  auto vendor = r["vendor"].int_();
+  auto size = r["size"].double_();
+  if (!id || !vendor || !size) return std::nullopt;
+  return PackRow{*id, *vendor, r["name"].string(), r["label"].string(), *size, r["vendor_pn"].string()};
+}
+
+// A vendor's search template and whether it searches by words (only a
+// stored 0, a real truncated first, means by part number); absent without a row.
+struct VendorSearch {
+  std::string search;
+  bool byWords = true;
+};
+std::optional<VendorSearch> vendorSearch(Store& store, int64_t vendor);
+
+// The search link for a part with the given columns; vendorPN is asked only
+// when the vendor searches by part number.
+std::string linkFor(const VendorSearch& vendor, const std::string& name, const std::string& package,
+                    const std::string& mpn, const std::function<std::string()>& vendorPN);
 
 // The form names are ordered by: Unicode lower case, then NFC; compared as
 // bytes, which for UTF-8 is code point order. Plain ASCII skips ICU.

@@ -9,36 +9,45 @@
 #include "kit/buy/Buy.h"
 #include "kit/buy/BuyInternal.h"
 
-namespace bc::Buy {
+namespace bc {
 
-std::string searchLink(Store& store, int64_t part, int64_t vendor, std::optional<int64_t> pack) {
-  auto vendors = store.db->query("SELECT search, by_words FROM vendors WHERE id = ?", {vendor});
-  if (vendors.empty()) return "";
-  std::string search = vendors.front()["search"].string();
-  if (search.empty()) return "";
+std::optional<BuyInternal::VendorSearch> BuyInternal::vendorSearch(Store& store, int64_t vendor) {
+  auto rows = store.db->query("SELECT search, by_words FROM vendors WHERE id = ?", {vendor});
+  if (rows.empty()) return std::nullopt;
+  return VendorSearch{rows.front()["search"].string(),
+                      rows.front()["by_words"].int_() != std::optional<int64_t>(0)};
+}
 
-  auto partRow = store.row("parts", "id = ?", {part});
-  auto column = [&](const char* name) { return partRow ? (*partRow)[name].string() : std::string(); };
-  std::string name = column("name");
-
+std::string BuyInternal::linkFor(const VendorSearch& vendor, const std::string& name, const std::string& package,
+                                 const std::string& mpn, const std::function<std::string()>& vendorPN) {
+  if (vendor.search.empty()) return "";
   std::string term;
-  // Only a stored 0 (a real truncated first) means "by part number".
-  if (vendors.front()["by_words"].int_() != std::optional<int64_t>(0)) {
-    std::string package = column("package");
+  if (vendor.byWords) {
     if (package.empty() || Text::lower(name).find(Text::lower(package)) != std::string::npos)
       term = name;
     else
       term = name + " " + package;
   } else {
+    std::string number = vendorPN();
+    term = !number.empty() ? number : !mpn.empty() ? mpn : name;
+  }
+  return Text::replaceAll(vendor.search, "{q}", Buy::encode(term));
+}
+
+namespace Buy {
+
+std::string searchLink(Store& store, int64_t part, int64_t vendor, std::optional<int64_t> pack) {
+  auto found = BuyInternal::vendorSearch(store, vendor);
+  if (!found || found->search.empty()) return "";
+  auto partRow = store.row("parts", "id = ?", {part});
+  auto column = [&](const char* name) { return partRow ? (*partRow)[name].string() : std::string(); };
+  return BuyInternal::linkFor(*found, column("name"), column("package"), column("mpn"), [&] {
     auto packs = pack ? store.db->query("SELECT vendor_pn FROM packs WHERE id = ?", {*pack})
                       : store.db->query("SELECT vendor_pn FROM packs WHERE part = ? AND vendor = ? AND gone = 0 "
                                         "ORDER BY id",
                                         {part, vendor});
-    std::string vendorPN = packs.empty() ? "" : packs.front()["vendor_pn"].string();
-    std::string mpn = column("mpn");
-    term = !vendorPN.empty() ? vendorPN : !mpn.empty() ? mpn : name;
-  }
-  return Text::replaceAll(search, "{q}", encode(term));
+    return packs.empty() ? std::string() : packs.front()["vendor_pn"].string();
+  });
 }
 
 std::string encode(std::string_view text) {
@@ -99,4 +108,5 @@ bool full(std::string_view pattern, std::string_view text) {
 
 std::string today() { return Clock::localDay(Clock::now()); }
 
-} // namespace bc::Buy
+} // namespace Buy
+} // namespace bc

@@ -47,9 +47,11 @@ std::vector<OrderRow> orders(Store& store) {
       "SELECT o.id, v.name, o.made, o.placed, o.number, o.tracking, o.paid, (SELECT COUNT(*) FROM order_lines l "
       "WHERE l.order_id = o.id AND l.gone = 0) AS n FROM orders o JOIN vendors v ON v.id = o.vendor WHERE o.gone = 0 "
       "ORDER BY o.id");
-  // Every line's state in one statement, rather than a few per line per order.
+  // Every line's state in one statement, rather than a few per line per
+  // order. Walking the lines by order keeps each order's lines and their lots
+  // close together; a status does not depend on the order of its lines.
   std::unordered_map<int64_t, OrderTally> tallies;
-  for (const SQLRow& line : store.db->query(std::string(orderLinesStateSQL) + " ORDER BY l.order_id, l.id"))
+  for (const SQLRow& line : store.db->query(std::string(orderLinesStateSQL) + " ORDER BY l.order_id"))
     if (auto order = line["order_id"].int_()) tallies[*order].add(line);
 
   static const OrderTally noLines;

@@ -5,6 +5,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "kit/base/Json.h"
 #include "kit/base/Words.h"
 #include "kit/buy/Buy.h"
 #include "kit/buy/BuyInternal.h"
@@ -87,11 +88,33 @@ std::vector<BuyGroup> buyList(Store& store) {
     if (!g.preferred) g.preferred = r["pack"].int_();
   }
 
+  // The packs and rows of every listed part in one statement each (what
+  // Store::packsFor and Store::row give part by part), and each vendor's
+  // search once, so a long list costs a few statements, not a few per line.
+  std::vector<int64_t> ids;
+  ids.reserve(parts.size());
+  for (const Gathered& g : parts) ids.push_back(g.part);
+  std::string idList = Json::idList(ids);
+  std::unordered_map<int64_t, std::vector<PackRow>> offered;
+  for (const SQLRow& r : store.db->query(
+           "SELECT k.part, k.id, k.vendor, v.name, k.label, k.size, k.vendor_pn FROM packs k JOIN vendors v ON "
+           "v.id = k.vendor WHERE k.part IN (SELECT value FROM json_each(?)) AND k.gone = 0 AND v.gone = 0 "
+           "ORDER BY k.id",
+           {idList}))
+    if (auto pack = packRow(r))
+      if (auto part = r["part"].int_()) offered[*part].push_back(std::move(*pack));
+  // Read gone or not: the wants of a part marked gone stay on the list.
+  std::unordered_map<int64_t, SQLRow> partRows;
+  for (SQLRow& r : store.db->query(
+           "SELECT id, name, unit, package, mpn FROM parts WHERE id IN (SELECT value FROM json_each(?))", {idList}))
+    if (auto id = r["id"].int_()) partRows.emplace(*id, std::move(r));
+  std::unordered_map<int64_t, std::optional<VendorSearch>> searches;
+
   std::vector<BuyGroup> groups;
   std::unordered_map<int64_t, size_t> groupOf;  // by vendor; -1 for the group without one
   for (Gathered& g : parts) {
     std::optional<PackRow> chosen;
-    for (PackRow& p : store.packsFor(g.part)) {
+    for (PackRow& p : offered[g.part]) {
       // A size that cannot be divided by makes a pack unusable here.
       if (!(std::isfinite(p.size) && p.size > 0)) continue;
       if (!chosen) chosen = p;
@@ -102,14 +125,14 @@ std::vector<BuyGroup> buyList(Store& store) {
       if (!g.preferred) break;
     }
 
-    // Read gone or not: the wants of a part marked gone stay on the list.
-    auto partRow = store.row("parts", "id = ?", {g.part});
+    auto partRow = partRows.find(g.part);
+    auto column = [&](const char* name) {
+      return partRow == partRows.end() ? std::string() : partRow->second[name].string();
+    };
     BuyLine line;
     line.part = g.part;
-    if (partRow) {
-      line.partName = (*partRow)["name"].string();
-      line.unit = (*partRow)["unit"].string();
-    }
+    line.partName = column("name");
+    line.unit = column("unit");
     line.qty = g.qty;
     line.projects.assign(g.projects.begin(), g.projects.end());
     sortByName(line.projects, [](const std::string& s) -> const std::string& { return s; });
@@ -122,7 +145,11 @@ std::vector<BuyGroup> buyList(Store& store) {
       line.packs = packs;
       line.pieces = chosen->size * packs;
       line.packsText = packsText(packs, chosen->label, chosen->size);
-      line.link = searchLink(store, g.part, chosen->vendor, chosen->id);
+      auto [search, added] = searches.try_emplace(chosen->vendor);
+      if (added) search->second = vendorSearch(store, chosen->vendor);
+      if (search->second)
+        line.link = linkFor(*search->second, line.partName, column("package"), column("mpn"),
+                            [&] { return chosen->vendorPN; });
     }
 
     int64_t key = chosen ? chosen->vendor : -1;

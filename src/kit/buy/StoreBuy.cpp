@@ -26,13 +26,8 @@ std::vector<PackRow> Store::packsFor(int64_t part) {
   for (const SQLRow& r :
        db->query("SELECT k.id, k.vendor, v.name, k.label, k.size, k.vendor_pn FROM packs k JOIN vendors v ON "
                  "v.id = k.vendor WHERE k.part = ? AND k.gone = 0 AND v.gone = 0 ORDER BY k.id",
-                 {part})) {
-    auto id = r["id"].int_();
-    auto vendor = r["vendor"].int_();
-    auto size = r["size"].double_();
-    if (!id || !vendor || !size) continue;  // no writer stores such a row
-    out.push_back({*id, *vendor, r["name"].string(), r["label"].string(), *size, r["vendor_pn"].string()});
-  }
+                 {part}))
+    if (auto pack = packRow(r)) out.push_back(std::move(*pack));
   return out;
 }
 

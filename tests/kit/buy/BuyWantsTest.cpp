@@ -9,6 +9,7 @@
 #include "buy/BuyFixture.h"
 #include "kit/buy/Buy.h"
 #include "kit/stock/Check.h"
+#include "store/RecordingDB.h"
 
 using namespace bc;
 using test::BuyFixture;
@@ -277,6 +278,26 @@ TEST(BuyWants, WhatTheListReads) {
   // Rows no writer makes are passed over, not a crash.
   f.sql("INSERT INTO wants (part, qty) VALUES ('x', 1), (?, 'many'), (?, NULL)", {p, p});
   EXPECT_EQ(onlyLine(Buy::buyList(*f.s)).qty, 5);
+}
+
+TEST(BuyWants, TheListTakesAFewStatementsWhateverItsLength) {
+  for (int count : {2, 60}) {
+    bc::testing::RecordedStore s;
+    BuyFixture f;
+    f.s = s.store;
+    int64_t words = f.vendor("Words", "w={q}"), numbers = f.vendor("Numbers", "n={q}", false);
+    for (int i = 0; i < count; ++i) {
+      int64_t p = f.part("Part " + std::to_string(i), i % 3 ? "0603" : "", i % 2 ? "MPN" + std::to_string(i) : "");
+      f.pack(p, i % 2 ? words : numbers, 10.0, "", i % 4 ? "" : "VPN" + std::to_string(i));
+      f.want(p, 15);
+    }
+    size_t before = s.db->statements.size();
+    auto list = Buy::buyList(*s);
+    EXPECT_EQ(s.db->statements.size() - before, 5u) << count;  // wants, packs, parts, two vendors
+    // Each line's link is the one searchLink makes for it alone.
+    for (const BuyGroup& g : list)
+      for (const BuyLine& l : g.lines) EXPECT_EQ(l.link, Buy::searchLink(*s, l.part, *g.vendor, l.pack)) << l.partName;
+  }
 }
 
 // ---- Pack choice and removal ---------------------------------------------------------

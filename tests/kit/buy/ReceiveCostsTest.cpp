@@ -4,6 +4,7 @@
 
 #include "buy/BuyFixture.h"
 #include "kit/buy/Buy.h"
+#include "kit/base/Words.h"
 #include "kit/buy/Receive.h"
 
 using namespace bc;
@@ -235,4 +236,17 @@ TEST(ReceiveCosts, Each) {
       {-2.25, "-2.25"},
   };
   for (const auto& [cost, text] : cases) EXPECT_EQ(Receive::each(cost), text) << text;
+}
+
+TEST(ReceiveCosts, EveryStatusHasItsWords) {
+  const std::pair<const char*, std::vector<std::string>> groups[] = {
+      {"line_status", {"done", "closed", "partial", "waiting"}},
+      {"order_status", {"open", "placed", "partial", "received"}},
+  };
+  for (const auto& [group, statuses] : groups) {
+    auto words = Words::group(group);
+    EXPECT_EQ(words.size(), statuses.size()) << group;
+    for (const std::string& status : statuses) EXPECT_FALSE(words[status].empty()) << group << " " << status;
+  }
+  EXPECT_NE(Words::t("no_packs"), "no_packs");
 }
