@@ -41,11 +41,29 @@ inline void requireFinite(const std::optional<double>& v, const char* what) {
   if (v) requireFinite(*v, what);
 }
 
+// Runs "UPDATE table SET a = ?, b = ? WHERE id = ?" for the columns in their
+// order, with their values and then the id: one statement for a whole edit.
+inline void updateRow(Store& store, const std::string& table, int64_t id,
+                      const std::vector<std::pair<std::string, SQLParam>>& columns) {
+  std::string sql = "UPDATE " + table + " SET ";
+  SQLParams params;
+  params.reserve(columns.size() + 1);
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (i > 0) sql += ", ";
+    sql += columns[i].first + " = ?";
+    params.push_back(columns[i].second);
+  }
+  sql += " WHERE id = ?";
+  params.emplace_back(id);
+  store.db->query(sql, params);
+}
+
 // A stored pack size that can be divided by: a finite number above 0. Any
 // other size counts as no size.
+inline bool usableSize(double size) { return std::isfinite(size) && size > 0; }
 inline std::optional<double> packSize(const SQLValue& size) {
   auto s = size.double_();
-  if (!s || !std::isfinite(*s) || !(*s > 0)) return std::nullopt;
+  if (!s || !usableSize(*s)) return std::nullopt;
   return s;
 }
 

@@ -117,34 +117,24 @@ bool sameField(const SQLValue& stored, const SQLParam& given) {
 
 void updateOrder(Store& store, int64_t order, const std::map<std::string, SQLParam>& changes) {
   static const char* const columns[] = {"placed", "number", "tracking", "paid", "shipping", "tax", "note"};
-  std::vector<std::pair<std::string, const SQLParam*>> kept;
+  std::vector<std::pair<std::string, SQLParam>> kept;
   for (const char* c : columns)
     if (auto it = changes.find(c); it != changes.end()) {
       if (auto d = std::get_if<double>(&it->second.value())) requireFinite(*d, "An amount");
-      kept.emplace_back(c, &it->second);
+      kept.emplace_back(c, it->second);
     }
   if (kept.empty()) return;
 
   StoreOperation op(store);
   SQLRow before = requireRow(store, "orders", order, "order");
   bool differs = false;
-  for (const auto& [column, value] : kept) differs = differs || !sameField(before[column], *value);
+  for (const auto& [column, value] : kept) differs = differs || !sameField(before[column], value);
   if (!differs) {
     op.commit();  // no write, no history, no cost update
     return;
   }
 
-  std::string sql = "UPDATE orders SET ";
-  SQLParams params;
-  params.reserve(kept.size() + 1);
-  for (size_t i = 0; i < kept.size(); ++i) {
-    if (i > 0) sql += ", ";
-    sql += kept[i].first + " = ?";
-    params.push_back(*kept[i].second);
-  }
-  sql += " WHERE id = ?";
-  params.emplace_back(order);
-  store.db->query(sql, params);
+  updateRow(store, "orders", order, kept);
   store.log("change", "orders", keyOf(order), before, store.row("orders", "id = ?", {order}));
   Receive::recost(store, order);
   op.commit();

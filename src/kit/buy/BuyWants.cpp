@@ -87,6 +87,7 @@ std::vector<BuyGroup> buyList(Store& store) {
     g.wants.push_back(*id);
     if (!g.preferred) g.preferred = r["pack"].int_();
   }
+  if (parts.empty()) return {};
 
   // The packs and rows of every listed part in one statement each (what
   // Store::packsFor and Store::row give part by part), and each vendor's
@@ -116,7 +117,7 @@ std::vector<BuyGroup> buyList(Store& store) {
     std::optional<PackRow> chosen;
     for (PackRow& p : offered[g.part]) {
       // A size that cannot be divided by makes a pack unusable here.
-      if (!(std::isfinite(p.size) && p.size > 0)) continue;
+      if (!usableSize(p.size)) continue;
       if (!chosen) chosen = p;
       if (g.preferred && p.id == *g.preferred) {
         chosen = std::move(p);

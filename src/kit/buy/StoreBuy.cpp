@@ -65,16 +65,7 @@ void Store::updateVendor(int64_t id, const std::map<std::string, SQLParam>& chan
     return;
   }
 
-  std::string sql = "UPDATE vendors SET ";
-  SQLParams params;
-  for (size_t i = 0; i < kept.size(); ++i) {
-    if (i > 0) sql += ", ";
-    sql += kept[i].first + " = ?";
-    params.push_back(kept[i].second);
-  }
-  sql += " WHERE id = ?";
-  params.emplace_back(id);
-  db->query(sql, params);
+  updateRow(*this, "vendors", id, kept);
   log("change", "vendors", keyOf(id), before, row("vendors", "id = ?", {id}));
   op.commit();
 }

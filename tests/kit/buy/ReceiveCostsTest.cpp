@@ -18,7 +18,9 @@ const auto none = std::nullopt;
 std::string statusOf(Store& s, int64_t order) {
   std::string alone = Receive::orderStatus(s, order);
   for (const OrderRow& o : Buy::orders(s))
-    if (o.id == order) EXPECT_EQ(o.status, alone) << "order " << order;
+    if (o.id == order) {
+      EXPECT_EQ(o.status, alone) << "order " << order;
+    }
   return alone;
 }
 
@@ -149,7 +151,9 @@ TEST(ReceiveCosts, LineCosts) {
     ASSERT_EQ(got.size(), expected.size()) << c.what;
     for (const auto& [line, cost] : expected) {
       ASSERT_EQ(got[line].has_value(), cost.has_value()) << c.what;
-      if (cost) EXPECT_DOUBLE_EQ(*got[line], *cost) << c.what;
+      if (cost) {
+        EXPECT_DOUBLE_EQ(*got[line], *cost) << c.what;
+      }
     }
   }
   BuyFixture f;
