@@ -252,7 +252,8 @@ TEST(BuyWants, GroupAndLineOrder) {
   }
   for (size_t i : {3, 0, 5, 1, 2, 4}) g.want(parts[i], 1);
   std::vector<std::string> names;
-  for (const BuyLine& l : Buy::buyList(*g.s).at(0).lines) names.push_back(l.partName);
+  auto list = Buy::buyList(*g.s);
+  for (const BuyLine& l : list.at(0).lines) names.push_back(l.partName);
   EXPECT_EQ(names, (std::vector<std::string>{"Bead", "CAP", "cap", "Cap", "e\u0301ca", "\u00c9cu"}));
 }
 
