@@ -115,21 +115,25 @@ void layOver(LabelStock& s, const SQLRow& row) {
 // The measurements a kind needs, with the column names the problems use.
 struct Measure {
   const char* field;
-  std::optional<double> value;
+  bool present;
+  double length;  // a size or offset, inches
+  std::optional<int64_t> whole;  // a number of columns or rows
   enum { size, grid, offset } sort;
 };
 
 std::vector<Measure> needed(const LabelStock& s) {
-  auto whole = [](std::optional<int64_t> v) -> std::optional<double> {
-    if (!v) return std::nullopt;
-    return static_cast<double>(*v);
+  auto length = [](const char* field, std::optional<double> v, auto sort) {
+    return Measure{field, v.has_value(), v.value_or(0), std::nullopt, sort};
   };
-  if (s.kind == "roll") return {{"label_w", s.labelW, Measure::size}, {"label_h", s.labelH, Measure::size}};
-  return {{"page_w", s.pageW, Measure::size},   {"page_h", s.pageH, Measure::size},
-          {"label_w", s.labelW, Measure::size}, {"label_h", s.labelH, Measure::size},
-          {"cols", whole(s.cols), Measure::grid}, {"rows", whole(s.rows), Measure::grid},
-          {"top", s.top, Measure::offset},      {"left", s.left, Measure::offset},
-          {"gap_x", s.gapX, Measure::offset},   {"gap_y", s.gapY, Measure::offset}};
+  auto grid = [](const char* field, std::optional<int64_t> v) {
+    return Measure{field, v.has_value(), 0, v, Measure::grid};
+  };
+  if (s.kind == "roll") return {length("label_w", s.labelW, Measure::size), length("label_h", s.labelH, Measure::size)};
+  return {length("page_w", s.pageW, Measure::size),  length("page_h", s.pageH, Measure::size),
+          length("label_w", s.labelW, Measure::size), length("label_h", s.labelH, Measure::size),
+          grid("cols", s.cols),                       grid("rows", s.rows),
+          length("top", s.top, Measure::offset),      length("left", s.left, Measure::offset),
+          length("gap_x", s.gapX, Measure::offset),   length("gap_y", s.gapY, Measure::offset)};
 }
 
 // Lengths past 200 inches (14,400 points, the largest page a PDF reader
@@ -137,18 +141,18 @@ std::vector<Measure> needed(const LabelStock& s) {
 // negative sizes and counts, negative offsets and values that are not
 // numbers cannot be drawn.
 constexpr double maxLength = 200;
-constexpr double maxGrid = 100;
+constexpr int64_t maxGrid = 100;
 
 bool usable(const Measure& m) {
-  double v = *m.value;
-  if (!std::isfinite(v)) return false;
   switch (m.sort) {
-    case Measure::size: return v > 0 && v <= maxLength;
-    case Measure::grid: return v >= 1 && v <= maxGrid;
-    case Measure::offset: return v >= 0 && v <= maxLength;
+    case Measure::size: return std::isfinite(m.length) && m.length > 0 && m.length <= maxLength;
+    case Measure::grid: return *m.whole >= 1 && *m.whole <= maxGrid;
+    case Measure::offset: return std::isfinite(m.length) && m.length >= 0 && m.length <= maxLength;
   }
   return false;
 }
+
+std::string valueText(const Measure& m) { return m.whole ? Number::integer(*m.whole) : Words::number(m.length); }
 
 } // namespace
 
@@ -243,7 +247,7 @@ std::optional<LabelStock> stock(Store& store, const std::string& id) {
 
 bool ready(const LabelStock& stock) {
   for (const auto& m : needed(stock))
-    if (!m.value || !usable(m)) return false;
+    if (!m.present || !usable(m)) return false;
   return true;
 }
 
@@ -251,14 +255,14 @@ std::vector<StockProblem> problems(const LabelStock& s) {
   std::vector<StockProblem> out;
   auto measures = needed(s);
   bool missing = false;
-  for (const auto& m : measures) missing = missing || !m.value;
+  for (const auto& m : measures) missing = missing || !m.present;
   if (missing) out.push_back({"missing", {}});
   for (const auto& m : measures) {
-    if (!m.value || usable(m)) continue;
+    if (!m.present || usable(m)) continue;
     out.push_back({"invalid",
                    {{"field", m.field},
                     {"name", Words::t({"stock_values", m.field})},
-                    {"value", Words::number(*m.value)}}});
+                    {"value", valueText(m)}}});
   }
   if (!out.empty() || s.kind == "roll") return out;
 
