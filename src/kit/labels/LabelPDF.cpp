@@ -321,7 +321,34 @@ std::pair<int, std::filesystem::path> temporaryBeside(const std::filesystem::pat
   return {-1, {}};
 }
 
-constexpr int fixedObjects = 6;  // catalog, page tree, three fonts, resources
+constexpr int fixedObjects = 7;  // catalog, page tree, three fonts, resources, Symbol's text map
+
+// What the Symbol glyphs we draw stand for, so text taken out of the file
+// reads as the letters that went in (readers otherwise pick, for example,
+// the ohm sign for Omega).
+std::string symbolToUnicode() {
+  static const char hex[] = "0123456789ABCDEF";
+  auto code = [&](std::string& out, unsigned v, int digits) {
+    out += '<';
+    for (int d = digits - 1; d >= 0; --d) out += hex[(v >> (4 * d)) & 0xF];
+    out += '>';
+  };
+  std::string map =
+      "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+      "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+      "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+      "1 begincodespacerange\n<00> <FF>\nendcodespacerange\n";
+  map += Number::integer(int64_t(std::size(greek) + 1)) + " beginbfchar\n";
+  for (const Mapping& m : greek) {
+    code(map, m.byte, 2);
+    map += ' ';
+    code(map, unsigned(m.code), 4);
+    map += '\n';
+  }
+  code(map, lozenge, 2);
+  map += " <25CA>\nendbfchar\nendcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+  return map;
+}
 
 void writeObjects(Output& out, const std::vector<LabelPage>& pages) {
   std::vector<uint64_t> offsets(fixedObjects + 2 * pages.size() + 1, 0);
@@ -337,9 +364,14 @@ void writeObjects(Output& out, const std::vector<LabelPage>& pages) {
   begin(4);
   out.put("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>\nendobj\n");
   begin(5);
-  out.put("<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>\nendobj\n");
+  out.put("<< /Type /Font /Subtype /Type1 /BaseFont /Symbol /ToUnicode 7 0 R >>\nendobj\n");
   begin(6);
   out.put("<< /Font << /F1 3 0 R /F2 4 0 R /F3 5 0 R >> >>\nendobj\n");
+  begin(7);
+  const std::string map = symbolToUnicode();
+  out.put("<< /Length " + Number::integer(int64_t(map.size())) + " >>\nstream\n");
+  out.put(map);
+  out.put("\nendstream\nendobj\n");
 
   Deflater deflater;
   std::string line;
