@@ -42,6 +42,9 @@ const Pair kPairs[] = {
     {"Store/partsList/search", "Baseline/partsWithStock", 0},
     {"Import/table100k", "Baseline/sqlite3Import", 10},
     {"Backup/run", "Baseline/vacuumInto", 1.5},
+    {"QR/encode/label", "Baseline/qrencode/label", 1},
+    {"QR/encode/62bytes", "Baseline/qrencode/62bytes", 1},
+    {"LabelPDF/write/2000", "Baseline/cairoPDF/2000", 1},
 };
 
 // A number with a fixed count of decimals, never through the C locale.

@@ -282,7 +282,7 @@ private:
 class Deflater {
 public:
   Deflater() {
-    if (deflateInit(&z_, 6) != Z_OK) throw SQLError("The PDF compressor could not start");
+    if (deflateInit(&z_, Z_DEFAULT_COMPRESSION) != Z_OK) throw SQLError("The PDF compressor could not start");
   }
   ~Deflater() { deflateEnd(&z_); }
   Deflater(const Deflater&) = delete;

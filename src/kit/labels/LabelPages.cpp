@@ -45,13 +45,11 @@ std::string cut(const std::string& text, size_t count, double b) {
   return firstCharacters(text, size_t(b) - 1) + "\u2026";
 }
 
+// Drawing needs a stock it can draw; the refusal names the stock and its first problem.
 void checkReady(const LabelStock& stock) {
-  auto found = problems(stock);
-  if (!found.empty() && !ready(stock)) {
-    // The first problem names what is missing or wrong; "missing" comes first.
-    throw SQLError(stock.name.empty() ? problemText(found.front())
-                                      : stock.name + ": " + problemText(found.front()));
-  }
+  if (ready(stock)) return;
+  const std::string reason = problemText(problems(stock).front());
+  throw SQLError(stock.name.empty() ? reason : stock.name + ": " + reason);
 }
 
 // A nudge in points; refused when it is not a finite number of millimetres
