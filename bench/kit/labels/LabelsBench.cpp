@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -33,23 +34,11 @@ std::vector<std::string> labelPayloads() {
 }
 const std::string longest(62, 'x');
 
-// 2,000 part labels of three lines on US letter sheets of 3 × 10.
+// 2,000 part labels of three lines on the shipped US letter sheets of 3 × 10.
 bc::LabelStock letter30() {
-  bc::LabelStock s;
-  s.id = "letter-3x10-2.625x1";
-  s.name = "US letter, 30 labels";
-  s.kind = "sheet";
-  s.pageW = 8.5;
-  s.pageH = 11;
-  s.labelW = 2.625;
-  s.labelH = 1;
-  s.cols = 3;
-  s.rows = 10;
-  s.top = 0.5;
-  s.left = 0.1875;
-  s.gapX = 0.125;
-  s.gapY = 0;
-  return s;
+  for (auto& s : bc::Labels::presets())
+    if (s.id == "letter-3x10-2.625x1") return s;
+  throw std::runtime_error("the preset letter-3x10-2.625x1 is missing");
 }
 
 std::vector<bc::LabelItem> items2000() {

@@ -1,8 +1,5 @@
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <memory>
-#include <mutex>
 
 #include "kit/base/Data.h"
 #include "kit/base/Json.h"
@@ -16,26 +13,18 @@ namespace {
 
 using nlohmann::json;
 
-// The presets file is parsed by the first caller while the others wait.
-// Parsed files dropped by reloadFile() are kept, so a reference handed out
-// earlier never dangles.
-struct Loaded {
-  std::mutex lock;
-  std::atomic<const json*> current{nullptr};
-  std::vector<std::unique_ptr<json>> kept;
-};
-
-Loaded& loaded() {
-  static Loaded l;
-  return l;
-}
-
 json readFile() {
   auto text = Data::file("label-stocks.json");
   if (!text) return json::object();
   auto parsed = Json::parse(*text);
   if (!parsed || !parsed->is_object()) return json::object();
   return std::move(*parsed);
+}
+
+// Parsed once, for the whole run.
+Data::Loaded<json>& loaded() {
+  static Data::Loaded<json> parsed(readFile);
+  return parsed;
 }
 
 // A text member, or absent when it is missing or not a text.
@@ -156,21 +145,9 @@ std::string valueText(const Measure& m) { return m.whole ? Number::integer(*m.wh
 
 } // namespace
 
-const nlohmann::json& file() {
-  auto& l = loaded();
-  if (const json* j = l.current.load(std::memory_order_acquire)) return *j;
-  std::lock_guard guard(l.lock);
-  if (const json* j = l.current.load(std::memory_order_relaxed)) return *j;
-  l.kept.push_back(std::make_unique<json>(readFile()));
-  l.current.store(l.kept.back().get(), std::memory_order_release);
-  return *l.kept.back();
-}
+const nlohmann::json& file() { return loaded().get(); }
 
-void reloadFile() {
-  auto& l = loaded();
-  std::lock_guard guard(l.lock);
-  l.current.store(nullptr, std::memory_order_release);
-}
+void reloadFile() { loaded().reset(); }
 
 std::optional<double> dbl(const nlohmann::json& value) {
   if (!value.is_number()) return std::nullopt;

@@ -207,19 +207,7 @@ TEST(LabelPDF, WholeSheetReadsBack) {
   BC_NEED_TOOL("zbarimg");
   test::ScratchFolder folder;
 
-  LabelStock sheet;
-  sheet.name = "Letter 30";
-  sheet.kind = "sheet";
-  sheet.pageW = 8.5;
-  sheet.pageH = 11;
-  sheet.labelW = 2.625;
-  sheet.labelH = 1;
-  sheet.cols = 3;
-  sheet.rows = 10;
-  sheet.top = 0.5;
-  sheet.left = 0.1875;
-  sheet.gapX = 0.125;
-  sheet.gapY = 0;
+  const LabelStock sheet = test::letterSheet();
 
   std::vector<LabelItem> items;
   for (int i = 0; i < 30; ++i) {

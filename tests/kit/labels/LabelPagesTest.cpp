@@ -12,23 +12,7 @@ using namespace bc;
 
 namespace {
 
-LabelStock sheet(int64_t cols, int64_t rows) {
-  LabelStock s;
-  s.id = "t";
-  s.name = "Test sheet";
-  s.kind = "sheet";
-  s.pageW = 8.5;
-  s.pageH = 11;
-  s.labelW = 2.625;
-  s.labelH = 1;
-  s.cols = cols;
-  s.rows = rows;
-  s.top = 0.5;
-  s.left = 0.1875;
-  s.gapX = 0.125;
-  s.gapY = 0;
-  return s;
-}
+LabelStock sheet(int64_t cols, int64_t rows) { return test::letterSheet(cols, rows); }
 
 LabelStock roll() {
   LabelStock s;

@@ -6,6 +6,7 @@
 
 #include "kit/base/Data.h"
 #include "kit/base/Json.h"
+#include "LabelTools.h"
 #include "kit/labels/Labels.h"
 
 using namespace bc;
@@ -15,24 +16,7 @@ namespace {
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan_ = std::numeric_limits<double>::quiet_NaN();
 
-// A complete US letter sheet of 3 × 10 labels 2.625 × 1 in.
-LabelStock letterSheet() {
-  LabelStock s;
-  s.id = "own-1";
-  s.name = "Sheet";
-  s.kind = "sheet";
-  s.pageW = 8.5;
-  s.pageH = 11;
-  s.labelW = 2.625;
-  s.labelH = 1;
-  s.cols = 3;
-  s.rows = 10;
-  s.top = 0.5;
-  s.left = 0.1875;
-  s.gapX = 0.125;
-  s.gapY = 0;
-  return s;
-}
+using test::letterSheet;
 
 LabelStock roll(std::optional<double> w, std::optional<double> h) {
   LabelStock s;

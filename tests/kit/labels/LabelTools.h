@@ -22,6 +22,25 @@
 
 namespace bc::test {
 
+// A complete US letter sheet of 2.625 × 1 in labels, 3 × 10 unless told.
+inline LabelStock letterSheet(int64_t cols = 3, int64_t rows = 10) {
+  LabelStock s;
+  s.id = "own-1";
+  s.name = "Test sheet";
+  s.kind = "sheet";
+  s.pageW = 8.5;
+  s.pageH = 11;
+  s.labelW = 2.625;
+  s.labelH = 1;
+  s.cols = cols;
+  s.rows = rows;
+  s.top = 0.5;
+  s.left = 0.1875;
+  s.gapX = 0.125;
+  s.gapY = 0;
+  return s;
+}
+
 // Whether a program is on the PATH.
 inline bool haveTool(const std::string& name) {
   const char* path = std::getenv("PATH");
