@@ -310,8 +310,10 @@ private:
 std::pair<int, std::filesystem::path> temporaryBeside(const std::filesystem::path& to) {
   static std::atomic<uint64_t> counter{0};
   const std::filesystem::path folder = to.has_parent_path() ? to.parent_path() : std::filesystem::path(".");
+  // A shortened name, so a target name near the length limit still has room.
+  const std::string base = to.filename().string().substr(0, 100);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    auto name = "." + to.filename().string() + "." + Number::integer(int64_t(::getpid())) + "-" +
+    auto name = "." + base + "." + Number::integer(int64_t(::getpid())) + "-" +
                 Number::integer(int64_t(counter.fetch_add(1))) + ".part";
     auto path = folder / name;
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

@@ -126,6 +126,11 @@ TEST(LabelPDF, PagesAndCoordinates) {
     EXPECT_NE(info.out.find("100 x 100 pts"), std::string::npos) << info.out;
   }
 
+  // A name at the length limit leaves room for the file written beside it.
+  const fs::path longName = folder.path / (std::string(251, 'n') + ".pdf");
+  EXPECT_EQ(LabelPDF::write({small}, longName), 1);
+  fs::remove(longName);
+
   // Writing again replaces the whole file.
   EXPECT_EQ(LabelPDF::write({small}, file), 1);
   EXPECT_EQ(contents(readAll(file)).size(), 1u);
