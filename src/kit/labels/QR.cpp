@@ -35,7 +35,7 @@ std::vector<uint8_t> makeGenerator(int n) {
     std::vector<uint8_t> next(poly.size() + 1, 0);
     for (size_t j = 0; j < poly.size(); ++j) {
       next[j] ^= poly[j];
-      next[j + 1] ^= multiply(t, poly[j], t.exp[i]);
+      next[j + 1] ^= multiply(t, poly[j], t.exp[i % 255]);  // α^i, α^255 = 1
     }
     poly = std::move(next);
   }
@@ -85,20 +85,21 @@ int fillCodewords(std::string_view bytes, int version, uint8_t* out) {
     data[pos++] = static_cast<uint8_t>(carry | (byteAt(i) >> 4));
     carry = static_cast<uint8_t>((byteAt(i) & 0x0F) << 4);
   }
-  // 4 + 8 + 8n bits so far; the last four bits of carry are the terminator
-  // (or the filler to a whole codeword when the capacity cuts it short).
-  if (pos < total) data[pos++] = carry;
+  // 4 + 8 + 8n bits so far. A version holds two codewords more than the
+  // bytes, so the four-bit terminator always fits whole and ends the
+  // codeword: the low half of carry.
+  data[pos++] = carry;
   for (uint8_t pad = 0xEC; pos < total; pad ^= 0xEC ^ 0x11) data[pos++] = pad;
 
   uint8_t ecc[2][maxEcc];
   for (int k = 0; k < b.count; ++k) remainder(data + k * b.data, b.data, generator(b.ecc), ecc[k]);
 
-  int out_ = 0;
+  int written = 0;
   for (int i = 0; i < b.data; ++i)
-    for (int k = 0; k < b.count; ++k) out[out_++] = data[k * b.data + i];
+    for (int k = 0; k < b.count; ++k) out[written++] = data[k * b.data + i];
   for (int i = 0; i < b.ecc; ++i)
-    for (int k = 0; k < b.count; ++k) out[out_++] = ecc[k][i];
-  return out_;
+    for (int k = 0; k < b.count; ++k) out[written++] = ecc[k][i];
+  return written;
 }
 
 void finder(Grid& g, int r0, int c0) {
