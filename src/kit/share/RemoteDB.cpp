@@ -156,11 +156,7 @@ std::vector<SQLRow> RemoteDB::query(const std::string& sql, const SQLParams& par
 }
 
 std::optional<Bytes> RemoteDB::blob(const std::string& sql, const SQLParams& params) {
-  SQLRows answer = sqlCall(sql, params, false);
-  if (answer.rows.empty() || answer.rows.front().empty()) return std::nullopt;
-  const SQLValue& first = answer.rows.front().front();
-  if (first.kind() != SQLValue::Kind::blob) return std::nullopt;
-  return first.bytes();
+  return Share::firstBlob(sqlCall(sql, params, false).rows);
 }
 
 void RemoteDB::beginOp() { call("/bc/begin", nlohmann::json{{"session", session}}); }

@@ -158,6 +158,11 @@ std::vector<SQLRow> dictRows(const std::vector<std::string>& cols, const std::ve
   return out;
 }
 
+std::optional<Bytes> firstBlob(const std::vector<std::vector<SQLValue>>& rows) {
+  if (rows.empty() || rows.front().empty() || rows.front().front().kind() != SQLValue::Kind::blob) return std::nullopt;
+  return rows.front().front().bytes();
+}
+
 nlohmann::json argToJSON(const SQLParam& param) {
   return std::visit(
       [](const auto& v) -> nlohmann::json {

@@ -52,6 +52,9 @@ std::string newSession();
 // later column's value.
 std::vector<SQLRow> dictRows(const std::vector<std::string>& cols, const std::vector<std::vector<SQLValue>>& rows);
 
+// The first value of the first row when it is a blob (of any length), else absent.
+std::optional<Bytes> firstBlob(const std::vector<std::vector<SQLValue>>& rows);
+
 // A statement parameter as it travels: absent as null, numbers as numbers,
 // booleans as 1 or 0, texts as strings, bytes as {"b64": Base64}.
 nlohmann::json argToJSON(const SQLParam& param);

@@ -275,11 +275,7 @@ std::vector<SQLRow> HostDB::query(const std::string& sql, const SQLParams& param
 }
 
 std::optional<Bytes> HostDB::blob(const std::string& sql, const SQLParams& params) {
-  ShareRows answer = host->sql(session, sql, params, false, Share::wait);
-  if (answer.rows.empty() || answer.rows.front().empty()) return std::nullopt;
-  const SQLValue& first = answer.rows.front().front();
-  if (first.kind() != SQLValue::Kind::blob) return std::nullopt;
-  return first.bytes();
+  return Share::firstBlob(host->sql(session, sql, params, false, Share::wait).rows);
 }
 
 void HostDB::beginOp() { host->begin(session, Share::wait); }
