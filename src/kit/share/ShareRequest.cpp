@@ -94,8 +94,9 @@ ShareRequestReader::State ShareRequestReader::add(std::string_view bytes) {
     headEnd_ = found;
     const int64_t length = contentLength(head());
     if (uint64_t(length) > maxBody_) return state_ = State::tooLarge;
+    // No room is set aside for the announced length: the key is not checked
+    // yet, and the body grows as it arrives.
     length_ = size_t(length);
-    data_.reserve(headEnd_ + kBlankLine.size() + length_);
   }
   if (data_.size() - headEnd_ - kBlankLine.size() >= length_) state_ = State::complete;
   return state_;

@@ -194,9 +194,6 @@ public:
 
   void start(tcp::socket socket) {
     ++open;
-    asio::error_code ec;
-    socket.set_option(tcp::no_delay(true), ec);
-    socket.non_blocking(true, ec);  // the worker's first write never blocks
     auto c = std::make_shared<Conn>(io, std::move(socket), limits);
     conns.insert(c);
     c->deadline = Steady::now() + limits.headTime;
@@ -273,7 +270,8 @@ public:
         reply = ShareReply::error(400, "The request could not be answered");
       }
       // The reply usually fits the socket's buffer: sent from here, it
-      // reaches the peer without waiting for this thread's next turn.
+      // reaches the peer without waiting for this thread's next turn. The
+      // socket is fresh, so this first write finds room and never blocks.
       std::string bytes = reply.bytes();
       asio::error_code ec;
       size_t sent = c->socket.write_some(asio::buffer(bytes), ec);
