@@ -1,9 +1,13 @@
-// Runs the engine's store tests on remote stores. This file is linked only
-// into kit_remote_tests, together with the store and stock test files as they
-// are, and with the linker told to send their calls of Store::create to
-// remoteCreate below (-Wl,--wrap). A store made in memory then lives behind a
-// sharing server on loopback, and the test talks to it through a RemoteDB;
-// stores made from files stay local.
+// Runs the engine's store tests on remote stores. This file counts only in
+// kit_remote_tests (BC_REMOTE_STORES), built from the store and stock test
+// files as they are, with the linker told to send their calls of
+// Store::create to remoteCreate below (-Wl,--wrap). A store made in memory
+// then lives behind a sharing server on loopback, and the test talks to it
+// through a RemoteDB; stores made from files stay local.
+
+#ifdef BC_REMOTE_STORES
+
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
@@ -49,11 +53,11 @@ std::shared_ptr<Store> remoteCreate(const std::string& path, const std::string& 
 
 } // namespace bc::test
 
-#include <gtest/gtest.h>
-
 // The wiring itself: a store made in memory is a remote one, one from a file is not.
 TEST(RemoteStores, InMemoryStoresAreServed) {
   auto remote = bc::Store::create(":memory:", "ann", "Acme");
   ASSERT_NE(dynamic_cast<bc::RemoteDB*>(remote->db.get()), nullptr);
   EXPECT_EQ(remote->company(), "Acme");
 }
+
+#endif
