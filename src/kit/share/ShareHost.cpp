@@ -127,10 +127,19 @@ int ShareHost::authorize(void* self, int action, const char* a, const char* b, c
     case SQLITE_DELETE:
     case SQLITE_DROP_TABLE:
     case SQLITE_DROP_TEMP_TABLE:
+    // A temporary table or view of that name would stand in for the history
+    // in the host's own statements.
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_CREATE_TEMP_TABLE:
+    case SQLITE_CREATE_VIEW:
+    case SQLITE_CREATE_TEMP_VIEW:
+    case SQLITE_CREATE_VTABLE:
       return named(a, "history") ? SQLITE_DENY : SQLITE_OK;
     case SQLITE_INSERT:
       return named(a, "history") && mentionsReplace(host.remote_.text) ? SQLITE_DENY : SQLITE_OK;
     case SQLITE_ALTER_TABLE:
+      // Nor may a temporary table be renamed to it.
+      return named(b, "history") || named(a, "temp") ? SQLITE_DENY : SQLITE_OK;
     case SQLITE_CREATE_TRIGGER:
     case SQLITE_CREATE_TEMP_TRIGGER:
     case SQLITE_DROP_TRIGGER:

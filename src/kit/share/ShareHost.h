@@ -40,6 +40,14 @@ struct ShareRows {
   bool operator==(const ShareRows&) const = default;
 };
 
+// Sessions are names: "host" is the hosting program's own connection,
+// "hello" its reads for the server's greeting; every other session is a
+// remote one, whose statements run under a deny-list (nothing that reaches
+// outside the file or changes its settings, no transaction control but the
+// owner's savepoints, the history only added to). A session whose write
+// transaction was lost (taken over after more than 15 s of silence, or
+// rolled back by the database) meets an error on its next statement and on
+// its end, never a commit of half a change.
 class ShareHost {
 public:
   // Opens the store file; throws the SQLError of opening it.
@@ -59,7 +67,9 @@ public:
   // an SQLError when the transaction was taken over.
   void end(const std::string& session, bool ok);
   // Runs one statement (the first of the text) with parameters, or a whole
-  // script without them, once no other session owns the write transaction.
+  // script without them, once no other session owns the write transaction;
+  // outside the session's own transaction it commits by itself. Throws
+  // Share::Busy or the statement's SQLError.
   ShareRows sql(const std::string& session, const std::string& text, const SQLParams& params, bool script,
                 double wait);
   // Whether some session owns the write transaction.

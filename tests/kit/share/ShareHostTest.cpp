@@ -326,6 +326,8 @@ TEST(ShareHost, RemoteSessionsRunUnderADenyList) {
       "INSERT INTO history (id, t) VALUES (1, 'x') ON CONFLICT (id) DO UPDATE SET t = 'y'",
       "DROP TABLE history",
       "ALTER TABLE history RENAME TO old",
+      "CREATE TEMP TABLE history (id)",
+      "CREATE TEMP VIEW history AS SELECT 1",
       "CREATE TRIGGER h BEFORE INSERT ON history BEGIN SELECT RAISE(IGNORE); END",
       "BEGIN",
       "BEGIN IMMEDIATE",
@@ -353,10 +355,15 @@ TEST(ShareHost, RemoteSessionsRunUnderADenyList) {
       "INSERT INTO meta (key, value) VALUES ('k', 'v') ON CONFLICT (key) DO UPDATE SET value = excluded.value",
       "DELETE FROM mappings WHERE source = 'x'",
       "CREATE TABLE scratch (a)",
+      "ALTER TABLE scratch ADD COLUMN b",
       "DROP TABLE scratch",
       "SELECT replace('history', 'h', 'H')",
   };
   for (const char* sql : allowed) EXPECT_NO_THROW(h.host->sql("r", sql, {"[1,2]"}, false, 0)) << sql;
+
+  // No temporary table stands in for the history, made or renamed.
+  h.host->sql("r", "CREATE TEMP TABLE x (a)", {}, false, 0);
+  EXPECT_THROW(h.host->sql("r", "ALTER TABLE temp.x RENAME TO history", {}, false, 0), SQLError);
 
   // The hosting program's own sessions are not bound by it.
   EXPECT_NO_THROW(h.host->sql("host", "PRAGMA user_version = 3", {}, false, 0));
