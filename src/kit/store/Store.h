@@ -110,12 +110,16 @@ public:
 
   Store(std::shared_ptr<SQLDatabase> db, std::string who) : db(std::move(db)), who(std::move(who)) {}
   static std::shared_ptr<Store> on(std::shared_ptr<SQLDatabase> db, const std::string& who);
-  // A new store file at path (":memory:" for a private one) at the newest layout.
+  // A new store file at path (":memory:" for a private one) at the newest
+  // layout. Made whole under another name in the same folder and then moved
+  // into place, so the path never holds half a store; never replaces a file.
   static std::shared_ptr<Store> create(const std::string& path, const std::string& who, const std::string& company);
   // An existing store file, its layout brought up to date.
   static std::shared_ptr<Store> open(const std::string& path, const std::string& who);
 
   // Nested write operations: only the outermost level reaches the database.
+  // The outermost end rolls back, and end(true) then throws, once
+  // rollbackOnly is set.
   void begin();
   void end(bool ok);
 
@@ -278,6 +282,9 @@ public:
   std::shared_ptr<SQLDatabase> db;
   std::string who;
   int depth = 0;
+  // Set inside a level when a step could not undo its own writes (the
+  // import's savepoint); the level can then only end by rolling back.
+  bool rollbackOnly = false;
 };
 
 // One level of a store operation for the length of a scope: it begins when
