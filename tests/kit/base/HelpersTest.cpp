@@ -5,15 +5,21 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "kit/base/Clock.h"
 #include "kit/base/Files.h"
 #include "kit/base/Json.h"
+#include "kit/base/Memory.h"
 #include "kit/base/Number.h"
 #include "kit/base/Text.h"
 #include "FixedClock.h"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 using namespace bc;
 
@@ -96,6 +102,21 @@ TEST(Clock, Days) {
   test::FixedClock clock("2030-01-02T03:04:05Z");
   EXPECT_EQ(Clock::utcText(Clock::now()), "2030-01-02T03:04:05Z");
   EXPECT_EQ(Clock::today(), *Clock::readDay("2030-01-02"));
+}
+
+TEST(Memory, LargeBlocksStayInTheHeap) {
+  Memory::tuneAllocator();
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+  // By default glibc maps a block this large on its own and unmaps it when
+  // freed, so the next one is faulted in again.
+  const size_t mapped = mallinfo2().hblkhd;
+  void* block = std::malloc(16 << 20);
+  static_cast<volatile char*>(block)[0] = 1;
+  EXPECT_EQ(mallinfo2().hblkhd, mapped);
+  std::free(block);
+#else
+  GTEST_SKIP() << "not glibc's own allocator";
+#endif
 }
 
 TEST(Files, MoveNeverReplaces) {
