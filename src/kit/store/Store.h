@@ -209,8 +209,10 @@ public:
   void renamePlace(int64_t id, const std::string& name, std::optional<std::string> kind);
 
   // Sets a part's count at a place; an absent qty makes it not counted.
+  // Refuses a qty that is not finite, and a part or place without a row.
   void setCount(int64_t part, int64_t place, std::optional<double> qty, bool about);
-  // Adds qty (which may be negative) to the stored count.
+  // Adds qty (which may be negative) to the stored count; refuses as
+  // setCount does, and a sum that is not finite.
   void addCount(int64_t part, int64_t place, double qty, bool about);
   // The part's counted stock summed over the places that are not gone
   // themselves (a place below a gone one still counts).
@@ -243,7 +245,8 @@ public:
   // values, vendors, packs, places and counts, by a mapping from header text
   // to target, and remembers the mapping under source. All or nothing: a
   // failure undoes the import's own writes (even when the caller's level
-  // goes on to commit) and is passed on.
+  // goes on to commit) and is passed on; when that undo fails, the store is
+  // marked rollbackOnly and the caller's level cannot commit.
   ImportReport importRows(const std::vector<std::vector<std::string>>& rows,
                           const std::map<std::string, std::string>& mapping, const std::string& source);
   // The mapping remembered for an import source (or "check:" + file name);
