@@ -1,6 +1,6 @@
 #pragma once
 // Helpers shared by the Check sources: patterns compiled once and matched
-// case-sensitively on ICU, and blanks (tab and the Unicode space separators).
+// case-sensitively on ICU.
 
 #include <memory>
 #include <optional>
@@ -30,9 +30,5 @@ inline std::optional<std::vector<std::string>> groups(const Pattern& pattern, st
   return pattern.groups(text);
 }
 
-// Tab or a Unicode space separator.
-bool isBlankChar(char32_t c);
-// The text without blanks at both ends.
-std::string trimBlanksOfLine(std::string_view s);
 
 } // namespace bc::Check
