@@ -138,8 +138,9 @@ std::string orderVendor(Store& store, int64_t order);
 
 // ---- PDF documents -------------------------------------------------------------------
 
-// The whole text of a PDF file in reading order, pages separated by a form
-// feed. Throws SQLError for a file that cannot be read, is no PDF, is
+// The whole text of a PDF file in reading order, as a text extractor lays
+// it out: lines end in "\n", every page ends in a form feed, and a word
+// hyphenated at a line end is joined again. Throws SQLError for a file that cannot be read, is no PDF, is
 // damaged or locked, or has no text (a scanned page).
 std::string pdfText(const std::string& path);
 // The same for the file's bytes.

@@ -1,5 +1,5 @@
 // The text of a PDF document on poppler, as the receiving screen reads a
-// vendor's PDF: every page's text in reading order, a form feed between pages.
+// vendor's PDF: every page's text in reading order, each ending in a form feed.
 
 #include <poppler-document.h>
 #include <poppler-global.h>
@@ -48,17 +48,18 @@ std::string pdfTextOf(std::string_view bytes) {
   if (!doc) throw SQLError("the PDF document is damaged");
   if (doc->is_locked()) throw SQLError("the PDF document is locked with a password");
 
+  // Each page's text ends in a form feed, as a text extractor lays pages
+  // out; one is put in where a page's text lacks it.
   std::string text;
   bool any = false;
   const int pages = doc->pages();
   for (int i = 0; i < pages; ++i) {
+    if (!text.empty() && text.back() != '\f') text += '\f';
     std::unique_ptr<poppler::page> page(doc->create_page(i));
     if (!page) throw SQLError("the PDF document is damaged");
     poppler::byte_array utf8 = page->text(poppler::rectf(), poppler::page::non_raw_non_physical_layout).to_utf8();
-    std::string pageText(utf8.begin(), utf8.end());
-    any = any || !Text::trimWhitespace(pageText).empty();
-    if (i > 0) text += '\f';
-    text += pageText;
+    text.append(utf8.begin(), utf8.end());
+    any = any || !Text::trimWhitespace(std::string_view(utf8.data(), utf8.size())).empty();
   }
   // A scanned document has pages of pictures and no text to read.
   if (!any) throw SQLError("the PDF document has no text (is it a scan?)");
