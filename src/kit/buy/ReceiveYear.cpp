@@ -72,6 +72,10 @@ std::string amountText(const SQLValue& v) {
   return d ? Words::number(*d) : "";
 }
 
+ReceiptRow receiptRow(const SQLRow& r) {
+  return {r["id"].int_().value_or(0), r["name"].string(), r["kind"].string(), r["added"].string()};
+}
+
 struct VendorTotal {
   std::string vendor;
   int64_t orders = 0;
@@ -116,7 +120,7 @@ std::vector<ReceiptRow> receipts(Store& store, int64_t order) {
   std::vector<ReceiptRow> out;
   for (const SQLRow& r :
        store.db->query("SELECT id, name, kind, added FROM receipts WHERE order_id = ? AND gone = 0 ORDER BY id", {order}))
-    out.push_back({r["id"].int_().value_or(0), r["name"].string(), r["kind"].string(), r["added"].string()});
+    out.push_back(receiptRow(r));
   return out;
 }
 
@@ -179,6 +183,18 @@ std::string yearFolder(Store& store, const std::string& year, const std::string&
   std::sort(kept.begin(), kept.end(),
             [](const Kept& a, const Kept& b) { return a.dateKey != b.dateKey ? a.dateKey < b.dateKey : a.id < b.id; });
 
+  // The receipts of every kept order in one statement, in ascending id.
+  std::map<int64_t, std::vector<ReceiptRow>> receiptsOf;
+  {
+    std::vector<int64_t> ids;
+    ids.reserve(kept.size());
+    for (const Kept& k : kept) ids.push_back(k.id);
+    for (const SQLRow& r : store.db->query("SELECT id, order_id, name, kind, added FROM receipts WHERE gone = 0 AND "
+                                           "order_id IN (SELECT value FROM json_each(?)) ORDER BY id",
+                                           {Json::idList(ids)}))
+      receiptsOf[r["order_id"].int_().value_or(0)].push_back(receiptRow(r));
+  }
+
   std::string orders = csv({"placed", "vendor", "number", "paid", "shipping", "tax", "lines"});
   std::map<std::string, VendorTotal> totals;
   for (const Kept& k : kept) {
@@ -198,7 +214,7 @@ std::string yearFolder(Store& store, const std::string& year, const std::string&
       total.withoutPaid += 1;
 
     // Of two receipts whose names come out alike, the later one stays.
-    for (const ReceiptRow& receipt : receipts(store, k.id)) {
+    for (const ReceiptRow& receipt : receiptsOf[k.id]) {
       std::vector<std::string> parts;
       for (const std::string* p : {&day, &vendor, &number, &receipt.name})
         if (!p->empty()) parts.push_back(*p);
