@@ -1,6 +1,7 @@
 // Receipts kept with orders, and one year of orders written into a folder
 // for the books.
 
+#include <algorithm>
 #include <filesystem>
 
 #include <unicode/uchar.h>
@@ -60,7 +61,8 @@ std::string entryName(const std::string& text, const std::string& fallback) {
   std::string extension;
   size_t dot = name.rfind('.');
   if (dot != std::string::npos && dot > 0 && name.size() - dot <= extensionLimit) extension = name.substr(dot);
-  std::string stem = Text::trimSpaces(cutToBytes(name.substr(0, name.size() - extension.size()), nameLimit - extension.size()));
+  std::string stem = name.substr(0, name.size() - extension.size());
+  stem = Text::trimSpaces(cutToBytes(stem, nameLimit - extension.size()));
   if (stem.find_first_not_of('.') == std::string::npos) return fallback + extension;
   return stem + extension;
 }

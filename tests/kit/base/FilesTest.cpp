@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <set>
 
 #include "kit/base/Files.h"
 
@@ -33,8 +34,8 @@ TEST(Files, WriteWholeReplacesAndFailsCleanly) {
   // A folder where the file should go: the rename fails, the temporary file goes.
   fs::create_directories(folder / "taken");
   EXPECT_THROW(Files::writeWhole(folder / "taken", "x"), fs::filesystem_error);
-  size_t entries = 0;
-  for (const auto& e : fs::directory_iterator(folder)) entries += e.path().filename().string().rfind(".bc-", 0) == 0 ? 100 : 1;
-  EXPECT_EQ(entries, 3u);  // a.csv, empty, taken
+  std::set<std::string> entries;
+  for (const auto& e : fs::directory_iterator(folder)) entries.insert(e.path().filename().string());
+  EXPECT_EQ(entries, (std::set<std::string>{"a.csv", "empty", "taken"}));  // no temporary file left
   fs::remove_all(folder);
 }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "FixedClock.h"
 #include "buy/BuyFixture.h"
@@ -299,4 +300,24 @@ TEST(YearExport, AFolderThatCannotBeMadeEndsTheExportFirst) {
   Files::writeWhole(parent.path / "Acme 2024", "a file where the folder would go");
   EXPECT_THROW(Receive::yearFolder(*f.s, "2024", parent.path.string()), fs::filesystem_error);
   EXPECT_EQ(Files::read(parent.path / "Acme 2024"), "a file where the folder would go");
+}
+
+TEST(YearExport, TotalsGoByTheExactVendorName) {
+  BuyFixture f;
+  int64_t upper = f.vendor("ACME");
+  int64_t mixed = f.vendor("Acme");
+  insertOrder(f, upper, "2024-01-01", "2024-01-01T00:00:00Z", "1", 0.1);
+  insertOrder(f, mixed, "2024-01-02", "2024-01-02T00:00:00Z", "2", {});
+  insertOrder(f, upper, "2024-01-03", "2024-01-03T00:00:00Z", "3", 0.2);
+  insertOrder(f, mixed, "2024-01-04", "2024-01-04T00:00:00Z", "4", "twelve");  // a text is no amount
+  Folder parent("totals");
+  auto files = snapshot(Receive::yearFolder(*f.s, "2024", parent.path.string()));
+  auto lines = Text::split(files["totals-by-vendor.csv"], '\n');
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "vendor,orders,paid,orders_without_paid");
+  // Equal once lower-cased: both lines, in either order.
+  std::set<std::string> vendors = {lines[1], lines[2]};
+  EXPECT_EQ(vendors, (std::set<std::string>{"ACME,2,0.3,0", "Acme,2,0,2"}));
+  EXPECT_EQ(lines[3], "");
+  EXPECT_NE(files["orders.csv"].find("2024-01-04,Acme,4,,,,0\n"), std::string::npos);
 }
