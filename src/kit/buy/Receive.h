@@ -168,6 +168,9 @@ Bytes receiptData(Store& store, int64_t receipt);
 // "receipts". Files are written whole through temporary files; other entries
 // of the folder stay. Returns the folder's path. Throws database and file
 // system errors; the tables are written last, after every receipt.
+// Every name written is the safe form with control characters as "-",
+// shortened to 255 bytes keeping its extension; a folder name that would be
+// empty or only dots is "Brindlecove", a receipt's "receipt".
 std::string yearFolder(Store& store, const std::string& year, const std::string& parent);
 
 // One comma-separated line ending in "\n": a field holding a comma, a double
