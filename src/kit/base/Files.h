@@ -1,11 +1,24 @@
 #pragma once
-// File operations that must survive a crash or a power cut: syncing a file
-// and the folder that names it, and moving a file into place without ever
-// replacing one.
+// Whole files in and out, and the file operations that must survive a crash
+// or a power cut: reading at once, writing so that a reader never finds half
+// a file, syncing a file and the folder that names it, and moving a file into
+// place without ever replacing one.
 
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace bc::Files {
+
+// The file's bytes; absent when it cannot be opened or read.
+std::optional<std::string> read(const std::filesystem::path& path);
+
+// Writes the bytes into a new temporary file in the target's folder, flushes
+// it to the disk and renames it over the target, which is replaced whole or
+// not at all; then syncs the folder. Throws std::filesystem::filesystem_error
+// naming the target.
+void writeWhole(const std::filesystem::path& path, std::string_view bytes);
 
 // Writes the file's data through to the disk; throws
 // std::filesystem::filesystem_error when it cannot.

@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "kit/base/Data.h"
+#include "kit/base/Files.h"
 #include "kit/base/Json.h"
 #include "kit/base/Number.h"
 #include "kit/base/Text.h"
@@ -216,17 +217,9 @@ bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0
 } // namespace
 
 std::optional<std::string> readText(const std::filesystem::path& path) {
-  std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!f) return std::nullopt;
-  std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    size_t n = std::fread(buffer, 1, sizeof buffer, f.get());
-    bytes.append(buffer, n);
-    if (n < sizeof buffer) break;
-  }
-  if (std::ferror(f.get())) return std::nullopt;
-  return decode(bytes);
+  auto bytes = Files::read(path);
+  if (!bytes) return std::nullopt;
+  return decode(*bytes);
 }
 
 std::string decode(std::string_view bytes) {

@@ -14,34 +14,6 @@
 
 namespace bc::Check {
 
-// ---- Patterns
-
-Pattern::Pattern(std::string_view text) {
-  UErrorCode status = U_ZERO_ERROR;
-  UParseError where;
-  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), int32_t(text.size())));
-  pattern_.reset(icu::RegexPattern::compile(u, 0, where, status));
-  if (U_FAILURE(status) || !pattern_) throw SQLError("Bad pattern " + std::string(text));
-}
-
-std::optional<std::vector<std::string>> Pattern::groups(std::string_view text) const {
-  UErrorCode status = U_ZERO_ERROR;
-  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), int32_t(text.size())));
-  // A matcher of its own per call: the compiled pattern is shared and only read.
-  std::unique_ptr<icu::RegexMatcher> m(pattern_->matcher(u, status));
-  if (U_FAILURE(status) || !m->find(status) || U_FAILURE(status)) return std::nullopt;
-  std::vector<std::string> out;
-  int32_t count = m->groupCount();
-  out.reserve(size_t(count) + 1);
-  for (int32_t i = 0; i <= count; ++i) {
-    std::string s;
-    if (m->start(i, status) >= 0) m->group(i, status).toUTF8String(s);
-    out.push_back(std::move(s));
-  }
-  if (U_FAILURE(status)) return std::nullopt;
-  return out;
-}
-
 // ---- Values
 
 namespace {
