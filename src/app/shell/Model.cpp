@@ -5,7 +5,11 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "kit/base/Number.h"
 #include "kit/base/Words.h"
+#include "kit/share/Share.h"
+#include "kit/share/ShareHost.h"
+#include "kit/share/ShareServer.h"
 
 namespace bc::app {
 
@@ -47,7 +51,10 @@ Model::Model(QObject* parent) : QObject(parent) {
   }
   computeTexts();
 
-  // After construction, on the event loop: the first backup check.
+  // After construction, on the event loop and in this order: sharing, so the
+  // first backup check already sees the shared store, then the check.
+  if (settings.share && settings.share->on)
+    QMetaObject::invokeMethod(this, [this] { startSharing(); }, Qt::QueuedConnection);
   QMetaObject::invokeMethod(this, [this] { backupIfDue(false); }, Qt::QueuedConnection);
 }
 
@@ -135,6 +142,10 @@ bool Model::attempt(const std::function<void()>& change) {
 std::string Model::say(const std::exception_ptr& error) {
   try {
     std::rethrow_exception(error);
+  } catch (const Share::Busy&) {
+    return Words::t("share_busy");
+  } catch (const Share::KeyWrong&) {
+    return Words::t("share_key_wrong");
   } catch (const std::exception& e) {
     return e.what();
   } catch (...) {
@@ -143,6 +154,12 @@ std::string Model::say(const std::exception_ptr& error) {
 }
 
 void Model::switchToLocal(std::shared_ptr<Store> store, std::string path, bool isExample) {
+  // The new store is open: only now is the shared or joined one given up, so
+  // a store that fails to open changes nothing, and the server never goes on
+  // serving a file the user has left.
+  if (server_) endSharing();
+  if (joined_) setJoined(std::nullopt);
+  localPath_.clear();
   setStore(std::move(store));
   path_ = std::move(path);
   Q_EMIT pathChanged();
@@ -173,10 +190,17 @@ void Model::computeTexts() {
   } catch (...) {
     company_.reset();
   }
-  if (joined_)
+  placeLabel_ = path_;
+  if (joined_) {
     placeLabel_ = Words::t("join_joined", {{"company", company_.value_or("")}, {"address", *joined_}});
-  else
-    placeLabel_ = path_;
+  } else if (server_) {
+    // The port the server listens on, which is the one of "share" it was
+    // started with.
+    const std::vector<std::string> addresses = Share::addresses();
+    if (!addresses.empty())
+      placeLabel_ += " \u00B7 " + Words::t("share_sharing", {{"address", addresses.front() + ":" +
+                                                                      Number::integer(server_->port())}});
+  }
 }
 
 } // namespace bc::app

@@ -32,8 +32,9 @@ class Model : public QObject {
 
 public:
   // Start-up: reads "ui.json" and the environment (BC_TAB, BC_STORE), opens
-  // the named store or else the example store, and queues the first backup
-  // check on the event loop. Never fails because of the store.
+  // the named store or else the example store, and queues on the event loop
+  // the start of sharing (when "share" is on) and then the first backup
+  // check. Never fails because of the store.
   explicit Model(QObject* parent = nullptr);
   // A model on a store the caller made (tests, tools): the appearance and the
   // screen as at start-up, nothing opened and nothing queued.
@@ -53,8 +54,11 @@ public:
   const std::optional<std::string>& problem() const { return problem_; }
   void setProblem(std::optional<std::string> text);
   const Style& style() const { return style_; }
-  // The address of the machine whose store is in use, as the user typed it.
+  // The address of the machine whose store is in use, as the user typed it;
+  // absent unless joined. joinedChanged when it changes.
   const std::optional<std::string>& joined() const { return joined_; }
+  // This program serves its store to other machines. sharingOnChanged when
+  // it changes.
   bool sharingOn() const { return sharingOn_; }
   const std::optional<std::string>& backupNote() const { return backupNote_; }
 
@@ -96,14 +100,43 @@ public:
   static constexpr const char* exampleWho = "Example Company";
   // "who" of "ui.json", trimmed; the word "who_unnamed" when that is empty.
   static std::string whoForChanges();
-  // Stores the user name and reopens the local store under it.
+  // Stores the user name and makes the store again under it: the local file,
+  // or the share host's connection while sharing. The example store and a
+  // joined store keep their names.
   void setWho(const std::string& name);
   // Applies and stores the appearance; version stays.
   void setStyle(const Style& style);
 
+  // ---- Sharing and joining ----------------------------------------------------
+  // The sharing tab's operations. Failures land in problem(); each success
+  // raises version, and sharingOn() and joined() say the state.
+
+  // Serves the open local store to other machines with the key and port of
+  // "share" in "ui.json" (made first when missing), and writes "on" true.
+  // Does nothing while joined or already sharing. Refused, with nothing
+  // changed, for a store that lives in memory only and for a port outside
+  // 1 to 65535; a port that is taken says the server's error.
+  void startSharing();
+  // Stops serving, writes "on" false, and opens the local file again.
+  void stopSharing();
+  // Writes a new key into "share"; while sharing, the server restarts with it
+  // on the same port, so machines that joined with the old key are refused.
+  void newKey();
+  // Uses the store another machine shares, once it answered with the key:
+  // stops sharing first, writes "join" as typed, and remembers the local
+  // store for leave(). A refused key or an unreachable host changes nothing
+  // else.
+  void join(const std::string& address, const std::string& key);
+  // Returns from a joined store to the local store open before joining (the
+  // example store when that no longer opens). Nothing is sent to the host;
+  // "join" stays in "ui.json".
+  void leave();
+
   // ---- Titles and backups ---------------------------------------------------
 
-  // The main window's subtitle, computed when version changes.
+  // The main window's subtitle: the file path; while sharing, the path and
+  // the address other machines join; while joined, the host's company and
+  // address. Computed when version changes, never on reading.
   const std::string& placeLabel() const { return placeLabel_; }
   // The open store's company name as of the last change of version; absent
   // when it could not be read.
@@ -132,8 +165,18 @@ Q_SIGNALS:
 private:
   // The state that does not depend on which store opens.
   void startState(const UISettings& settings);
-  // The only way the open store is replaced by a local file.
+  // The only way the open store is replaced by a local file, which the caller
+  // has opened already: sharing stops and a joined host is left first.
   void switchToLocal(std::shared_ptr<Store> store, std::string path, bool isExample);
+  // The model's store on the share host's connection, under whoForChanges.
+  std::shared_ptr<Store> storeOnHost() const;
+  // Stops and lets go of the server and the host, and writes "on" false;
+  // the store is left as it is.
+  void endSharing();
+  // "share" in "ui.json" becomes the record.
+  static void writeShare(const ShareSettings& share);
+  void setSharingOn(bool on);
+  void setJoined(std::optional<std::string> address);
   void setStore(std::shared_ptr<Store> store);
   void setBackupNote(std::optional<std::string> note);
   // version + 1, with the texts that depend on the store computed again.

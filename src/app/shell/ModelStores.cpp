@@ -94,12 +94,17 @@ void Model::setWho(const std::string& name) {
     settings.who = trimmed;
   settings.save();
 
-  // A store records its user when it is made, so the local file is opened
-  // again under the new name. The example keeps its own name, and a joined
-  // store keeps the name it was joined with.
+  // A store records its user when it is made, so it is made again under the
+  // new name: while sharing on the share host's connection (a second plain
+  // connection would write past the host's lock and meet a locked file),
+  // else the local file. The example keeps its own name, and a joined store
+  // keeps the name it was joined with.
   if (!isExample_ && !joined_) {
     try {
-      setStore(Store::open(path_, whoForChanges()));
+      if (host_)
+        setStore(storeOnHost());
+      else
+        setStore(Store::open(path_, whoForChanges()));
     } catch (...) {
       // The store open now stays, under the old name.
     }

@@ -77,9 +77,4 @@ struct UISettings {
   Json::json encode() const;
 };
 
-// A new sharing key: four groups of four characters from
-// "ABCDEFGHJKLMNPQRSTUVWXYZ23456789" joined by "-", from the system's
-// secure random source.
-std::string newShareKey();
-
 } // namespace bc::app

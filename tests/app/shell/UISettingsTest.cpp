@@ -198,22 +198,6 @@ TEST_F(UISettingsTest, TheShareRecordIsWrittenOnFirstNeed) {
   EXPECT_TRUE(fs::exists(file + ".unreadable"));
 }
 
-TEST(ShareKey, FourGroupsOfFourFromTheAlphabet) {
-  std::set<std::string> keys;
-  for (int i = 0; i < 200; ++i) {
-    std::string key = newShareKey();
-    ASSERT_EQ(key.size(), 19u) << key;
-    for (size_t j = 0; j < key.size(); ++j) {
-      if (j == 4 || j == 9 || j == 14)
-        EXPECT_EQ(key[j], '-') << key;
-      else
-        EXPECT_NE(std::string_view("ABCDEFGHJKLMNPQRSTUVWXYZ23456789").find(key[j]), std::string_view::npos) << key;
-    }
-    keys.insert(key);
-  }
-  EXPECT_EQ(keys.size(), 200u);
-}
-
 TEST(ShareSettings, UsablePortsAreOneTo65535) {
   EXPECT_FALSE(ShareSettings::validPort(0));
   EXPECT_TRUE(ShareSettings::validPort(1));
