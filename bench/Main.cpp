@@ -42,6 +42,7 @@ const Pair kPairs[] = {
     {"Store/partsList/search", "Baseline/partsWithStock", 0},
     {"Import/table100k", "Baseline/sqlite3Import", 10},
     {"Backup/run", "Baseline/vacuumInto", 1.5},
+    {"Buy/orders/10k", "Baseline/ordersQuery", 0},
 };
 
 // A number with a fixed count of decimals, never through the C locale.

@@ -102,6 +102,29 @@ struct SubstituteEntry {
   bool operator==(const SubstituteEntry&) const = default;
 };
 
+// ---- Records of vendors and packs (purchasing) --------------------------------
+
+// One live vendor.
+struct VendorRow {
+  int64_t id = 0;
+  std::string name;
+  std::string site;
+  std::string search;   // search link template with "{q}"
+  bool byWords = true;  // searched by the part's name and package, else by part number
+  bool operator==(const VendorRow&) const = default;
+};
+
+// One live pack of a live vendor.
+struct PackRow {
+  int64_t id = 0;
+  int64_t vendor = 0;
+  std::string vendorName;
+  std::string label;
+  double size = 0;  // pieces per pack
+  std::string vendorPN;
+  bool operator==(const PackRow&) const = default;
+};
+
 class Store {
 public:
   // A history key value: an id or a text key.
@@ -274,6 +297,18 @@ public:
   // Remembers the column roles of a parts list read from a table under source
   // ("check:" + file name), replacing what was saved before.
   void saveMapping(const std::string& source, const std::map<std::string, std::string>& mapping);
+
+  // ---- Vendor listings and editing (purchasing, kit/buy/StoreBuy.cpp) ---------
+
+  // Live vendors by lower-cased name (NFC, by code point, stable).
+  std::vector<VendorRow> vendorList();
+  // The part's live packs of live vendors, ascending by id.
+  std::vector<PackRow> packsFor(int64_t part);
+  // Writes the keys "name", "site", "search" (texts) and "by_words" (true
+  // stores 1, any other value 0) found in changes, all of them in one
+  // statement, when any differs from the stored row; other keys are ignored.
+  // Throws for a vendor id without a row.
+  void updateVendor(int64_t id, const std::map<std::string, SQLParam>& changes);
 
   std::shared_ptr<SQLDatabase> db;
   std::string who;
