@@ -52,6 +52,8 @@ SettingsWindow* App::showSettings() {
   return settings_.data();
 }
 
+SettingsWindow* App::settings() const { return settings_.data(); }
+
 QWidget* App::alertWindow() const {
   // Over the window the user works in, else over the newest one.
   const auto open = windows();

@@ -29,7 +29,7 @@ public:
   std::vector<MainWindow*> windows() const;
   // Shows the settings window, made on first use, and brings it forward.
   SettingsWindow* showSettings();
-  SettingsWindow* settings() const { return settings_.data(); }
+  SettingsWindow* settings() const;
   ErrorAlert* alert() const { return alert_; }
 
 private:

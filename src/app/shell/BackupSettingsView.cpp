@@ -16,7 +16,7 @@ namespace bc::app {
 
 using Ui::word;
 
-BackupSettingsView::BackupSettingsView(Model& model, QWidget* parent) : ScreenBase(model, parent) {
+BackupSettingsView::BackupSettingsView(Model& model, QWidget* parent) : SettingsTab(model, parent) {
   QVBoxLayout* column = Ui::scrollColumn(this, 14);
   QWidget* page = column->parentWidget();
   column->addWidget(Ui::note(word("backup_intro"), page));
@@ -53,11 +53,11 @@ BackupSettingsView::BackupSettingsView(Model& model, QWidget* parent) : ScreenBa
   // clicked, not toggled: only the user's own click changes the setting.
   connect(on_, &QCheckBox::clicked, this, [this](bool on) {
     const std::string folder = UISettings::load().backup.value_or(BackupSettings{}).folder;
-    model().saveBackup({on, folder});
-    if (on) model().backupIfDue(false);
+    this->model().saveBackup({on, folder});
+    if (on) this->model().backupIfDue(false);
   });
   connect(choose_, &QPushButton::clicked, this, &BackupSettingsView::choose);
-  connect(now_, &QPushButton::clicked, this, [this] { model().backupIfDue(true); });
+  connect(now_, &QPushButton::clicked, this, [this] { this->model().backupIfDue(true); });
   connect(&model, &Model::backupNoteChanged, this, &BackupSettingsView::scheduleRefresh);
   connect(&model, &Model::isExampleChanged, this, &BackupSettingsView::scheduleRefresh);
   connect(&model, &Model::joinedChanged, this, &BackupSettingsView::scheduleRefresh);

@@ -5,7 +5,7 @@
 // store cannot be backed up (the example, another machine's store) it says
 // why and shows nothing else. It reads "ui.json" again at every change.
 
-#include "app/widgets/ScreenBase.h"
+#include "app/shell/SettingsTab.h"
 
 class QCheckBox;
 class QLabel;
@@ -14,7 +14,7 @@ namespace bc::app {
 
 class ActionButton;
 
-class BackupSettingsView : public ScreenBase {
+class BackupSettingsView : public SettingsTab {
   Q_OBJECT
 
 public:

@@ -4,11 +4,11 @@
 // word "error_title", the text, and one button "OK". Closing it in any way
 // clears the problem, so the next failure shows it again.
 
+#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 #include <functional>
 
-class QMessageBox;
 class QWidget;
 
 namespace bc::app {

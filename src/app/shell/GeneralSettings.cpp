@@ -71,7 +71,7 @@ void Swatch::paintEvent(QPaintEvent*) {
 
 // ---- The tab ------------------------------------------------------------------
 
-GeneralSettings::GeneralSettings(Model& model, QWidget* parent) : ScreenBase(model, parent) {
+GeneralSettings::GeneralSettings(Model& model, QWidget* parent) : SettingsTab(model, parent) {
   QVBoxLayout* column = Ui::scrollColumn(this, 16);
   QWidget* page = column->parentWidget();
   column->addWidget(buildColours(page));
@@ -259,9 +259,7 @@ void GeneralSettings::applyHex() {
 
 void GeneralSettings::saveWho() { model().setWho(who_->text().toStdString()); }
 
-void GeneralSettings::showEvent(QShowEvent* event) {
-  ScreenBase::showEvent(event);
-  if (event->spontaneous()) return;
+void GeneralSettings::appear() {
   hex_->setText(Ui::text(model().style().single));
   who_->setText(Ui::text(Text::trimSpaces(UISettings::load().who.value_or(""))));
 }

@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/widgets/ScreenBase.h"
+#include "app/shell/SettingsTab.h"
 
 class QButtonGroup;
 class QComboBox;
@@ -48,7 +48,7 @@ private:
   bool ringed_ = false;
 };
 
-class GeneralSettings : public ScreenBase {
+class GeneralSettings : public SettingsTab {
   Q_OBJECT
 
 public:
@@ -77,7 +77,7 @@ public:
 
 protected:
   void refresh() override;
-  void showEvent(QShowEvent* event) override;
+  void appear() override;
 
 private:
   QWidget* buildColours(QWidget* page);

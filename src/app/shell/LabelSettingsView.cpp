@@ -18,7 +18,7 @@ namespace bc::app {
 using Ui::word;
 
 LabelSettingsView::LabelSettingsView(Model& model, QWidget* parent)
-    : ScreenBase(model, parent), settings_(LabelSettings::load()) {
+    : SettingsTab(model, parent), settings_(LabelSettings::load()) {
   printer_ = new QLineEdit(this);
   none_ = Ui::label(word("labels_nudges_none"), this, Styles::Tone::secondary, Styles::Font::body, true);
   auto* nudgeBox = new QWidget(this);
@@ -60,11 +60,8 @@ QString LabelSettingsView::numbersText(const std::vector<double>& numbers) {
   return Ui::text(Text::join(parts, ", "));
 }
 
-void LabelSettingsView::showEvent(QShowEvent* event) {
-  ScreenBase::showEvent(event);
-  if (event->spontaneous()) return;
+void LabelSettingsView::appear() {
   settings_ = LabelSettings::load();
-  refresh();
 }
 
 void LabelSettingsView::refresh() {

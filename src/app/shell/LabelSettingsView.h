@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/shell/LabelSettings.h"
-#include "app/widgets/ScreenBase.h"
+#include "app/shell/SettingsTab.h"
 
 class QFormLayout;
 class QLabel;
@@ -22,7 +22,7 @@ namespace bc::app {
 
 class ActionButton;
 
-class LabelSettingsView : public ScreenBase {
+class LabelSettingsView : public SettingsTab {
   Q_OBJECT
 
 public:
@@ -41,7 +41,7 @@ public:
 
 protected:
   void refresh() override;
-  void showEvent(QShowEvent* event) override;
+  void appear() override;
 
 private:
   void fillNudges();

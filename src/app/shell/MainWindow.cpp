@@ -132,8 +132,8 @@ void MainWindow::updateTitles() {
   const QString company = title();
   title_->setText(company);
   subtitle_->setFullText(QString::fromStdString(model_.placeLabel()));
-  const QString app = word("app");
-  setWindowTitle(company.isEmpty() || company == app ? app : company + QStringLiteral(" \u2014 ") + app);
+  // The platform adds the program's name to the window's title itself.
+  setWindowTitle(company.isEmpty() ? word("app") : company);
 }
 
 void MainWindow::updateExample() {

@@ -8,6 +8,8 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include "app/widgets/ScreenBase.h"
+
 class QLabel;
 class QToolBar;
 
@@ -17,7 +19,6 @@ class ActionButton;
 class ElidedLabel;
 class ExampleBanner;
 class Model;
-class ScreenBase;
 class ScreenList;
 class SheetHost;
 

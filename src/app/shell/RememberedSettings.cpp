@@ -14,7 +14,7 @@ namespace bc::app {
 
 using Ui::word;
 
-RememberedSettings::RememberedSettings(Model& model, QWidget* parent) : ScreenBase(model, parent) {
+RememberedSettings::RememberedSettings(Model& model, QWidget* parent) : SettingsTab(model, parent) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(20, 20, 20, 20);
   column->setSpacing(10);

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/widgets/ScreenBase.h"
+#include "app/shell/SettingsTab.h"
 
 class QLabel;
 class QVBoxLayout;
@@ -16,7 +16,7 @@ namespace bc::app {
 
 class ActionButton;
 
-class RememberedSettings : public ScreenBase {
+class RememberedSettings : public SettingsTab {
   Q_OBJECT
 
 public:

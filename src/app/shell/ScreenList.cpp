@@ -1,5 +1,6 @@
 #include "app/shell/ScreenList.h"
 
+#include <QEvent>
 #include <QPainter>
 
 #include "app/shell/Model.h"
@@ -42,9 +43,10 @@ void ScreenList::rebuild() {
   filling_ = true;
   clear();
   const Style& style = model_.style();
+  const QColor selectedText = palette().color(QPalette::HighlightedText);
   for (Screen screen : model_.screens()) {
     const QColor tint = Colors::fromHex(style.color(Screens::raw(screen)));
-    auto* row = new QListWidgetItem(Icons::icon(Screens::symbol(screen), tint),
+    auto* row = new QListWidgetItem(Icons::icon(Screens::symbol(screen), tint, selectedText),
                                     QString::fromStdString(Screens::title(screen)), this);
     row->setData(screenRole, int(screen));
     row->setSizeHint(QSize(0, 30));
@@ -72,6 +74,12 @@ void ScreenList::chosen() {
     return;
   }
   model_.setScreen(Screen(rows.front()->data(screenRole).toInt()));
+}
+
+void ScreenList::changeEvent(QEvent* event) {
+  QListWidget::changeEvent(event);
+  // The icons of a selected row are drawn in the palette's highlighted text.
+  if (event->type() == QEvent::PaletteChange) rebuild();
 }
 
 void ScreenList::paintEvent(QPaintEvent* event) {

@@ -60,7 +60,7 @@ SettingsWindow::SettingsWindow(Model& model, QWidget* parent) : QWidget(parent, 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(8, 8, 8, 8);
   layout->addWidget(tabs_);
-  setFixedSize(size);
+  setFixedSize(fixedSize);
 }
 
 bool SettingsWindow::showTab(const std::string& name) {

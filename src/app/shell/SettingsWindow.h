@@ -19,7 +19,7 @@ class SettingsWindow : public QWidget {
 public:
   explicit SettingsWindow(Model& model, QWidget* parent = nullptr);
 
-  static constexpr QSize size{620, 600};
+  static constexpr QSize fixedSize{620, 600};
   // The tab names in their order: "general", "stock", ...
   static const std::vector<std::string>& tabNames();
 

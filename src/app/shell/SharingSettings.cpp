@@ -18,7 +18,7 @@ namespace bc::app {
 
 using Ui::word;
 
-SharingSettings::SharingSettings(Model& model, QWidget* parent) : ScreenBase(model, parent) {
+SharingSettings::SharingSettings(Model& model, QWidget* parent) : SettingsTab(model, parent) {
   QVBoxLayout* column = Ui::scrollColumn(this, 14);
   QWidget* page = column->parentWidget();
   column->addWidget(Ui::note(word("share_intro"), page));
@@ -91,16 +91,13 @@ void SharingSettings::updateJoin() {
   join_->setEnabled(!Trim::isBlank(address_->text()) && !Trim::isBlank(joinKey_->text()));
 }
 
-void SharingSettings::showEvent(QShowEvent* event) {
-  ScreenBase::showEvent(event);
-  if (event->spontaneous()) return;
+void SharingSettings::appear() {
   // Empty fields take the host last joined; typed text stays.
   const UISettings settings = UISettings::load();
   if (settings.join) {
     if (address_->text().isEmpty()) address_->setText(Ui::text(settings.join->address));
     if (joinKey_->text().isEmpty()) joinKey_->setText(Ui::text(settings.join->key));
   }
-  refresh();
 }
 
 void SharingSettings::refresh() {

@@ -5,7 +5,7 @@
 // Every action is one operation of the model, which reports failures in the
 // main window's alert; the tab shows the state that results.
 
-#include "app/widgets/ScreenBase.h"
+#include "app/shell/SettingsTab.h"
 
 class QCheckBox;
 class QLabel;
@@ -15,7 +15,7 @@ namespace bc::app {
 
 class ActionButton;
 
-class SharingSettings : public ScreenBase {
+class SharingSettings : public SettingsTab {
   Q_OBJECT
 
 public:
@@ -39,7 +39,7 @@ public:
 
 protected:
   void refresh() override;
-  void showEvent(QShowEvent* event) override;
+  void appear() override;
 
 private:
   void updateJoin();

@@ -30,7 +30,7 @@ QWidget* fieldRow(QWidget* parent, QLineEdit* field, ActionButton* button) {
 
 } // namespace
 
-StockSettings::StockSettings(Model& model, QWidget* parent) : ScreenBase(model, parent) {
+StockSettings::StockSettings(Model& model, QWidget* parent) : SettingsTab(model, parent) {
   file_ = new QLineEdit(this);
   file_->setReadOnly(true);
   file_->setFrame(false);
@@ -79,9 +79,7 @@ void StockSettings::savePerWeek() {
 
 void StockSettings::refresh() { file_->setText(Ui::text(model().path())); }
 
-void StockSettings::showEvent(QShowEvent* event) {
-  ScreenBase::showEvent(event);
-  if (event->spontaneous()) return;
+void StockSettings::appear() {
   // Unsaved edits give way to what is stored.
   std::string company;
   try {
@@ -95,7 +93,6 @@ void StockSettings::showEvent(QShowEvent* event) {
   } catch (...) {
   }
   perWeek_->setText(Ui::text(Number::integer(perWeek)));
-  refresh();
 }
 
 } // namespace bc::app

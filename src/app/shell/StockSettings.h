@@ -4,7 +4,7 @@
 // Both fields are filled from the store each time the tab is shown; each
 // is saved by its own button in one store change.
 
-#include "app/widgets/ScreenBase.h"
+#include "app/shell/SettingsTab.h"
 
 class QLineEdit;
 
@@ -12,7 +12,7 @@ namespace bc::app {
 
 class ActionButton;
 
-class StockSettings : public ScreenBase {
+class StockSettings : public SettingsTab {
   Q_OBJECT
 
 public:
@@ -29,7 +29,7 @@ public:
 
 protected:
   void refresh() override;
-  void showEvent(QShowEvent* event) override;
+  void appear() override;
 
 private:
   QLineEdit* file_;

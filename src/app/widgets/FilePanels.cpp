@@ -12,8 +12,10 @@ std::optional<QString> ask(QWidget* parent, const Request& request) {
   if (fake) {
     fake->asked.push_back(request);
     if (fake->answers.empty()) return std::nullopt;
-    auto answer = fake->answers.front();
+    const bool given = fake->answers.front().has_value();
+    const QString answer = given ? *fake->answers.front() : QString();
     fake->answers.pop_front();
+    if (!given) return std::nullopt;
     return answer;
   }
   QFileDialog dialog(parent);

@@ -37,7 +37,8 @@ QImage draw(const std::string& symbol, const QColor& tint, QSize size) {
 
 class TintEngine : public QIconEngine {
 public:
-  TintEngine(std::string symbol, QColor tint) : symbol_(std::move(symbol)), tint_(tint) {}
+  TintEngine(std::string symbol, QColor tint, QColor selected)
+      : symbol_(std::move(symbol)), tint_(tint), selected_(selected) {}
 
   void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
     const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
@@ -47,24 +48,27 @@ public:
   }
 
   QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override {
-    QColor c = tint_;
+    QColor c = mode == QIcon::Selected && selected_.isValid() ? selected_ : tint_;
     if (mode == QIcon::Disabled) c.setAlphaF(0.35f);
     return QPixmap::fromImage(draw(symbol_, c, size));
   }
 
-  QIconEngine* clone() const override { return new TintEngine(symbol_, tint_); }
+  QIconEngine* clone() const override { return new TintEngine(symbol_, tint_, selected_); }
   QString key() const override { return QStringLiteral("bc-tint"); }
 
 private:
   std::string symbol_;
   QColor tint_;
+  QColor selected_;
 };
 
 } // namespace
 
 bool has(const std::string& symbol) { return QFile::exists(resource(symbol)); }
 
-QIcon icon(const std::string& symbol, const QColor& tint) { return QIcon(new TintEngine(symbol, tint)); }
+QIcon icon(const std::string& symbol, const QColor& tint, const QColor& selected) {
+  return QIcon(new TintEngine(symbol, tint, selected));
+}
 
 QPixmap pixmap(const std::string& symbol, const QColor& tint, int size, qreal devicePixelRatio) {
   const int device = int(size * devicePixelRatio + 0.5);
