@@ -1,8 +1,7 @@
 #include "app/shell/Shot.h"
 
 #include <QApplication>
-#include <QGuiApplication>
-#include <QScreen>
+#include <QPainter>
 #include <QTabWidget>
 #include <QTimer>
 #include <QWindow>
@@ -38,11 +37,17 @@ std::optional<QSize> sizeOf(const std::string& text) {
 }
 
 void save(QWidget* window, const std::string& path) {
-  // The screen's pixels where the window is: sheets and alerts over it included.
-  QPixmap picture;
-  if (QScreen* screen = window->screen(); screen && QGuiApplication::platformName() == QLatin1String("xcb"))
-    picture = screen->grabWindow(0, window->x(), window->y(), window->width(), window->height());
-  if (picture.isNull()) picture = window->grab();
+  // The window as drawn, with the sheets and alerts open over it painted
+  // where they stand.
+  QPixmap picture = window->grab();
+  {
+    QPainter painter(&picture);
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (top == window || !top->isVisible() || top->parentWidget() == nullptr || top->window() == window) continue;
+      if (top->parentWidget()->window() != window) continue;
+      painter.drawPixmap(top->frameGeometry().topLeft() - window->geometry().topLeft(), top->grab());
+    }
+  }
   if (!picture.save(QString::fromStdString(path), "PNG")) {
     std::fprintf(stderr, "brindlecove: could not write %s\n", path.c_str());
     QCoreApplication::exit(1);

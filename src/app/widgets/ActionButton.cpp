@@ -11,6 +11,8 @@ ActionButton::ActionButton(const QString& text, QWidget* parent) : QPushButton(t
   // Return whenever it had focus.
   setAutoDefault(false);
   setDefault(false);
+  // A checked button of a group (a segment of a picker) shows as chosen.
+  connect(this, &QAbstractButton::toggled, this, [this] { applyProminence(); });
 }
 
 ActionButton::ActionButton(const QIcon& icon, const QString& text, QWidget* parent) : ActionButton(text, parent) {
@@ -38,11 +40,11 @@ void ActionButton::setSmall(bool small) {
 
 void ActionButton::changeEvent(QEvent* event) {
   QPushButton::changeEvent(event);
-  if (event->type() == QEvent::ApplicationPaletteChange && prominent_) applyProminence();
+  if (event->type() == QEvent::ApplicationPaletteChange) applyProminence();
 }
 
 void ActionButton::applyProminence() {
-  if (!prominent_) {
+  if (!prominent_ && !(isCheckable() && isChecked())) {
     setPalette(QPalette());
     return;
   }

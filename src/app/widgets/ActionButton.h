@@ -18,6 +18,7 @@ public:
   ActionButton(const QIcon& icon, const QString& text, QWidget* parent = nullptr);
 
   // Filled with the accent colour: the one main action of a row or sheet.
+  // A checkable button is filled so while it is checked.
   void setProminent(bool prominent);
   bool isProminent() const { return prominent_; }
   // The platform's small control size (row buttons such as "move up").

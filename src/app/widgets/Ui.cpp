@@ -44,7 +44,10 @@ QVBoxLayout* scrollColumn(QWidget* page, int spacing) {
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // The page shows through, as on a page without scrolling.
+  scroll->viewport()->setAutoFillBackground(false);
   auto* content = new QWidget(scroll);
+  content->setAutoFillBackground(false);
   content->setObjectName("content");
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(20, 20, 20, 20);
