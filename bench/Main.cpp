@@ -43,6 +43,9 @@ const Pair kPairs[] = {
     {"Import/table100k", "Baseline/sqlite3Import", 10},
     {"Backup/run", "Baseline/vacuumInto", 1.5},
     {"Buy/orders/10k", "Baseline/ordersQuery", 0},
+    {"QR/encode/label", "Baseline/qrencode/label", 1},
+    {"QR/encode/62bytes", "Baseline/qrencode/62bytes", 1},
+    {"LabelPDF/write/2000", "Baseline/cairoPDF/2000", 1},
 };
 
 // A number with a fixed count of decimals, never through the C locale.

@@ -1,10 +1,7 @@
 #include "kit/base/Words.h"
 
-#include <atomic>
 #include <charconv>
 #include <cmath>
-#include <memory>
-#include <mutex>
 
 #include "kit/base/Data.h"
 #include "kit/base/Json.h"
@@ -17,20 +14,6 @@ namespace {
 
 using nlohmann::json;
 
-// The table is loaded by the first caller while the others wait; after that a
-// lookup costs one atomic load. Tables dropped by reload() are kept, so a
-// reference handed out earlier never dangles.
-struct Loaded {
-  std::mutex lock;
-  std::atomic<const json*> current{nullptr};
-  std::vector<std::unique_ptr<json>> kept;
-};
-
-Loaded& loaded() {
-  static Loaded l;
-  return l;
-}
-
 json load() {
   auto name = Table::dataURL("words", "json");
   if (!name) return json::object();
@@ -39,6 +22,12 @@ json load() {
   auto parsed = Json::parse(*text);
   if (!parsed || !parsed->is_object()) return json::object();
   return std::move(*parsed);
+}
+
+// Loaded by the first caller, kept for the run.
+Data::Loaded<json>& loaded() {
+  static Data::Loaded<json> table(load);
+  return table;
 }
 
 // Replaces every "{name}" that has a fill in one pass over the text, so a
@@ -74,21 +63,9 @@ std::string applyFill(const std::string& text, const Fill& fill) {
 
 } // namespace
 
-const json& all() {
-  auto& l = loaded();
-  if (const json* p = l.current.load(std::memory_order_acquire)) return *p;
-  std::lock_guard guard(l.lock);
-  if (const json* p = l.current.load(std::memory_order_acquire)) return *p;
-  l.kept.push_back(std::make_unique<json>(load()));
-  l.current.store(l.kept.back().get(), std::memory_order_release);
-  return *l.kept.back();
-}
+const json& all() { return loaded().get(); }
 
-void reload() {
-  auto& l = loaded();
-  std::lock_guard guard(l.lock);
-  l.current.store(nullptr, std::memory_order_release);
-}
+void reload() { loaded().reset(); }
 
 std::string t(const Path& path, const Fill& fill) {
   const json* value = &all();
