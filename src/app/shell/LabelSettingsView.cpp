@@ -12,6 +12,7 @@
 #include "app/widgets/ActionButton.h"
 #include "app/widgets/Ui.h"
 #include "kit/base/Text.h"
+#include "kit/labels/Labels.h"
 
 namespace bc::app {
 
@@ -20,6 +21,8 @@ using Ui::word;
 LabelSettingsView::LabelSettingsView(Model& model, QWidget* parent)
     : SettingsTab(model, parent), settings_(LabelSettings::load()) {
   printer_ = new QLineEdit(this);
+  stock_ = new KeyCombo(false, this);
+  stock_->setMinimumContentsLength(24);
   none_ = Ui::label(word("labels_nudges_none"), this, Styles::Tone::secondary, Styles::Font::body, true);
   auto* nudgeBox = new QWidget(this);
   auto* nudgeColumn = new QVBoxLayout(nudgeBox);
@@ -36,6 +39,7 @@ LabelSettingsView::LabelSettingsView(Model& model, QWidget* parent)
   form_->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
   form_->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
   form_->addRow(word("labels_printer"), printer_);
+  form_->addRow(word("labels_default_stock"), stock_);
   form_->addItem(new QSpacerItem(0, 6));
   form_->addRow(Ui::headline(word("labels_nudges"), this));
   form_->addRow(nudgeBox);
@@ -46,6 +50,9 @@ LabelSettingsView::LabelSettingsView(Model& model, QWidget* parent)
   connect(printer_, &QLineEdit::textEdited, this, [this](const QString& text) {
     settings_ = LabelSettings::setPrinter(text.toStdString());
     fillNudges();
+  });
+  stock_->onPicked([this](const std::optional<std::string>& id) {
+    if (id) settings_ = LabelSettings::setStock(*id);
   });
   refresh();
 }
@@ -66,7 +73,19 @@ void LabelSettingsView::appear() {
 
 void LabelSettingsView::refresh() {
   setTextUnlessEditing(printer_, Ui::text(settings_.printer));
+  fillStocks();
   fillNudges();
+}
+
+void LabelSettingsView::fillStocks() {
+  std::vector<KeyCombo::Entry> entries;
+  try {
+    for (const auto& stock : Labels::stocks(*model().store())) entries.push_back({stock.id, Ui::text(stock.name)});
+  } catch (...) {
+    // No options.
+  }
+  stock_->setEntries(std::move(entries));
+  stock_->setValue(settings_.stockOrDefault());
 }
 
 void LabelSettingsView::fillNudges() {

@@ -12,6 +12,7 @@
 
 #include "app/shell/LabelSettings.h"
 #include "app/shell/SettingsTab.h"
+#include "app/widgets/IdCombo.h"
 
 class QFormLayout;
 class QLabel;
@@ -30,6 +31,7 @@ public:
 
   const LabelSettings& settings() const { return settings_; }
   QLineEdit* printerField() const { return printer_; }
+  KeyCombo* stockPicker() const { return stock_; }
   QLabel* noNudgesLabel() const { return none_; }
   // The nudge rows shown now: the text of each and its remove button.
   const std::vector<std::pair<QString, ActionButton*>>& nudgeRows() const { return nudgeRows_; }
@@ -44,11 +46,13 @@ protected:
   void appear() override;
 
 private:
+  void fillStocks();
   void fillNudges();
 
   LabelSettings settings_;
   QFormLayout* form_;
   QLineEdit* printer_;
+  KeyCombo* stock_;
   QLabel* none_;
   QVBoxLayout* nudges_;
   std::vector<std::pair<QString, ActionButton*>> nudgeRows_;

@@ -9,6 +9,8 @@
 #include "SettingsFixture.h"
 #include "app/shell/LabelSettingsView.h"
 #include "app/widgets/ActionButton.h"
+#include "kit/base/Data.h"
+#include "kit/labels/Labels.h"
 
 using namespace bc;
 using namespace bc::app;
@@ -25,6 +27,40 @@ TEST_F(LabelSettingsViewTest, DefaultsWithoutAFileAndNothingWritten) {
   EXPECT_TRUE(tab->noNudgesLabel()->isVisible());
   EXPECT_TRUE(tab->nudgeRows().empty());
   EXPECT_FALSE(fs::exists(LabelSettings::file()));
+}
+
+TEST_F(LabelSettingsViewTest, TheDefaultStock) {
+  auto* tab = show<LabelSettingsView>("labels");
+  const auto stocks = Labels::stocks(*model.store());
+  ASSERT_EQ(tab->stockPicker()->count(), int(stocks.size()));
+  EXPECT_EQ(tab->stockPicker()->value(), "avery-6467") << "shown while none is saved";
+  EXPECT_EQ(tab->stockPicker()->currentText().toStdString(), Labels::stock(*model.store(), "avery-6467")->name);
+  EXPECT_FALSE(fs::exists(LabelSettings::file()));
+
+  tab->stockPicker()->setCurrentIndex(2);
+  Q_EMIT tab->stockPicker()->activated(2);
+  EXPECT_EQ(LabelSettings::load().stock, stocks[2].id);
+  EXPECT_EQ(Json::json::parse(test::readFile(LabelSettings::file()))["stock"], stocks[2].id);
+}
+
+TEST_F(LabelSettingsViewTest, NoStockShownWhenTheDefaultIsNotListed) {
+  // Stocks without "avery-6467": nothing is shown as chosen.
+  struct Restore {
+    ~Restore() {
+      Data::restore();
+      Labels::reloadFile();
+    }
+  } restore;
+  auto file = Labels::file();
+  Json::json stocks = Json::json::array();
+  for (const auto& stock : file["stocks"])
+    if (stock["id"] != "avery-6467") stocks.push_back(stock);
+  file["stocks"] = stocks;
+  Data::replace("label-stocks.json", file.dump());
+  Labels::reloadFile();
+  auto* tab = show<LabelSettingsView>("labels");
+  EXPECT_EQ(tab->stockPicker()->currentIndex(), -1);
+  EXPECT_GT(tab->stockPicker()->count(), 0);
 }
 
 TEST_F(LabelSettingsViewTest, EveryKeystrokeOfThePrinterIsWritten) {
