@@ -1,5 +1,6 @@
 #include "app/shell/ErrorAlert.h"
 
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -35,6 +36,10 @@ void ErrorAlert::sync() {
   // The button's text is the literal "OK", not a word of the table.
   box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
   box->setWindowModality(Qt::WindowModal);
+  // Wide enough that a message with a file path reads in a few lines.
+  if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
+    grid->addItem(new QSpacerItem(380, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
   box->setAttribute(Qt::WA_DeleteOnClose);
   connect(box, &QDialog::finished, this, [this] {
     // However the alert went away, the problem is done with.

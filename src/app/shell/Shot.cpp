@@ -45,7 +45,12 @@ void save(QWidget* window, const std::string& path) {
     for (QWidget* top : QApplication::topLevelWidgets()) {
       if (top == window || !top->isVisible() || top->parentWidget() == nullptr || top->window() == window) continue;
       if (top->parentWidget()->window() != window) continue;
-      painter.drawPixmap(top->frameGeometry().topLeft() - window->geometry().topLeft(), top->grab());
+      // Without a window manager there is no frame: a plain border stands in.
+      const QRect at(top->geometry().topLeft() - window->geometry().topLeft(), top->size());
+      painter.fillRect(at, top->palette().color(QPalette::Window));
+      painter.drawPixmap(at.topLeft(), top->grab());
+      painter.setPen(top->palette().color(QPalette::Mid));
+      painter.drawRect(at.adjusted(0, 0, -1, -1));
     }
   }
   if (!picture.save(QString::fromStdString(path), "PNG")) {
@@ -65,6 +70,7 @@ std::optional<Options> fromEnvironment() {
   options.size = env("BC_SHOT_SIZE");
   options.appearance = env("BC_SHOT_APPEARANCE");
   options.settingsTab = env("BC_SHOT_SETTINGS");
+  options.sheet = env("BC_SHOT_SHEET");
   if (auto delay = Trim::wholeNumber(env("BC_SHOT_DELAY")); delay && *delay >= 0) options.delay = int(*delay);
   return options;
 }
@@ -82,6 +88,7 @@ void arrange(App& app, const Options& options) {
   main->move(0, 0);
   if (auto size = sizeOf(options.size)) main->resize(*size);
 
+  if (options.sheet == "start") main->startOwn();
   QWidget* target = main;
   if (!options.settingsTab.empty()) {
     SettingsWindow* settings = app.showSettings();

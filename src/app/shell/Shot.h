@@ -8,6 +8,7 @@
 //                          the default size otherwise)
 //   BC_SHOT_APPEARANCE=light|dark   shown so for this run only
 //   BC_SHOT_SETTINGS=<tab> shoot the settings window on that tab instead
+//   BC_SHOT_SHEET=start    with the start sheet open over the main window
 //   BC_SHOT_DELAY=ms       how long to let it settle (default 600)
 
 #include <QObject>
@@ -25,6 +26,7 @@ struct Options {
   std::string size;
   std::string appearance;
   std::string settingsTab;
+  std::string sheet;
   int delay = 600;
 };
 
