@@ -6,10 +6,8 @@ namespace bc::app::FilePanels {
 
 namespace {
 
-Fake* fake = nullptr;
-
 std::optional<QString> ask(QWidget* parent, const Request& request) {
-  if (fake) {
+  if (Fake* fake = Fake::current()) {
     fake->asked.push_back(request);
     if (fake->answers.empty()) return std::nullopt;
     const bool given = fake->answers.front().has_value();
@@ -44,10 +42,6 @@ std::optional<QString> ask(QWidget* parent, const Request& request) {
 }
 
 } // namespace
-
-Fake::Fake() : previous_(fake) { fake = this; }
-
-Fake::~Fake() { fake = previous_; }
 
 std::optional<QString> openFile(QWidget* parent, const QStringList& filters) {
   return ask(parent, {Kind::openFile, {}, {}, filters});

@@ -12,6 +12,8 @@
 
 class QWidget;
 
+#include "app/widgets/StandIn.h"
+
 namespace bc::app::FilePanels {
 
 enum class Kind { openFile, saveFile, chooseFolder };
@@ -33,19 +35,11 @@ std::optional<QString> saveFile(QWidget* parent, const QString& proposed);
 std::optional<QString> chooseFolder(QWidget* parent, const QString& prompt);
 
 // For tests: while one lives, the functions above ask it instead.
-class Fake {
+class Fake : public StandIn<Fake> {
 public:
-  Fake();
-  ~Fake();
-  Fake(const Fake&) = delete;
-  Fake& operator=(const Fake&) = delete;
-
   // The answers, first asked first served; an empty queue answers "cancel".
   std::deque<std::optional<QString>> answers;
   std::vector<Request> asked;
-
-private:
-  Fake* previous_;
 };
 
 } // namespace bc::app::FilePanels

@@ -9,10 +9,8 @@ namespace bc::app::Opener {
 
 namespace {
 
-Fake* fake = nullptr;
-
 bool open(const QUrl& url) {
-  if (fake) {
+  if (Fake* fake = Fake::current()) {
     fake->opened.push_back(url);
     return true;
   }
@@ -25,10 +23,6 @@ bool isWeb(const QString& scheme) {
 }
 
 } // namespace
-
-Fake::Fake() : previous_(fake) { fake = this; }
-
-Fake::~Fake() { fake = previous_; }
 
 std::optional<QUrl> webAddress(std::string_view text) {
   const QString link = QString::fromStdString(Text::trimWhitespace(text));

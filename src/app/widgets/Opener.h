@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/widgets/StandIn.h"
+
 namespace bc::app::Opener {
 
 // The web address a link text stands for, or absent.
@@ -25,17 +27,9 @@ bool openLink(std::string_view text);
 bool openFile(const std::string& path);
 
 // For tests: while one lives, nothing is opened; what would be is recorded.
-class Fake {
+class Fake : public StandIn<Fake> {
 public:
-  Fake();
-  ~Fake();
-  Fake(const Fake&) = delete;
-  Fake& operator=(const Fake&) = delete;
-
   std::vector<QUrl> opened;
-
-private:
-  Fake* previous_;
 };
 
 } // namespace bc::app::Opener
