@@ -1,0 +1,79 @@
+// The Sharing tab: the key written on first sight, the addresses text, the
+// join fields prefilled from the last host and enabled only when filled.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "SettingsFixture.h"
+#include "app/shell/SharingSettings.h"
+#include "app/widgets/ActionButton.h"
+
+using namespace bc;
+using namespace bc::app;
+namespace fs = std::filesystem;
+
+namespace {
+
+class SharingSettingsTest : public test::SettingsWindowTest {};
+
+TEST_F(SharingSettingsTest, ShowingItTheFirstTimeWritesAShareRecord) {
+  ASSERT_FALSE(fs::exists(UISettings::file()));
+  auto* tab = show<SharingSettings>("sharing");
+  ASSERT_TRUE(tab);
+  const auto share = UISettings::load().share;
+  ASSERT_TRUE(share);
+  EXPECT_FALSE(share->on);
+  EXPECT_EQ(share->port, 7341);
+  EXPECT_EQ(share->key.size(), 19u);
+  EXPECT_EQ(tab->keyLabel()->text().toStdString(), share->key);
+  EXPECT_FALSE(tab->shareBox()->isChecked());
+  EXPECT_TRUE(tab->joinFields()->isVisible());
+  EXPECT_FALSE(tab->joinedRow()->isVisible());
+
+  // Shown again: the same key.
+  window.showTab("general");
+  window.showTab("sharing");
+  EXPECT_EQ(UISettings::load().share, share);
+}
+
+TEST_F(SharingSettingsTest, JoinNeedsAnAddressAndAKey) {
+  auto* tab = show<SharingSettings>("sharing");
+  struct Case {
+    const char* address;
+    const char* key;
+    bool enabled;
+  } cases[] = {{"", "", false}, {"192.168.1.20", "", false}, {"", "ABCD", false},
+               {"  ", "ABCD", false}, {"192.168.1.20", " \t", false}, {" 192.168.1.20 ", "ABCD", true}};
+  for (const auto& c : cases) {
+    tab->addressField()->setText(c.address);
+    tab->joinKeyField()->setText(c.key);
+    EXPECT_EQ(tab->joinButton()->isEnabled(), c.enabled) << c.address << "|" << c.key;
+  }
+}
+
+TEST_F(SharingSettingsTest, TheLastHostFillsOnlyEmptyFields) {
+  UISettings settings;
+  settings.join = JoinSettings{"workshop-pc", "WXYZ-2345-6789-ABCD"};
+  settings.save();
+  auto* tab = show<SharingSettings>("sharing");
+  EXPECT_EQ(tab->addressField()->text(), "workshop-pc");
+  EXPECT_EQ(tab->joinKeyField()->text(), "WXYZ-2345-6789-ABCD");
+
+  tab->addressField()->setText("typed-host");
+  tab->joinKeyField()->clear();
+  window.showTab("general");
+  window.showTab("sharing");
+  EXPECT_EQ(tab->addressField()->text(), "typed-host") << "typed text is kept";
+  EXPECT_EQ(tab->joinKeyField()->text(), "WXYZ-2345-6789-ABCD") << "an emptied field is filled again";
+}
+
+TEST(SharingSettingsText, Addresses) {
+  EXPECT_EQ(SharingSettings::addressesText({"192.168.1.20", "10.0.0.5"}, 7341),
+            "192.168.1.20:7341 or 10.0.0.5:7341");
+  EXPECT_EQ(SharingSettings::addressesText({"192.168.1.20"}, 8000), "192.168.1.20:8000");
+  EXPECT_EQ(SharingSettings::addressesText({}, 7341), "");
+}
+
+} // namespace
