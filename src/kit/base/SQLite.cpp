@@ -142,8 +142,9 @@ SQLValue column(sqlite3_stmt* stmt, int i) {
 // and left reset when it goes out of scope.
 class CachedStatement {
 public:
-  CachedStatement(SQLite& owner, const std::string& sql) : owner_(owner), sql_(sql) {
-    auto it = owner.statements_.find(sql);
+  CachedStatement(SQLite& owner, const std::string& sql, bool keep = true)
+      : owner_(owner), sql_(sql), keep_(keep) {
+    auto it = keep ? owner.statements_.find(sql) : owner.statements_.end();
     if (it != owner.statements_.end() && !it->second.busy) {
       kept = &it->second;
       kept->busy = true;
@@ -158,6 +159,10 @@ public:
     sqlite3_clear_bindings(stmt);
     if (kept) {
       kept->busy = false;
+      return;
+    }
+    if (!keep_) {
+      sqlite3_finalize(stmt);
       return;
     }
     // A bounded cache: the engine's statement texts are fixed, but a caller
@@ -188,6 +193,7 @@ public:
 private:
   SQLite& owner_;
   const std::string& sql_;
+  bool keep_;
 };
 
 SQLite::SQLite(const std::string& path, OpenMode mode) {
@@ -270,8 +276,12 @@ std::vector<SQLRow> SQLite::query(const std::string& sql, const SQLParams& param
   return result;
 }
 
-SQLRows SQLite::rows(const std::string& sql, const SQLParams& params) {
-  CachedStatement s(*this, sql);
+SQLRows SQLite::rows(const std::string& sql, const SQLParams& params) { return rowsFrom(sql, params, true); }
+
+SQLRows SQLite::rowsOnce(const std::string& sql, const SQLParams& params) { return rowsFrom(sql, params, false); }
+
+SQLRows SQLite::rowsFrom(const std::string& sql, const SQLParams& params, bool keep) {
+  CachedStatement s(*this, sql, keep);
   if (s.rc != SQLITE_OK) throw SQLError(errorMessage() + " in " + sql);
   SQLRows result;
   if (!s.stmt) return result;

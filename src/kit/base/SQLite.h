@@ -171,6 +171,10 @@ public:
   void endOp(bool ok) override;
 
   SQLRows rows(const std::string& sql, const SQLParams& params);
+  // As rows(), but the statement is prepared afresh and finalized after, never
+  // taken from or kept in the cache: for statement texts from outside, which
+  // must pass the connection's authorizer each time they run.
+  SQLRows rowsOnce(const std::string& sql, const SQLParams& params);
 
   // The native handle, for callers that run scripts on the host's own connection.
   sqlite3* db = nullptr;
@@ -178,6 +182,7 @@ public:
 private:
   friend class CachedStatement;
   std::string errorMessage() const;
+  SQLRows rowsFrom(const std::string& sql, const SQLParams& params, bool keep);
 
   // Prepared statements kept by their text, so a statement that runs once
   // per row of a large import is compiled once. A statement is marked busy

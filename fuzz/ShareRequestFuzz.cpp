@@ -1,0 +1,44 @@
+// Feeds arbitrary bytes of one connection through the sharing server's
+// request reading: gathered in pieces of a size the input picks and at once
+// (which must agree), then the head's lines and the JSON body with every
+// argument coded back for the wire.
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "kit/base/Text.h"
+#include "kit/share/Share.h"
+#include "kit/share/ShareRequest.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace bc;
+  using State = ShareRequestReader::State;
+  if (size == 0) return 0;
+  const size_t piece = data[0] % 97 + 1;
+  std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+
+  ShareRequestReader pieces(512, 2048), whole(512, 2048);
+  for (size_t i = 0; i < bytes.size() && pieces.state() == State::more; i += piece) pieces.add(bytes.substr(i, piece));
+  whole.add(bytes);
+  if (pieces.state() != whole.state() || pieces.head() != whole.head()) std::abort();
+  if (pieces.state() == State::complete && pieces.body() != whole.body()) std::abort();
+
+  if (!pieces.hasHead()) return 0;
+  ShareRequest request = ShareRequest::parse(pieces.head());
+  if (!Text::isValidUTF8(request.method) || !Text::isValidUTF8(request.path)) std::abort();
+  for (const auto& [name, value] : request.headers) {
+    if (name.empty() || name.find(':') != std::string::npos) std::abort();
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    if (!value.empty() && (blank(value.front()) || blank(value.back()))) std::abort();
+  }
+  if (contentLength(pieces.head()) < 0) std::abort();
+  if (pieces.state() != State::complete) return 0;
+
+  ShareBody body = ShareBody::parse(pieces.body());
+  for (const auto& arg : body.args) {
+    auto text = Share::writeJSON(Share::argToJSON(arg));
+    // Values read from JSON are always finite, so they can always go back.
+    if (!text) std::abort();
+  }
+  return 0;
+}

@@ -1,0 +1,284 @@
+#include "kit/share/Share.h"
+
+#include <ifaddrs.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/random.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <memory>
+#include <random>
+
+#include "kit/base/Text.h"
+
+namespace bc::Share {
+
+namespace {
+
+// Fills the buffer from the kernel's secure random source; the random
+// device (the same source behind another door) when that is refused.
+void secureRandom(void* buffer, size_t size) {
+  auto* p = static_cast<unsigned char*>(buffer);
+  while (size > 0) {
+    ssize_t n = getrandom(p, size, 0);
+    if (n > 0) {
+      p += n;
+      size -= size_t(n);
+    } else if (n < 0 && errno != EINTR) {
+      std::random_device device;
+      for (; size > 0; --size) *p++ = static_cast<unsigned char>(device());
+    }
+  }
+}
+
+uint64_t random64() {
+  uint64_t v = 0;
+  secureRandom(&v, sizeof v);
+  return v;
+}
+
+// An index below n without bias: the high half of a 128-bit product, drawing
+// again while the low half falls below the rejection threshold.
+uint64_t randomBelow(uint64_t n) {
+  unsigned __int128 m = static_cast<unsigned __int128>(random64()) * n;
+  uint64_t low = static_cast<uint64_t>(m);
+  if (low < n) {
+    const uint64_t threshold = (0 - n) % n;
+    while (low < threshold) {
+      m = static_cast<unsigned __int128>(random64()) * n;
+      low = static_cast<uint64_t>(m);
+    }
+  }
+  return static_cast<uint64_t>(m >> 64);
+}
+
+constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+int base64Digit(unsigned char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '+') return 62;
+  if (c == '/') return 63;
+  return -1;
+}
+
+bool allFinite(const nlohmann::json& value) {
+  switch (value.type()) {
+    case nlohmann::json::value_t::number_float: return std::isfinite(value.get<double>());
+    case nlohmann::json::value_t::array:
+    case nlohmann::json::value_t::object:
+      for (const auto& item : value)
+        if (!allFinite(item)) return false;
+      return true;
+    default: return true;
+  }
+}
+
+} // namespace
+
+std::string newKey() {
+  static constexpr std::string_view alphabet = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+  std::string key;
+  for (int group = 0; group < 4; ++group) {
+    if (group > 0) key += '-';
+    for (int i = 0; i < 4; ++i) key += alphabet[randomBelow(alphabet.size())];
+  }
+  return key;
+}
+
+std::vector<std::string> addresses() {
+  std::vector<std::string> found;
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0 || !list) return found;
+  std::unique_ptr<ifaddrs, void (*)(ifaddrs*)> owner(list, freeifaddrs);
+  for (ifaddrs* entry = list; entry; entry = entry->ifa_next) {
+    if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET) continue;
+    std::array<char, 1025> host{};
+    if (getnameinfo(entry->ifa_addr, sizeof(sockaddr_in), host.data(), host.size(), nullptr, 0, NI_NUMERICHOST) != 0)
+      continue;
+    std::string text = Text::validUTF8(host.data());
+    if (text.rfind("127.", 0) == 0 || std::find(found.begin(), found.end(), text) != found.end()) continue;
+    found.push_back(std::move(text));
+  }
+  return found;
+}
+
+std::string newSession() {
+  // A version 4 UUID; its text without the dashes, cut to 16 digits, is the
+  // first eight bytes in lower-case hexadecimal.
+  std::array<unsigned char, 16> uuid{};
+  secureRandom(uuid.data(), uuid.size());
+  uuid[6] = static_cast<unsigned char>((uuid[6] & 0x0F) | 0x40);
+  uuid[8] = static_cast<unsigned char>((uuid[8] & 0x3F) | 0x80);
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string session;
+  for (size_t i = 0; i < 8; ++i) {
+    session += hex[uuid[i] >> 4];
+    session += hex[uuid[i] & 0x0F];
+  }
+  return session;
+}
+
+std::vector<SQLRow> dictRows(const std::vector<std::string>& cols, const std::vector<std::vector<SQLValue>>& rows) {
+  // Names made once for all rows that carry every column; a shorter row gets
+  // names of its own.
+  struct Names {
+    std::shared_ptr<const std::vector<std::string>> names;
+    std::vector<size_t> slots;
+  };
+  auto namesFor = [&](size_t n) {
+    auto names = std::make_shared<std::vector<std::string>>();
+    Names made;
+    for (size_t i = 0; i < n; ++i) {
+      size_t j = 0;
+      while (j < names->size() && (*names)[j] != cols[i]) ++j;
+      if (j == names->size()) names->push_back(cols[i]);
+      made.slots.push_back(j);
+    }
+    made.names = std::move(names);
+    return made;
+  };
+  const Names full = namesFor(cols.size());
+
+  std::vector<SQLRow> out;
+  out.reserve(rows.size());
+  for (const auto& row : rows) {
+    const size_t n = std::min(cols.size(), row.size());
+    Names own;
+    const Names& use = n == cols.size() ? full : (own = namesFor(n));
+    std::vector<SQLValue> values(use.names->size());
+    for (size_t i = 0; i < n; ++i) values[use.slots[i]] = row[i];
+    out.emplace_back(use.names, std::move(values));
+  }
+  return out;
+}
+
+std::optional<Bytes> firstBlob(const std::vector<std::vector<SQLValue>>& rows) {
+  if (rows.empty() || rows.front().empty() || rows.front().front().kind() != SQLValue::Kind::blob) return std::nullopt;
+  return rows.front().front().bytes();
+}
+
+nlohmann::json argToJSON(const SQLParam& param) {
+  return std::visit(
+      [](const auto& v) -> nlohmann::json {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, std::monostate>) {
+          return nullptr;
+        } else if constexpr (std::is_same_v<T, bool>) {
+          return v ? 1 : 0;
+        } else if constexpr (std::is_same_v<T, Bytes>) {
+          return {{"b64", base64(v)}};
+        } else {
+          return v;
+        }
+      },
+      param.value());
+}
+
+nlohmann::json valueToJSON(const SQLValue& value) {
+  switch (value.kind()) {
+    case SQLValue::Kind::int_: return *value.int_();
+    case SQLValue::Kind::real: return *value.double_();
+    case SQLValue::Kind::text: return value.textView();
+    case SQLValue::Kind::blob: return {{"b64", base64(value.bytes())}};
+    default: return nullptr;
+  }
+}
+
+SQLValue fromJSON(const nlohmann::json& value) {
+  using Type = nlohmann::json::value_t;
+  switch (value.type()) {
+    case Type::string: return SQLValue::text(value.get<std::string>());
+    case Type::number_float: return SQLValue::real(value.get<double>());
+    case Type::number_integer: return SQLValue::integer(value.get<int64_t>());
+    // Above the signed range: the bits as they are, as a 64-bit reader takes them.
+    case Type::number_unsigned: return SQLValue::integer(static_cast<int64_t>(value.get<uint64_t>()));
+    case Type::boolean: return SQLValue::integer(value.get<bool>() ? 1 : 0);
+    case Type::object: {
+      auto it = value.find("b64");
+      if (it == value.end() || !it->is_string()) return SQLValue();
+      return SQLValue::blob(fromBase64(it->get_ref<const std::string&>()).value_or(Bytes()));
+    }
+    default: return SQLValue();
+  }
+}
+
+SQLParam toParam(const SQLValue& value) {
+  switch (value.kind()) {
+    case SQLValue::Kind::int_: return SQLParam(static_cast<long long>(*value.int_()));
+    case SQLValue::Kind::real: return SQLParam(*value.double_());
+    case SQLValue::Kind::text: return SQLParam(value.string());
+    case SQLValue::Kind::blob: return SQLParam(value.bytes());
+    default: return SQLParam();
+  }
+}
+
+std::optional<std::string> writeJSON(const nlohmann::json& value) {
+  if (!allFinite(value)) return std::nullopt;
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string base64(const Bytes& bytes) {
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  size_t i = 0;
+  for (; i + 3 <= bytes.size(); i += 3) {
+    uint32_t v = uint32_t(bytes[i]) << 16 | uint32_t(bytes[i + 1]) << 8 | bytes[i + 2];
+    out += kBase64[v >> 18];
+    out += kBase64[(v >> 12) & 63];
+    out += kBase64[(v >> 6) & 63];
+    out += kBase64[v & 63];
+  }
+  if (size_t rest = bytes.size() - i; rest > 0) {
+    uint32_t v = uint32_t(bytes[i]) << 16 | (rest == 2 ? uint32_t(bytes[i + 1]) << 8 : 0);
+    out += kBase64[v >> 18];
+    out += kBase64[(v >> 12) & 63];
+    out += rest == 2 ? kBase64[(v >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+std::optional<Bytes> fromBase64(std::string_view text) {
+  if (text.size() % 4 != 0) return std::nullopt;
+  size_t pad = 0;
+  if (!text.empty() && text.back() == '=') pad = text[text.size() - 2] == '=' ? 2 : 1;
+  Bytes out;
+  out.reserve(text.size() / 4 * 3);
+  for (size_t i = 0; i < text.size(); i += 4) {
+    const bool last = i + 4 == text.size();
+    uint32_t v = 0;
+    for (size_t k = 0; k < 4; ++k) {
+      unsigned char c = static_cast<unsigned char>(text[i + k]);
+      int d = base64Digit(c);
+      if (d < 0) {
+        // Padding only at the very end of the text.
+        if (c != '=' || !last || k < 4 - pad) return std::nullopt;
+        d = 0;
+      }
+      v = v << 6 | uint32_t(d);
+    }
+    out.push_back(static_cast<uint8_t>(v >> 16));
+    if (!last || pad < 2) out.push_back(static_cast<uint8_t>(v >> 8));
+    if (!last || pad < 1) out.push_back(static_cast<uint8_t>(v));
+  }
+  return out;
+}
+
+bool sameKey(std::string_view a, std::string_view b) {
+  const size_t n = std::max(a.size(), b.size());
+  unsigned diff = a.size() == b.size() ? 0 : 1;
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char x = i < a.size() ? static_cast<unsigned char>(a[i]) : 0;
+    unsigned char y = i < b.size() ? static_cast<unsigned char>(b[i]) : 0;
+    diff |= unsigned(x ^ y);
+  }
+  return diff == 0;
+}
+
+} // namespace bc::Share

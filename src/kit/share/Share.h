@@ -1,0 +1,84 @@
+#pragma once
+// Sharing one store on the local network: the constants every part of it
+// uses, its errors, the sharing key, this machine's addresses, and the JSON
+// coding of statement parameters and row values on the wire.
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kit/base/SQLite.h"
+
+namespace bc::Share {
+
+// The sharing server's default port, also of a joined address without one.
+inline constexpr uint16_t port = 7341;
+// Seconds a session waits for the write transaction before it is busy.
+inline constexpr double wait = 20;
+// Seconds of owner silence after which another session may take the write transaction over.
+inline constexpr double idle = 15;
+
+// The errors of sharing. Each is its own type; all of them are database
+// errors too, so engine code that handles a failed statement handles a
+// failed remote one alike.
+
+// Another session kept the write transaction for the whole wait.
+struct Busy : SQLError {
+  Busy() : SQLError("The shared store is busy: another user kept it for the whole wait") {}
+};
+// The sharing host refused the key.
+struct KeyWrong : SQLError {
+  KeyWrong() : SQLError("The sharing host refused the key") {}
+};
+// A transport failure, a listener that does not start, or an error text sent by the host.
+struct Failed : SQLError {
+  explicit Failed(std::string message) : SQLError(std::move(message)) {}
+};
+
+// A new sharing key: four groups of four characters from an alphabet without
+// I, O, 0 and 1, joined by "-", from the system's secure random source.
+std::string newKey();
+// This machine's IPv4 addresses in numeric form, loopback left out, each once.
+std::vector<std::string> addresses();
+// A new session name for a remote connection: 16 lower-case hexadecimal
+// digits (the start of a random UUID).
+std::string newSession();
+
+// Rows of values in column order as rows by name: each row pairs names and
+// values up to the shorter of the two; a name that occurs twice keeps the
+// later column's value.
+std::vector<SQLRow> dictRows(const std::vector<std::string>& cols, const std::vector<std::vector<SQLValue>>& rows);
+
+// The first value of the first row when it is a blob (of any length), else absent.
+std::optional<Bytes> firstBlob(const std::vector<std::vector<SQLValue>>& rows);
+
+// A statement parameter as it travels: absent as null, numbers as numbers,
+// booleans as 1 or 0, texts as strings, bytes as {"b64": Base64}.
+nlohmann::json argToJSON(const SQLParam& param);
+// A row value as it travels back: the same coding by the value's kind.
+nlohmann::json valueToJSON(const SQLValue& value);
+// A JSON value as a column value: null, a string as text, {"b64": text} as a
+// blob (empty for text that is not Base64), a number with a fraction or an
+// exponent as a real, other numbers and booleans as integers, the rest null.
+SQLValue fromJSON(const nlohmann::json& value);
+// A column value as a statement parameter of the same kind.
+SQLParam toParam(const SQLValue& value);
+
+// Compact JSON text; absent when the value holds a number that is not
+// finite, which JSON cannot carry (the writer would turn it into null).
+std::optional<std::string> writeJSON(const nlohmann::json& value);
+
+// Standard Base64 with padding, no line breaks.
+std::string base64(const Bytes& bytes);
+// The bytes of a Base64 text; absent for anything but the standard alphabet
+// with correct padding (white space included).
+std::optional<Bytes> fromBase64(std::string_view text);
+
+// Equal texts, in a time that depends on their lengths only, not on where
+// they first differ.
+bool sameKey(std::string_view a, std::string_view b);
+
+} // namespace bc::Share

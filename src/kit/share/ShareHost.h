@@ -1,0 +1,134 @@
+#pragma once
+// The host of a shared store: one SQLite connection used by the hosting
+// program and by every remote session, one lock that serialises all of them,
+// and the write transaction given to one session at a time. HostDB is the
+// hosting program's own connection through it.
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "kit/base/SQLite.h"
+
+namespace bc {
+
+// The time the host's lock measures waits and silences with, and the way it
+// sleeps. Replaceable, so tests step through a 20 s wait without waiting.
+class ShareClock {
+public:
+  using Time = std::chrono::steady_clock::time_point;
+  virtual ~ShareClock() = default;
+  virtual Time now() = 0;
+  // Sleeps on cond (lock held on entry and on return) until woken or until
+  // the clock reaches the given time.
+  virtual void waitUntil(std::condition_variable& cond, std::unique_lock<std::mutex>& lock, Time until) = 0;
+  // The monotonic clock of the machine.
+  static std::shared_ptr<ShareClock> steady();
+};
+
+// One statement's answer: column names, rows of values in column order, and
+// the connection's last inserted row id (absent for a script).
+struct ShareRows {
+  std::vector<std::string> cols;
+  std::vector<std::vector<SQLValue>> rows;
+  std::optional<int64_t> lastID;
+  bool operator==(const ShareRows&) const = default;
+};
+
+// Sessions are names: "host" is the hosting program's own connection,
+// "hello" its reads for the server's greeting; every other session is a
+// remote one, whose statements run under a deny-list (nothing that reaches
+// outside the file or changes its settings, no transaction control but the
+// owner's savepoints, the history only added to). A session whose write
+// transaction was lost (taken over after more than 15 s of silence, or
+// rolled back by the database) meets an error on its next statement and on
+// its end, never a commit of half a change.
+class ShareHost {
+public:
+  // Opens the store file; throws the SQLError of opening it.
+  explicit ShareHost(const std::string& path, std::shared_ptr<ShareClock> clock = ShareClock::steady());
+  // Hosts a connection that is already open.
+  explicit ShareHost(std::shared_ptr<SQLite> db, std::shared_ptr<ShareClock> clock = ShareClock::steady());
+  ~ShareHost();
+  ShareHost(const ShareHost&) = delete;
+  ShareHost& operator=(const ShareHost&) = delete;
+
+  // Gives the write transaction to the session, waiting up to wait seconds
+  // for its owner; a second begin of the owner only renews its activity.
+  // Throws Share::Busy or the SQLError of "BEGIN IMMEDIATE".
+  void begin(const std::string& session, double wait);
+  // Commits (ok) or rolls back the session's write transaction; nothing for a
+  // session that owns none. Throws the SQLError of "COMMIT" or "ROLLBACK", or
+  // an SQLError when the transaction was taken over.
+  void end(const std::string& session, bool ok);
+  // Runs one statement (the first of the text) with parameters, or a whole
+  // script without them, once no other session owns the write transaction;
+  // outside the session's own transaction it commits by itself. Throws
+  // Share::Busy or the statement's SQLError.
+  ShareRows sql(const std::string& session, const std::string& text, const SQLParams& params, bool script,
+                double wait);
+  // Whether some session owns the write transaction.
+  bool isHeld();
+  // The session that owns the write transaction, if any.
+  std::optional<std::string> owner();
+  // The store's company name and layout version, read as the session
+  // "hello"; the empty text and 0 on any failure.
+  std::string company();
+  int64_t schema();
+
+  // The text of the error a session meets after its write transaction was
+  // taken over.
+  static const char* const takenOver;
+
+private:
+  void waitFree(std::unique_lock<std::mutex>& lock, const std::string& session, double wait);
+  void failIfTakenOver(const std::string& session);
+  void afterStatement(const std::string& session);
+  std::string helloValue(const char* key);
+  static int authorize(void* self, int action, const char* a, const char* b, const char* db, const char* trigger);
+
+  std::shared_ptr<SQLite> db_;
+  std::shared_ptr<ShareClock> clock_;
+  std::mutex mutex_;
+  std::condition_variable cond_;
+  std::optional<std::string> owner_;
+  ShareClock::Time touched_;
+  // Sessions whose write transaction was taken over and that have not yet
+  // ended or begun again.
+  std::set<std::string> lost_;
+  // What the statement being prepared may do; read by the authorizer.
+  struct Remote {
+    bool on = false;          // a remote session's statement
+    bool owns = false;        // its session owns the write transaction
+    std::string_view text;    // its text, for the checks the authorizer cannot make alone
+  } remote_;
+};
+
+// The hosting program's connection: every operation goes through the host
+// under one session name ("host" in the program), waiting up to 20 s.
+class HostDB : public SQLDatabase {
+public:
+  HostDB(std::shared_ptr<ShareHost> host, std::string session)
+      : host(std::move(host)), session(std::move(session)) {}
+
+  void exec(const std::string& script) override;
+  std::vector<SQLRow> query(const std::string& sql, const SQLParams& params) override;
+  using SQLDatabase::query;
+  std::optional<Bytes> blob(const std::string& sql, const SQLParams& params) override;
+  int64_t lastID() const override { return lastID_; }
+  void beginOp() override;
+  void endOp(bool ok) override;
+
+  const std::shared_ptr<ShareHost> host;
+  const std::string session;
+
+private:
+  int64_t lastID_ = 0;
+};
+
+} // namespace bc

@@ -1,0 +1,159 @@
+#include "kit/share/ShareRequest.h"
+
+#include <algorithm>
+
+#include "kit/base/Number.h"
+#include "kit/base/Text.h"
+#include "kit/share/Share.h"
+
+namespace bc {
+
+namespace {
+
+constexpr std::string_view kBlankLine = "\r\n\r\n";
+
+// The head's lines split at CR LF, empty ones dropped.
+std::vector<std::string_view> lines(std::string_view head) {
+  std::vector<std::string_view> out;
+  size_t start = 0;
+  while (start <= head.size()) {
+    size_t end = head.find("\r\n", start);
+    if (end == std::string_view::npos) end = head.size();
+    if (end > start) out.push_back(head.substr(start, end - start));
+    start = end + 2;
+  }
+  return out;
+}
+
+std::string lowerName(std::string_view name) {
+  bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return ascii ? Text::asciiLower(name) : Text::lower(name);
+}
+
+// A header line split at its first colon into a lower-cased name and a
+// trimmed value; absent unless both parts are there.
+std::optional<std::pair<std::string, std::string>> headerLine(std::string_view line) {
+  size_t colon = line.find(':');
+  if (colon == std::string_view::npos || colon == 0 || colon + 1 == line.size()) return std::nullopt;
+  return std::pair{lowerName(line.substr(0, colon)), Text::trimBlanks(line.substr(colon + 1))};
+}
+
+} // namespace
+
+ShareRequest ShareRequest::parse(std::string_view rawHead) {
+  const std::string head = Text::validUTF8(rawHead);
+  ShareRequest request;
+  auto all = lines(head);
+  if (all.empty()) return request;
+
+  // Runs of spaces count as one; what follows the path is ignored.
+  std::vector<std::string_view> parts;
+  for (std::string_view rest = all.front(); !rest.empty();) {
+    size_t space = rest.find(' ');
+    std::string_view part = rest.substr(0, space);
+    if (!part.empty()) parts.push_back(part);
+    if (space == std::string_view::npos) break;
+    rest.remove_prefix(space + 1);
+  }
+  if (parts.size() > 0) request.method = parts[0];
+  if (parts.size() > 1) request.path = parts[1];
+
+  for (size_t i = 1; i < all.size(); ++i)
+    if (auto h = headerLine(all[i])) request.headers[h->first] = std::move(h->second);
+  return request;
+}
+
+const std::string* ShareRequest::header(const std::string& name) const {
+  auto it = headers.find(name);
+  return it == headers.end() ? nullptr : &it->second;
+}
+
+int64_t contentLength(std::string_view rawHead) {
+  const std::string head = Text::validUTF8(rawHead);
+  auto all = lines(head);
+  for (size_t i = 1; i < all.size(); ++i) {
+    auto h = headerLine(all[i]);
+    if (!h || h->first != "content-length") continue;
+    if (auto n = Number::readInteger(h->second)) return std::max<int64_t>(*n, 0);
+  }
+  return 0;
+}
+
+ShareRequestReader::State ShareRequestReader::add(std::string_view bytes) {
+  if (state_ != State::more) return state_;
+  const size_t before = data_.size();
+  data_.append(bytes);
+  if (!hasHead()) {
+    // The blank line may straddle the pieces.
+    size_t found = data_.find(kBlankLine, before < 3 ? 0 : before - 3);
+    if (found == std::string::npos) {
+      if (data_.size() > maxHead_ + kBlankLine.size() - 1) state_ = State::tooLarge;
+      return state_;
+    }
+    if (found > maxHead_) return state_ = State::tooLarge;
+    headEnd_ = found;
+    const int64_t length = contentLength(head());
+    if (uint64_t(length) > maxBody_) return state_ = State::tooLarge;
+    // No room is set aside for the announced length: the key is not checked
+    // yet, and the body grows as it arrives.
+    length_ = size_t(length);
+  }
+  if (data_.size() - headEnd_ - kBlankLine.size() >= length_) state_ = State::complete;
+  return state_;
+}
+
+std::string_view ShareRequestReader::head() const {
+  if (!hasHead()) return {};
+  return std::string_view(data_).substr(0, headEnd_);
+}
+
+std::string_view ShareRequestReader::body() const {
+  if (!hasHead()) return {};
+  return std::string_view(data_).substr(headEnd_ + kBlankLine.size(), length_);
+}
+
+ShareBody ShareBody::parse(std::string_view text) {
+  ShareBody body;
+  if (text.empty()) return body;
+  auto json = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+  if (!json.is_object()) return body;
+  if (auto it = json.find("session"); it != json.end() && it->is_string()) body.session = it->get<std::string>();
+  if (auto it = json.find("ok"); it != json.end() && it->is_boolean()) body.ok = it->get<bool>();
+  if (auto it = json.find("args"); it != json.end() && it->is_array()) {
+    body.args.reserve(it->size());
+    for (const auto& arg : *it) body.args.push_back(Share::toParam(Share::fromJSON(arg)));
+  }
+  if (auto it = json.find("sql"); it != json.end() && it->is_string()) body.sql = it->get<std::string>();
+  if (auto it = json.find("script"); it != json.end() && it->is_boolean()) body.script = it->get<bool>();
+  return body;
+}
+
+ShareReply ShareReply::json(int status, const nlohmann::json& answer) {
+  auto text = Share::writeJSON(answer);
+  if (!text) return error(400, "The answer holds a number that is not finite and cannot be sent");
+  return {status, std::move(*text)};
+}
+
+ShareReply ShareReply::error(int status, const std::string& text) {
+  return {status, *Share::writeJSON({{"error", text}})};
+}
+
+std::string ShareReply::bytes() const {
+  const char* reason = "OK";
+  switch (status) {
+    case 400: reason = "Bad Request"; break;
+    case 401: reason = "Unauthorized"; break;
+    case 404: reason = "Not Found"; break;
+    case 413: reason = "Payload Too Large"; break;
+    case 423: reason = "Locked"; break;
+    default: break;
+  }
+  std::string out = "HTTP/1.1 " + Number::integer(status) + " " + reason + "\r\n";
+  out += "Content-Type: application/json\r\n";
+  out += "Content-Length: " + Number::integer(int64_t(body.size())) + "\r\n";
+  out += "Connection: close\r\n\r\n";
+  out += body;
+  return out;
+}
+
+} // namespace bc

@@ -1,0 +1,87 @@
+#pragma once
+// The sharing server's side of the wire: gathering one HTTP request from the
+// bytes of a connection, reading its head and its JSON body, and writing the
+// reply. No sockets here, so all of it is tested and fuzzed on plain bytes.
+
+#include <cstdint>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "kit/base/SQLite.h"
+
+namespace bc {
+
+// The request line and header lines of a request head.
+struct ShareRequest {
+  std::string method;
+  std::string path;
+  // Names lower-cased and kept as written otherwise (a blank before the colon
+  // stays part of the name); values without surrounding spaces and tabs; of
+  // two lines with the same name the later one counts.
+  std::map<std::string, std::string> headers;
+
+  // The head is everything before the first blank line, as UTF-8 with
+  // invalid sequences replaced.
+  static ShareRequest parse(std::string_view head);
+  const std::string* header(const std::string& name) const;
+  bool operator==(const ShareRequest&) const = default;
+};
+
+// The body length a head announces: the first "content-length" header whose
+// value is a whole decimal integer (an optional sign, then digits); 0 when
+// there is none, and 0 for a negative one.
+int64_t contentLength(std::string_view head);
+
+// Gathers one request from the bytes of a connection as they arrive.
+class ShareRequestReader {
+public:
+  enum class State { more, complete, tooLarge };
+
+  // The largest head and body taken; a request beyond either is too large.
+  ShareRequestReader(size_t maxHead, size_t maxBody) : maxHead_(maxHead), maxBody_(maxBody) {}
+
+  State add(std::string_view bytes);
+  State state() const { return state_; }
+  bool hasHead() const { return headEnd_ != std::string::npos; }
+  // The head's bytes, once the blank line has arrived.
+  std::string_view head() const;
+  // The body, cut to its length, once the request is complete.
+  std::string_view body() const;
+
+private:
+  size_t maxHead_, maxBody_;
+  std::string data_;
+  size_t headEnd_ = std::string::npos;
+  size_t length_ = 0;
+  State state_ = State::more;
+};
+
+// The fields of a request body; each has its value when it is missing or of
+// another JSON type. A body that is empty, not JSON or not an object has none.
+struct ShareBody {
+  std::string session;
+  bool ok = true;
+  std::string sql;
+  SQLParams args;
+  bool script = false;
+
+  static ShareBody parse(std::string_view body);
+};
+
+// One reply: a status and a JSON body, sent with "Connection: close".
+struct ShareReply {
+  int status = 200;
+  std::string body = "{}";
+
+  // The answer written as JSON; a 400 with an error when it cannot be
+  // written (a number that is not finite).
+  static ShareReply json(int status, const nlohmann::json& answer);
+  static ShareReply error(int status, const std::string& text);
+  // Status line, headers, blank line and body.
+  std::string bytes() const;
+  bool operator==(const ShareReply&) const = default;
+};
+
+} // namespace bc

@@ -1,0 +1,431 @@
+#include "kit/share/ShareServer.h"
+
+#include <array>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include <asio.hpp>
+
+#include "kit/base/Number.h"
+#include "kit/share/Share.h"
+
+namespace bc {
+
+namespace {
+
+using asio::ip::tcp;
+using Steady = std::chrono::steady_clock;
+
+// Remote sessions live in a name space of their own, so no request can speak
+// as the hosting program's sessions ("host", "hello") and escape the rules
+// for remote statements.
+std::string remoteSession(const std::string& name) { return "remote:" + name; }
+
+// Threads that answer requests, started as they are needed, up to a maximum.
+class WorkerPool {
+public:
+  explicit WorkerPool(size_t max) : max_(max) {}
+  ~WorkerPool() { stop(); }
+
+  void run(std::function<void()> job) {
+    std::lock_guard lock(mutex_);
+    jobs_.push_back(std::move(job));
+    if (jobs_.size() > idle_ && threads_.size() < max_) {
+      try {
+        threads_.emplace_back([this] { loop(); });
+      } catch (const std::system_error&) {
+        // No thread to be had: a running one takes the job when it is free.
+      }
+    }
+    cond_.notify_one();
+  }
+
+  // Lets the queued jobs finish, then ends every thread.
+  void stop() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    cond_.notify_all();
+    for (auto& t : threads_)
+      if (t.joinable()) t.join();
+  }
+
+private:
+  void loop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      while (jobs_.empty() && !stopping_) {
+        ++idle_;
+        cond_.wait(lock);
+        --idle_;
+      }
+      if (jobs_.empty()) return;
+      auto job = std::move(jobs_.front());
+      jobs_.pop_front();
+      lock.unlock();
+      job();
+      lock.lock();
+    }
+  }
+
+  const size_t max_;
+  std::mutex mutex_;
+  std::condition_variable cond_;
+  std::deque<std::function<void()>> jobs_;
+  std::vector<std::thread> threads_;
+  size_t idle_ = 0;
+  bool stopping_ = false;
+};
+
+} // namespace
+
+// Everything of a running server. All members below `port` are used on the
+// listening thread only, except the pool, which has its own lock.
+class ShareServer::Core {
+public:
+  // One connection, from accept to close.
+  struct Conn {
+    enum class Stage { reading, answering, writing, closing, closed };
+    Conn(asio::io_context& io, tcp::socket s, const Limits& limits)
+        : socket(std::move(s)), timer(io), reader(limits.head, limits.body) {}
+    tcp::socket socket;
+    asio::steady_timer timer;
+    ShareRequestReader reader;
+    std::array<char, 64 * 1024> buffer;
+    Stage stage = Stage::reading;
+    bool headSeen = false;
+    Steady::time_point deadline;
+    std::string out;
+    size_t written = 0;
+  };
+  using ConnPtr = std::shared_ptr<Conn>;
+
+  Core(std::shared_ptr<ShareHost> host, std::string key, Limits limits)
+      : host(std::move(host)), key(std::move(key)), limits(limits),
+        pool(std::max(limits.workers, limits.connections + 1)) {}
+
+  void listen(uint16_t asked) {
+    asio::error_code ec;
+    // Both address families on one socket where the machine has IPv6; IPv4 alone otherwise.
+    tcp::endpoint endpoint(asio::ip::address_v6::any(), asked);
+    acceptor.open(tcp::v6(), ec);
+    if (!ec) acceptor.set_option(asio::ip::v6_only(false), ec);
+    if (ec) {
+      if (acceptor.is_open()) acceptor.close(ec);
+      endpoint = tcp::endpoint(asio::ip::address_v4::any(), asked);
+      acceptor.open(tcp::v4(), ec);
+      if (ec) throw Share::Failed(ec.message());
+    }
+    // A new key restarts sharing on the same port at once, whatever
+    // connections of the old server are still closing.
+    acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+    acceptor.bind(endpoint, ec);
+    if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) throw Share::Failed("Could not listen on port " + Number::integer(asked));
+    port = acceptor.local_endpoint().port();
+    listening = true;
+    asio::post(io, [this] { accept(); });
+    thread = std::thread([this] {
+      for (;;) {
+        try {
+          io.run();
+          return;
+        } catch (...) {
+          // A handler that failed (out of memory) costs its connection, not the server.
+        }
+      }
+    });
+  }
+
+  // Runs fn on the listening thread and waits for it.
+  void onListener(std::function<void()> fn) {
+    std::promise<void> done;
+    asio::post(io, [&] {
+      fn();
+      done.set_value();
+    });
+    done.get_future().wait();
+  }
+
+  void stopListening() {
+    listening = false;
+    asio::error_code ec;
+    acceptor.close(ec);
+    retry.cancel();
+  }
+
+  void shutDown() {
+    onListener([this] {
+      stopListening();
+      stopping = true;
+      // Connections still being read are dropped; those being answered go on.
+      for (auto& c : std::set<ConnPtr>(conns))
+        if (c->stage == Conn::Stage::reading || c->stage == Conn::Stage::closing) close(c);
+    });
+    pool.stop();
+    work.reset();
+    thread.join();
+  }
+
+  void accept() {
+    if (!listening || accepting || open >= limits.connections) return;
+    accepting = true;
+    acceptor.async_accept([this](asio::error_code ec, tcp::socket socket) {
+      accepting = false;
+      if (!ec) {
+        start(std::move(socket));
+        accept();
+      } else if (listening) {
+        // Out of descriptors or the like: try again shortly rather than spin.
+        retry.expires_after(std::chrono::milliseconds(50));
+        retry.async_wait([this](asio::error_code e) {
+          if (!e) accept();
+        });
+      }
+    });
+  }
+
+  void start(tcp::socket socket) {
+    ++open;
+    auto c = std::make_shared<Conn>(io, std::move(socket), limits);
+    conns.insert(c);
+    c->deadline = Steady::now() + limits.headTime;
+    arm(c);
+    read(c);
+  }
+
+  // The timer closes the connection at its deadline; a deadline moved later
+  // only makes the timer wait again.
+  void arm(const ConnPtr& c) {
+    c->timer.expires_at(c->deadline);
+    c->timer.async_wait([this, c](asio::error_code ec) {
+      if (ec == asio::error::operation_aborted || c->stage == Conn::Stage::closed ||
+          c->stage == Conn::Stage::answering)
+        return;
+      if (Steady::now() >= c->deadline)
+        close(c);
+      else
+        arm(c);
+    });
+  }
+
+  void close(const ConnPtr& c) {
+    if (c->stage == Conn::Stage::closed) return;
+    c->stage = Conn::Stage::closed;
+    asio::error_code ec;
+    c->socket.close(ec);
+    c->timer.cancel();
+    conns.erase(c);
+    --open;
+    accept();
+  }
+
+  void read(const ConnPtr& c) {
+    c->socket.async_read_some(asio::buffer(c->buffer), [this, c](asio::error_code ec, size_t n) {
+      if (c->stage != Conn::Stage::reading) return;
+      auto state = c->reader.add(std::string_view(c->buffer.data(), n));
+      if (state == ShareRequestReader::State::tooLarge) {
+        send(c, ShareReply::error(413, "too large"));
+        return;
+      }
+      if (state == ShareRequestReader::State::complete) {
+        answer(c);
+        return;
+      }
+      if (c->reader.hasHead() && !c->headSeen) {
+        c->headSeen = true;
+        // A wrong key is answered at once: only a peer with the key may keep
+        // a connection open while its body arrives.
+        if (!keyAccepted(ShareRequest::parse(c->reader.head()), key)) {
+          send(c, ShareReply::error(401, "key"));
+          return;
+        }
+      }
+      // The stream ended or failed before the request was complete.
+      if (ec) {
+        close(c);
+        return;
+      }
+      if (c->headSeen) c->deadline = Steady::now() + limits.idleTime;
+      read(c);
+    });
+  }
+
+  void answer(const ConnPtr& c) {
+    c->stage = Conn::Stage::answering;
+    // Until the reply comes back to this thread, the connection is the
+    // worker's alone: nothing else reads its request or uses its socket.
+    pool.run([this, c] {
+      ShareReply reply;
+      try {
+        reply = respond(*host, key, c->reader.head(), c->reader.body());
+      } catch (...) {
+        reply = ShareReply::error(400, "The request could not be answered");
+      }
+      // The reply usually fits the socket's buffer: sent from here, it
+      // reaches the peer without waiting for this thread's next turn. The
+      // socket is fresh, so this first write finds room and never blocks.
+      std::string bytes = reply.bytes();
+      asio::error_code ec;
+      size_t sent = c->socket.write_some(asio::buffer(bytes), ec);
+      if (ec == asio::error::would_block || ec == asio::error::try_again) ec = {};
+      asio::post(io, [this, c, bytes = std::move(bytes), sent, ec]() mutable {
+        if (ec) {
+          close(c);
+          return;
+        }
+        c->stage = Conn::Stage::writing;
+        c->out = std::move(bytes);
+        c->written = sent;
+        if (c->written == c->out.size()) {
+          finish(c);
+          return;
+        }
+        c->deadline = Steady::now() + limits.idleTime;
+        arm(c);
+        write(c);
+      });
+    });
+  }
+
+  void send(const ConnPtr& c, const ShareReply& reply) {
+    if (c->stage == Conn::Stage::closed) return;
+    c->stage = Conn::Stage::writing;
+    c->out = reply.bytes();
+    c->written = 0;
+    c->deadline = Steady::now() + limits.idleTime;
+    arm(c);
+    write(c);
+  }
+
+  void write(const ConnPtr& c) {
+    c->socket.async_write_some(asio::buffer(c->out.data() + c->written, c->out.size() - c->written),
+                               [this, c](asio::error_code ec, size_t n) {
+                                 if (c->stage != Conn::Stage::writing) return;
+                                 if (ec) {
+                                   close(c);
+                                   return;
+                                 }
+                                 c->written += n;
+                                 c->deadline = Steady::now() + limits.idleTime;
+                                 if (c->written < c->out.size())
+                                   write(c);
+                                 else
+                                   finish(c);
+                               });
+  }
+
+  // After the reply: our side is closed, and what the peer still sends (the
+  // rest of a body refused as too large) is read and dropped until it closes
+  // too, so the reply is not lost to a reset.
+  void finish(const ConnPtr& c) {
+    asio::error_code ec;
+    c->socket.shutdown(tcp::socket::shutdown_send, ec);
+    if (stopping || ec) {
+      close(c);
+      return;
+    }
+    c->stage = Conn::Stage::closing;
+    c->out.clear();
+    c->out.shrink_to_fit();
+    c->deadline = Steady::now() + limits.closeTime;
+    arm(c);
+    drain(c);
+  }
+
+  void drain(const ConnPtr& c) {
+    c->socket.async_read_some(asio::buffer(c->buffer), [this, c](asio::error_code ec, size_t) {
+      if (c->stage != Conn::Stage::closing) return;
+      if (ec)
+        close(c);
+      else
+        drain(c);
+    });
+  }
+
+  const std::shared_ptr<ShareHost> host;
+  const std::string key;
+  const Limits limits;
+  uint16_t port = 0;
+
+  asio::io_context io;
+  asio::executor_work_guard<asio::io_context::executor_type> work = asio::make_work_guard(io);
+  tcp::acceptor acceptor{io};
+  asio::steady_timer retry{io};
+  std::thread thread;
+  bool listening = false;
+  bool accepting = false;
+  bool stopping = false;
+  size_t open = 0;
+  std::set<ConnPtr> conns;
+  WorkerPool pool;
+};
+
+ShareServer::ShareServer(std::shared_ptr<ShareHost> host, std::string key, uint16_t port, Limits limits)
+    : core_(std::make_shared<Core>(std::move(host), std::move(key), limits)) {
+  core_->listen(port);
+}
+
+ShareServer::~ShareServer() { core_->shutDown(); }
+
+uint16_t ShareServer::port() const { return core_->port; }
+
+void ShareServer::stop() {
+  core_->onListener([this] { core_->stopListening(); });
+}
+
+bool ShareServer::keyAccepted(const ShareRequest& request, const std::string& key) {
+  const std::string* given = request.header("x-brindlecove-key");
+  return !key.empty() && given && Share::sameKey(*given, key);
+}
+
+ShareReply ShareServer::respond(ShareHost& host, const std::string& key, std::string_view head,
+                                std::string_view body) {
+  const ShareRequest request = ShareRequest::parse(head);
+  if (!keyAccepted(request, key)) return ShareReply::error(401, "key");
+
+  const bool get = request.method == "GET", post = request.method == "POST";
+  try {
+    if (get && request.path == "/bc/hello") {
+      int64_t schema = host.schema();
+      std::string company = host.company();
+      return ShareReply::json(200, {{"app", "Brindlecove"}, {"schema", schema}, {"company", company}});
+    }
+    if (!post) return ShareReply::error(404, "path");
+    if (request.path == "/bc/begin") {
+      host.begin(remoteSession(ShareBody::parse(body).session), Share::wait);
+      return ShareReply::json(200, nlohmann::json::object());
+    }
+    if (request.path == "/bc/end") {
+      ShareBody fields = ShareBody::parse(body);
+      host.end(remoteSession(fields.session), fields.ok);
+      return ShareReply::json(200, nlohmann::json::object());
+    }
+    if (request.path == "/bc/sql") {
+      ShareBody fields = ShareBody::parse(body);
+      ShareRows answer = host.sql(remoteSession(fields.session), fields.sql, fields.args, fields.script, Share::wait);
+      nlohmann::json rows = nlohmann::json::array();
+      for (const auto& row : answer.rows) {
+        nlohmann::json values = nlohmann::json::array();
+        for (const auto& v : row) values.push_back(Share::valueToJSON(v));
+        rows.push_back(std::move(values));
+      }
+      nlohmann::json lastID = answer.lastID ? nlohmann::json(*answer.lastID) : nlohmann::json(nullptr);
+      return ShareReply::json(200, {{"cols", answer.cols}, {"rows", std::move(rows)}, {"lastid", lastID}});
+    }
+    return ShareReply::error(404, "path");
+  } catch (const Share::Busy&) {
+    return ShareReply::error(423, "busy");
+  } catch (const std::exception& e) {
+    return ShareReply::error(400, e.what());
+  }
+}
+
+} // namespace bc

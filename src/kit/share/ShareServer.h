@@ -1,0 +1,63 @@
+#pragma once
+// The sharing server: serves one ShareHost to other machines over HTTP/1.1,
+// one request per connection, each checked against the sharing key.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "kit/share/ShareHost.h"
+#include "kit/share/ShareRequest.h"
+
+namespace bc {
+
+class ShareServer {
+public:
+  // What one connection may send and how long it may take, and how many
+  // connections and answering threads there are at most.
+  struct Limits {
+    // Above the largest receipt a user attaches: a receipt travels as one
+    // INSERT with its bytes in Base64, a third larger than the file.
+    size_t head = 64 * 1024;
+    size_t body = 128 * 1024 * 1024;
+    // The head must arrive within this time after the connection opens.
+    std::chrono::milliseconds headTime{10'000};
+    // After the head, and while the reply goes out, the longest silence.
+    std::chrono::milliseconds idleTime{30'000};
+    // After the reply, the time left for the peer to close its side.
+    std::chrono::milliseconds closeTime{2'000};
+    size_t connections = 64;
+    // Always more than connections, so a request that waits for the write
+    // transaction never keeps the owner's request from a thread.
+    size_t workers = 65;
+  };
+
+  // Listens on the port (0: any free one) on every address. Throws
+  // Share::Failed "Could not listen on port N" when the port cannot be had.
+  ShareServer(std::shared_ptr<ShareHost> host, std::string key, uint16_t port)
+      : ShareServer(std::move(host), std::move(key), port, Limits()) {}
+  ShareServer(std::shared_ptr<ShareHost> host, std::string key, uint16_t port, Limits limits);
+  // Stops listening, drops connections still being read, and waits for the
+  // requests being answered to be sent.
+  ~ShareServer();
+  ShareServer(const ShareServer&) = delete;
+  ShareServer& operator=(const ShareServer&) = delete;
+
+  // The port being listened on.
+  uint16_t port() const;
+  // Takes no new connections; those under way go on to their end.
+  void stop();
+
+  // The reply to one complete request.
+  static ShareReply respond(ShareHost& host, const std::string& key, std::string_view head, std::string_view body);
+  // Whether the request carries the key. An empty key accepts nothing.
+  static bool keyAccepted(const ShareRequest& request, const std::string& key);
+
+private:
+  class Core;
+  std::shared_ptr<Core> core_;
+};
+
+} // namespace bc

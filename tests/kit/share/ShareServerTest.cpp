@@ -1,0 +1,243 @@
+#include "kit/share/ShareServer.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "ShareFixture.h"
+#include "kit/base/Number.h"
+
+using namespace bc;
+using namespace bc::test;
+using nlohmann::json;
+
+namespace {
+
+struct Reply {
+  std::string statusLine;
+  std::vector<std::string> headers;
+  std::string body;
+};
+
+Reply split(const std::string& bytes) {
+  Reply r;
+  size_t end = bytes.find("\r\n\r\n");
+  if (end == std::string::npos) return r;
+  r.body = bytes.substr(end + 4);
+  size_t start = 0;
+  for (;;) {
+    size_t eol = bytes.find("\r\n", start);
+    std::string line = bytes.substr(start, std::min(eol, end) - start);
+    if (start == 0)
+      r.statusLine = line;
+    else
+      r.headers.push_back(line);
+    if (eol >= end) break;
+    start = eol + 2;
+  }
+  return r;
+}
+
+std::string post(const std::string& path, const std::string& body, const std::string& key = kKey) {
+  return "POST " + path + " HTTP/1.1\r\nX-Brindlecove-Key: " + key +
+         "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+} // namespace
+
+TEST(ShareServer, RequestsAndTheirReplies) {
+  Served served;
+  const std::string key = "X-Brindlecove-Key: " + kKey + "\r\n";
+  const std::string sqlOne = R"({"sql":"SELECT 1 AS one"})";
+  const std::string args =
+      R"({"sql":"SELECT typeof(?1), length(?1), typeof(?2), ?2, typeof(?3), ?4, ?5","args":[{"b64":"!!"},true,[1],2.0,{"b64":"AQI="}]})";
+  const json last = served.db->lastID();
+  const json hello = {{"app", "Brindlecove"}, {"company", "Acme"}, {"schema", 6}};
+  const json path = {{"error", "path"}}, wrongKey = {{"error", "key"}};
+  struct Case {
+    const char* name;
+    std::vector<std::string> pieces;
+    int status;  // 0: closed without a reply
+    json body;
+  };
+  const Case cases[] = {
+      {"hello", {"GET /bc/hello HTTP/1.1\r\n" + key + "\r\n"}, 200, hello},
+      {"key header name in capitals", {"GET /bc/hello HTTP/1.1\r\nX-BRINDLECOVE-KEY: " + kKey + "\r\n\r\n"}, 200, hello},
+      {"blank before the colon", {"GET /bc/hello HTTP/1.1\r\nX-Brindlecove-Key : " + kKey + "\r\n\r\n"}, 401, wrongKey},
+      {"no key", {"GET /bc/hello HTTP/1.1\r\n\r\n"}, 401, wrongKey},
+      {"key in other letter case", {"GET /bc/hello HTTP/1.1\r\nX-Brindlecove-Key: abcd-efgh-jklm-npqr\r\n\r\n"}, 401,
+       wrongKey},
+      {"wrong key on no route", {"GET /nothing HTTP/1.1\r\nX-Brindlecove-Key: WRONG\r\n\r\n"}, 401, wrongKey},
+      {"GET of the statement route", {"GET /bc/sql HTTP/1.1\r\n" + key + "\r\n"}, 404, path},
+      {"POST of hello", {post("/bc/hello", "{}")}, 404, path},
+      {"query string in the path", {"GET /bc/hello?x=1 HTTP/1.1\r\n" + key + "\r\n"}, 404, path},
+      {"lower-case method", {"get /bc/hello HTTP/1.1\r\n" + key + "\r\n"}, 404, path},
+      {"one statement", {post("/bc/sql", sqlOne)}, 200, {{"cols", {"one"}}, {"rows", {{1}}}, {"lastid", last}}},
+      {"two length headers, the first that reads counts",
+       {"POST /bc/sql HTTP/1.1\r\n" + key + "Content-Length: x\r\nContent-Length: " +
+        std::to_string(sqlOne.size()) + "\r\nContent-Length: 3\r\n\r\n" + sqlOne},
+       200,
+       {{"cols", {"one"}}, {"rows", {{1}}}, {"lastid", last}}},
+      {"head and body in pieces",
+       {"POST /bc/sql HTTP/1.1\r\n", key, "Content-Length: " + std::to_string(sqlOne.size()) + "\r\n\r", "\n",
+        sqlOne.substr(0, 5), sqlOne.substr(5, 9), sqlOne.substr(14)},
+       200,
+       {{"cols", {"one"}}, {"rows", {{1}}}, {"lastid", last}}},
+      {"body beyond the length is dropped", {post("/bc/sql", sqlOne) + "garbage"}, 200,
+       {{"cols", {"one"}}, {"rows", {{1}}}, {"lastid", last}}},
+      {"body without a length is ignored", {"POST /bc/sql HTTP/1.1\r\n" + key + "\r\n" + sqlOne}, 200,
+       {{"cols", json::array()}, {"rows", json::array()}, {"lastid", last}}},
+      {"missing body", {"POST /bc/sql HTTP/1.1\r\n" + key + "Content-Length: 30\r\n\r\n{\"sql\""}, 0, nullptr},
+      {"head never finished", {"GET /bc/hello HTTP/1.1\r\n" + key}, 0, nullptr},
+      {"negative length reads as none", {"POST /bc/end HTTP/1.1\r\n" + key + "Content-Length: -3\r\n\r\n{}"}, 200,
+       json::object()},
+      {"script", {post("/bc/sql", R"({"sql":"SELECT 1; SELECT 2","script":true})")}, 200,
+       {{"cols", json::array()}, {"rows", json::array()}, {"lastid", nullptr}}},
+      {"values both ways",
+       {post("/bc/sql", args)},
+       200,
+       {{"cols", {"typeof(?1)", "length(?1)", "typeof(?2)", "?2", "typeof(?3)", "?4", "?5"}},
+        {"rows", {{"blob", 0, "integer", 1, "null", 2.0, {{"b64", "AQI="}}}}},
+        {"lastid", last}}},
+      {"statement error", {post("/bc/sql", R"({"sql":"SELECT * FROM missing"})")}, 400,
+       {{"error", "no such table: missing in SELECT * FROM missing"}}},
+      {"answer JSON cannot carry", {post("/bc/sql", R"({"sql":"SELECT 1e999"})")}, 400,
+       {{"error", "The answer holds a number that is not finite and cannot be sent"}}},
+      {"no speaking as the host's own session",
+       {post("/bc/sql", R"({"session":"host","sql":"PRAGMA user_version = 3"})")}, 400,
+       {{"error", "not authorized in PRAGMA user_version = 3"}}},
+      {"body over the limit", {"POST /bc/sql HTTP/1.1\r\n" + key + "Content-Length: 999999999999\r\n\r\n{}"}, 413,
+       {{"error", "too large"}}},
+      {"head over the limit", {"GET /bc/hello HTTP/1.1\r\n" + key + "X: " + std::string(70000, 'a') + "\r\n\r\n"}, 413,
+       {{"error", "too large"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string bytes = exchange(served.server->port(), c.pieces);
+    if (c.status == 0) {
+      EXPECT_EQ(bytes, "");
+      continue;
+    }
+    Reply r = split(bytes);
+    EXPECT_EQ(r.statusLine.substr(0, 13), "HTTP/1.1 " + std::to_string(c.status) + " ");
+    EXPECT_EQ(r.headers, (std::vector<std::string>{"Content-Type: application/json",
+                                                   "Content-Length: " + std::to_string(r.body.size()),
+                                                   "Connection: close"}));
+    EXPECT_EQ(json::parse(r.body, nullptr, false), c.body) << r.body;
+  }
+  EXPECT_EQ(served.db->query("PRAGMA user_version")[0].value(0), SQLValue::integer(0));
+}
+
+TEST(ShareServer, SessionsOfBeginAndEnd) {
+  Served served;
+  const uint16_t port = served.server->port();
+  // Without a body (or with one that is no JSON) the empty session begins.
+  EXPECT_EQ(split(exchange(port, {post("/bc/begin", "")})).body, "{}");
+  EXPECT_TRUE(served.host->isHeld());
+  // Another session's end runs nothing.
+  EXPECT_EQ(split(exchange(port, {post("/bc/end", R"({"session":"other"})")})).body, "{}");
+  EXPECT_TRUE(served.host->isHeld());
+  exchange(port, {post("/bc/sql", R"j({"sql":"INSERT INTO meta (key, value) VALUES ('k', 'v')"})j")});
+  // An end without "ok" commits.
+  EXPECT_EQ(split(exchange(port, {post("/bc/end", "not json")})).body, "{}");
+  EXPECT_FALSE(served.host->isHeld());
+  EXPECT_EQ(served.count("SELECT count(*) FROM meta WHERE key = 'k'"), 1);
+}
+
+TEST(ShareServer, TakenPortFails) {
+  RawServer holder;  // listening on a port of its own
+  try {
+    Served served;
+    ShareServer second(served.host, kKey, holder.port);
+    FAIL() << "listened on a taken port";
+  } catch (const Share::Failed& e) {
+    EXPECT_EQ(e.description, "Could not listen on port " + std::to_string(holder.port));
+  }
+}
+
+TEST(ShareServer, RestartsOnTheSamePortAtOnce) {
+  Served served;
+  const uint16_t port = served.server->port();
+  // Answered connections leave the server's side waiting to time out.
+  for (int i = 0; i < 3; ++i) exchange(port, {"GET /bc/hello HTTP/1.1\r\nX-Brindlecove-Key: " + kKey + "\r\n\r\n"});
+  served.server.reset();
+  ShareServer again(served.host, kKey, port);
+  EXPECT_EQ(again.port(), port);
+  EXPECT_EQ(split(exchange(port, {"GET /bc/hello HTTP/1.1\r\nX-Brindlecove-Key: " + kKey + "\r\n\r\n"})).statusLine,
+            "HTTP/1.1 200 OK");
+}
+
+TEST(ShareServer, StopTakesNoNewConnections) {
+  Served served;
+  const uint16_t port = served.server->port();
+  Socket early(port);  // accepted before the stop, and still served after it
+  // Connections are taken in order: once a later one is answered, the early one is in.
+  exchange(port, {"GET /bc/hello HTTP/1.1\r\nX-Brindlecove-Key: " + kKey + "\r\n\r\n"});
+  served.server->stop();
+  EXPECT_FALSE(Socket(port).connected);
+  early.send("GET /bc/hello HTTP/1.1\r\nX-Brindlecove-Key: " + kKey + "\r\n\r\n");
+  EXPECT_EQ(split(early.receiveAll()).statusLine, "HTTP/1.1 200 OK");
+}
+
+TEST(ShareServer, AnEmptyKeyAcceptsNothing) {
+  Served served;
+  ShareServer open(served.host, "", 0);
+  for (const char* header : {"X-Brindlecove-Key: \r\n", "X-Brindlecove-Key:   \r\n", ""})
+    EXPECT_EQ(split(exchange(open.port(), {std::string("GET /bc/hello HTTP/1.1\r\n") + header + "\r\n"})).statusLine,
+              "HTTP/1.1 401 Unauthorized");
+}
+
+TEST(ShareServer, SlowConnectionsAreClosed) {
+  ShareServer::Limits limits;
+  limits.headTime = std::chrono::milliseconds(200);
+  limits.idleTime = std::chrono::milliseconds(200);
+  Served served(limits);
+  const uint16_t port = served.server->port();
+  // A head that never ends, and a body that stops coming.
+  Socket head(port), body(port);
+  head.send("GET /bc/hello HTTP/1.1\r\n");
+  body.send("POST /bc/sql HTTP/1.1\r\nX-Brindlecove-Key: " + kKey + "\r\nContent-Length: 10\r\n\r\n{}");
+  EXPECT_EQ(head.receiveAll(), "");
+  EXPECT_EQ(body.receiveAll(), "");
+  // A wrong key is answered as soon as the head is there, body or not.
+  Socket stranger(port);
+  stranger.send("POST /bc/sql HTTP/1.1\r\nX-Brindlecove-Key: guess\r\nContent-Length: 1000\r\n\r\n{");
+  EXPECT_EQ(split(stranger.receiveAll()).statusLine, "HTTP/1.1 401 Unauthorized");
+}
+
+TEST(ShareServer, ConnectionsAreBounded) {
+  ShareServer::Limits limits;
+  limits.connections = 2;
+  limits.headTime = std::chrono::milliseconds(300);
+  Served served(limits);
+  const uint16_t port = served.server->port();
+  Socket a(port), b(port);
+  a.send("G");
+  b.send("G");
+  // The third waits for a free place: its answer can only come once the
+  // server has given up on one of the silent two.
+  Socket c(port);
+  c.send("GET /bc/hello HTTP/1.1\r\nX-Brindlecove-Key: " + kKey + "\r\n\r\n");
+  EXPECT_EQ(split(c.receiveAll()).statusLine, "HTTP/1.1 200 OK");
+  EXPECT_TRUE(a.peerClosed() || b.peerClosed());
+}
+
+TEST(ShareServer, AWaitingBeginLeavesTheOwnerAThread) {
+  ShareServer::Limits limits;
+  limits.connections = 2;
+  limits.workers = 1;  // raised to one more than the connections
+  Served served(limits);
+  auto owner = served.remote(), waiter = served.remote();
+  owner->beginOp();
+  std::thread t([&] { waiter->beginOp(); });
+  // Give the waiter time to be waiting; the test holds either way.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The waiter holds one connection and one thread; the owner still gets
+  // its statements and its end answered.
+  for (int i = 0; i < 5; ++i) owner->query("INSERT INTO meta (key, value) VALUES (?, 'v')", {"k" + std::to_string(i)});
+  owner->endOp(true);
+  t.join();
+  EXPECT_EQ(served.host->owner(), "remote:" + waiter->session);
+  waiter->endOp(true);
+  EXPECT_EQ(served.count("SELECT count(*) FROM meta WHERE key LIKE 'k_'"), 5);
+}

@@ -1,0 +1,63 @@
+// Runs the engine's store tests on remote stores. This file counts only in
+// kit_remote_tests (BC_REMOTE_STORES), built from the store and stock test
+// files as they are, with the linker told to send their calls of
+// Store::create to remoteCreate below (-Wl,--wrap). A store made in memory
+// then lives behind a sharing server on loopback, and the test talks to it
+// through a RemoteDB; stores made from files stay local.
+
+#ifdef BC_REMOTE_STORES
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "kit/share/RemoteDB.h"
+#include "kit/share/Share.h"
+#include "kit/share/ShareHost.h"
+#include "kit/share/ShareServer.h"
+#include "kit/store/Store.h"
+
+#define BC_CREATE_SYMBOL "_ZN2bc5Store6createERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEES8_S8_"
+
+namespace bc::test {
+
+std::shared_ptr<Store> realCreate(const std::string& path, const std::string& who, const std::string& company)
+    __asm__("__real_" BC_CREATE_SYMBOL);
+std::shared_ptr<Store> remoteCreate(const std::string& path, const std::string& who, const std::string& company)
+    __asm__("__wrap_" BC_CREATE_SYMBOL);
+
+namespace {
+
+// A remote connection that keeps its server (and through it the host and
+// the store file) for as long as it lives.
+class ServedRemoteDB : public RemoteDB {
+public:
+  ServedRemoteDB(std::unique_ptr<ShareServer> server, const std::string& key)
+      : RemoteDB("127.0.0.1:" + std::to_string(server->port()), key), server_(std::move(server)) {}
+
+private:
+  std::unique_ptr<ShareServer> server_;
+};
+
+} // namespace
+
+std::shared_ptr<Store> remoteCreate(const std::string& path, const std::string& who, const std::string& company) {
+  auto made = realCreate(path, who, company);
+  if (path != ":memory:") return made;
+  auto host = std::make_shared<ShareHost>(std::dynamic_pointer_cast<SQLite>(made->db));
+  const std::string key = Share::newKey();
+  auto db = std::make_shared<ServedRemoteDB>(std::make_unique<ShareServer>(host, key, 0), key);
+  return Store::on(db, who);
+}
+
+} // namespace bc::test
+
+// The wiring itself: a store made in memory is a remote one, one from a file is not.
+TEST(RemoteStores, InMemoryStoresAreServed) {
+  auto remote = bc::Store::create(":memory:", "ann", "Acme");
+  ASSERT_NE(dynamic_cast<bc::RemoteDB*>(remote->db.get()), nullptr);
+  EXPECT_EQ(remote->company(), "Acme");
+}
+
+#endif
