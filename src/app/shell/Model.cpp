@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "kit/base/Number.h"
 #include "kit/base/Words.h"
+#include "kit/share/Share.h"
 
 namespace bc::app {
 
@@ -47,7 +49,10 @@ Model::Model(QObject* parent) : QObject(parent) {
   }
   computeTexts();
 
-  // After construction, on the event loop: the first backup check.
+  // After construction, on the event loop, in this order: sharing when
+  // "ui.json" has it on, then the first backup check.
+  if (settings.share && settings.share->on)
+    QMetaObject::invokeMethod(this, [this] { startSharing(); }, Qt::QueuedConnection);
   QMetaObject::invokeMethod(this, [this] { backupIfDue(false); }, Qt::QueuedConnection);
 }
 
@@ -135,6 +140,10 @@ bool Model::attempt(const std::function<void()>& change) {
 std::string Model::say(const std::exception_ptr& error) {
   try {
     std::rethrow_exception(error);
+  } catch (const Share::Busy&) {
+    return Words::t("share_busy");
+  } catch (const Share::KeyWrong&) {
+    return Words::t("share_key_wrong");
   } catch (const std::exception& e) {
     return e.what();
   } catch (...) {
@@ -173,10 +182,16 @@ void Model::computeTexts() {
   } catch (...) {
     company_.reset();
   }
-  if (joined_)
+  placeLabel_ = path_;
+  if (joined_) {
     placeLabel_ = Words::t("join_joined", {{"company", company_.value_or("")}, {"address", *joined_}});
-  else
-    placeLabel_ = path_;
+  } else if (server_) {
+    const auto addresses = Share::addresses();
+    if (!addresses.empty())
+      placeLabel_ = path_ + " \u00B7 " +
+                    Words::t("share_sharing", {{"address", addresses.front() + ":" +
+                                                               Number::integer(UISettings::shareSettings().port)}});
+  }
 }
 
 } // namespace bc::app

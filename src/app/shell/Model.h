@@ -101,6 +101,22 @@ public:
   // Applies and stores the appearance; version stays.
   void setStyle(const Style& style);
 
+  // ---- Sharing and joining ----------------------------------------------------
+
+  // Serves the open local store to other machines with the key and port of
+  // "ui.json" and turns "on" there; nothing while joined or sharing. A
+  // failure (the port taken) is said in problem() and leaves the local store.
+  void startSharing();
+  // Stops serving, turns "on" off and opens the local file again.
+  void stopSharing();
+  // A new sharing key in "ui.json"; a running server restarts with it.
+  void newKey();
+  // Uses the store another machine shares, after its hello. Sharing stops
+  // first. A refused key or a host that does not answer is said in problem().
+  void join(const std::string& address, const std::string& key);
+  // Back to the local store open before joining (the example when there is none).
+  void leave();
+
   // ---- Titles and backups ---------------------------------------------------
 
   // The main window's subtitle, computed when version changes.

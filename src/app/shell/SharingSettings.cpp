@@ -13,6 +13,7 @@
 #include "app/widgets/Ui.h"
 #include "kit/base/Number.h"
 #include "kit/base/Text.h"
+#include "kit/share/Share.h"
 
 namespace bc::app {
 
@@ -74,6 +75,21 @@ SharingSettings::SharingSettings(Model& model, QWidget* parent) : SettingsTab(mo
   fields->addLayout(goRow);
   column->addWidget(joinFields_);
 
+  // clicked, not toggled: only the user's own click starts or stops sharing.
+  connect(share_, &QCheckBox::clicked, this, [this](bool on) {
+    if (on)
+      this->model().startSharing();
+    else
+      this->model().stopSharing();
+    // A failed start leaves sharing off: the box shows what is.
+    share_->setChecked(this->model().sharingOn());
+  });
+  connect(newKey_, &QPushButton::clicked, this, [this] { this->model().newKey(); });
+  connect(join_, &QPushButton::clicked, this, [this] {
+    if (!join_->isEnabled()) return;
+    this->model().join(address_->text().toStdString(), joinKey_->text().toStdString());
+  });
+  connect(leave_, &QPushButton::clicked, this, [this] { this->model().leave(); });
   connect(address_, &QLineEdit::textChanged, this, &SharingSettings::updateJoin);
   connect(joinKey_, &QLineEdit::textChanged, this, &SharingSettings::updateJoin);
   connect(&model, &Model::joinedChanged, this, &SharingSettings::scheduleRefresh);
@@ -105,6 +121,14 @@ void SharingSettings::refresh() {
   key_->setText(Ui::text(share.key));
   share_->setChecked(model().sharingOn());
   share_->setEnabled(!model().joined());
+  const auto addresses = Share::addresses();
+  if (addresses.empty()) {
+    addresses_->setText(word("share_no_address"));
+    Styles::tone(addresses_, Styles::Tone::secondary);
+  } else {
+    addresses_->setText(word("share_join_with", {{"address", addressesText(addresses, share.port)}}));
+    Styles::tone(addresses_, Styles::Tone::primary);
+  }
 
   const auto& joined = model().joined();
   joinedRow_->setVisible(joined.has_value());

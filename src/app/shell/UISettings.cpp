@@ -1,14 +1,12 @@
 #include "app/shell/UISettings.h"
 
-#include <sys/random.h>
-
 #include <QStandardPaths>
-#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
 
 #include "app/shell/SettingsFile.h"
+#include "kit/share/Share.h"
 
 namespace bc::app {
 
@@ -146,26 +144,6 @@ ShareSettings UISettings::shareSettings() {
   return *s.share;
 }
 
-std::string newShareKey() {
-  static constexpr char alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
-  unsigned char random[16];
-  size_t got = 0;
-  while (got < sizeof random) {
-    ssize_t n = ::getrandom(random + got, sizeof random - got, 0);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      // No secure randomness means no key worth having.
-      std::abort();
-    }
-    got += size_t(n);
-  }
-  std::string key;
-  for (size_t i = 0; i < sizeof random; ++i) {
-    if (i > 0 && i % 4 == 0) key += '-';
-    // 32 letters: the low five bits of a random byte pick one without bias.
-    key += alphabet[random[i] & 31];
-  }
-  return key;
-}
+std::string newShareKey() { return Share::newKey(); }
 
 } // namespace bc::app

@@ -77,7 +77,7 @@ struct UISettings {
   Json::json encode() const;
 };
 
-// A new sharing key: four groups of four characters from
+// A new sharing key (Share::newKey): four groups of four characters from
 // "ABCDEFGHJKLMNPQRSTUVWXYZ23456789" joined by "-", from the system's
 // secure random source.
 std::string newShareKey();

@@ -5,10 +5,14 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 
 #include "SettingsFixture.h"
 #include "app/shell/SharingSettings.h"
 #include "app/widgets/ActionButton.h"
+#include "kit/base/Number.h"
+#include "kit/base/Words.h"
+#include "kit/share/Share.h"
 
 using namespace bc;
 using namespace bc::app;
@@ -67,6 +71,74 @@ TEST_F(SharingSettingsTest, TheLastHostFillsOnlyEmptyFields) {
   window.showTab("sharing");
   EXPECT_EQ(tab->addressField()->text(), "typed-host") << "typed text is kept";
   EXPECT_EQ(tab->joinKeyField()->text(), "WXYZ-2345-6789-ABCD") << "an emptied field is filled again";
+}
+
+TEST_F(SharingSettingsTest, TheCheckBoxSharesAndJoiningReplacesTheFields) {
+  const int64_t port = test::freePort();
+  UISettings settings;
+  settings.share = ShareSettings{false, "ABCD-EFGH-JKLM-NPQR", port};
+  settings.save();
+  auto* tab = show<SharingSettings>("sharing");
+  const auto addresses = Share::addresses();
+  if (addresses.empty())
+    EXPECT_EQ(tab->addressesLabel()->text().toStdString(), Words::t("share_no_address"));
+  else
+    EXPECT_EQ(tab->addressesLabel()->text().toStdString(),
+              Words::t("share_join_with", {{"address", SharingSettings::addressesText(addresses, port)}}));
+
+  tab->shareBox()->click();
+  test::pump();
+  EXPECT_TRUE(model.sharingOn());
+  EXPECT_TRUE(tab->shareBox()->isChecked());
+  EXPECT_TRUE(UISettings::load().share->on);
+  tab->shareBox()->click();
+  test::pump();
+  EXPECT_FALSE(model.sharingOn());
+  EXPECT_FALSE(UISettings::load().share->on);
+
+  // Another machine shares its store; this one joins it.
+  const std::string hostPath = makeStore("Host.brindlecove", "Host Works");
+  Model host(Store::open(hostPath, "ann"), hostPath);
+  host.startSharing();
+  ASSERT_TRUE(host.sharingOn());
+  tab->addressField()->setText(QString::fromStdString("127.0.0.1:" + Number::integer(port)));
+  tab->joinKeyField()->setText("ABCD-EFGH-JKLM-NPQR");
+  QTest::mouseClick(tab->joinButton(), Qt::LeftButton);
+  test::pump();
+  ASSERT_TRUE(model.joined());
+  EXPECT_FALSE(tab->joinFields()->isVisible());
+  EXPECT_TRUE(tab->joinedRow()->isVisible());
+  EXPECT_EQ(tab->joinedLabel()->text().toStdString(),
+            Words::t("join_joined", {{"company", "Host Works"}, {"address", *model.joined()}}));
+  EXPECT_FALSE(tab->shareBox()->isEnabled());
+
+  QTest::mouseClick(tab->leaveButton(), Qt::LeftButton);
+  test::pump();
+  EXPECT_FALSE(model.joined());
+  EXPECT_TRUE(tab->joinFields()->isVisible());
+  EXPECT_EQ(tab->joinKeyField()->text(), "ABCD-EFGH-JKLM-NPQR") << "the typed fields come back";
+  EXPECT_TRUE(tab->shareBox()->isEnabled());
+}
+
+TEST_F(SharingSettingsTest, AFailedJoinKeepsTheFields) {
+  auto* tab = show<SharingSettings>("sharing");
+  const std::string nowhere = "127.0.0.1:" + Number::integer(test::freePort());
+  tab->addressField()->setText(QString::fromStdString(nowhere));
+  tab->joinKeyField()->setText("ABCD-EFGH-JKLM-NPQR");
+  QTest::mouseClick(tab->joinButton(), Qt::LeftButton);
+  test::pump();
+  EXPECT_EQ(model.problem(), Words::t("share_cannot_reach", {{"address", nowhere}}));
+  EXPECT_TRUE(tab->joinFields()->isVisible());
+  EXPECT_EQ(tab->addressField()->text().toStdString(), nowhere);
+}
+
+TEST_F(SharingSettingsTest, ANewKeyIsShownAtOnce) {
+  auto* tab = show<SharingSettings>("sharing");
+  const QString before = tab->keyLabel()->text();
+  QTest::mouseClick(tab->newKeyButton(), Qt::LeftButton);
+  test::pump();
+  EXPECT_NE(tab->keyLabel()->text(), before);
+  EXPECT_EQ(tab->keyLabel()->text().toStdString(), UISettings::load().share->key);
 }
 
 TEST(SharingSettingsText, Addresses) {
