@@ -55,6 +55,8 @@ SettingsWindow::SettingsWindow(Model& model, QWidget* parent) : QWidget(parent, 
   for (int i = 0; i < tabs_->count(); ++i) {
     tabs_->setTabText(i, Ui::word({"settings_tabs", tabList[i].name}));
     tabs_->widget(i)->setObjectName(QString::fromLatin1(tabList[i].name));
+    // Every page on the window's colour, scrolling or not.
+    tabs_->widget(i)->setAutoFillBackground(true);
   }
   updateIcons();
   auto* layout = new QVBoxLayout(this);
