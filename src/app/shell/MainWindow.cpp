@@ -156,12 +156,11 @@ void MainWindow::changeEvent(QEvent* event) {
 }
 
 void MainWindow::showScreen() {
-  if (screen_) {
-    if (auto* dead = screen_.data(); dead) {
-      detail_->layout()->removeWidget(dead);
-      dead->hide();
-      dead->deleteLater();
-    }
+  // The screen left goes with everything typed or chosen on it.
+  if (ScreenBase* left = screen_.data()) {
+    detail_->layout()->removeWidget(left);
+    left->hide();
+    left->deleteLater();
   }
   ScreenBase* screen = ScreenFactory::make(model_.screen(), model_, detail_);
   screen->setObjectName("screen");
