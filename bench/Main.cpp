@@ -4,7 +4,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "Workshop.h"
+#include "kit/base/Memory.h"
 
 namespace {
 
@@ -66,11 +66,8 @@ std::string readable(double s) {
 } // namespace
 
 int main(int argc, char** argv) {
-  // Listing 50,000 parts allocates and frees tens of megabytes; by default
-  // glibc hands that back to the kernel each time and faults it in again on
-  // the next list, which doubles its cost. Keep it, as the program does.
-  mallopt(M_TRIM_THRESHOLD, 256 << 20);
-  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  // The program's own start-up setting, so the figures are the program's.
+  bc::Memory::tuneAllocator();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   bench::workshop();  // make or find the cached data before anything is timed

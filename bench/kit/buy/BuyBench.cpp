@@ -129,3 +129,15 @@ static void buyList(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(bc::Buy::buyList(s));
 }
 BENCHMARK(buyList)->Name("Buy/buyList/2000wants")->Unit(benchmark::kMillisecond);
+
+// The year for the books over all 10,000 orders (9,000 placed in the year,
+// the rest dated by the day they were made): both tables, the read-me and
+// one receipt listing per order, written into a folder beside the store.
+static void yearFolder(benchmark::State& state) {
+  auto& s = ordersStore();
+  const std::string parent = bench::workshop().folder + "/year-export";
+  fs::create_directories(parent);
+  for (auto _ : state) benchmark::DoNotOptimize(bc::Receive::yearFolder(s, "2025", parent));
+  fs::remove_all(parent);
+}
+BENCHMARK(yearFolder)->Name("Receive/yearFolder/10k")->Unit(benchmark::kMillisecond);

@@ -11,6 +11,14 @@ std::string shortest(double v) {
   return std::string(buf, r.ptr);
 }
 
+std::string positional(double v) {
+  if (!std::isfinite(v)) return shortest(v);
+  // The longest form is the smallest subnormal: "0.", 323 zeros and a 5.
+  char buf[400];
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+  return std::string(buf, r.ptr);
+}
+
 std::string integer(int64_t v) {
   char buf[32];
   auto r = std::to_chars(buf, buf + sizeof buf, v);

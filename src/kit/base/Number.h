@@ -12,6 +12,9 @@ namespace bc::Number {
 
 // The shortest text that reads back as the same double ("0.1", "1e+20").
 std::string shortest(double v);
+// The same digits written out in place, never with an exponent ("0.00001",
+// "100000000000000000000"); "inf", "-inf" and "nan" for the rest.
+std::string positional(double v);
 // A whole number in decimal digits.
 std::string integer(int64_t v);
 // A double from the whole text (an optional leading '-'; "inf"/"nan" refused).

@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "kit/base/Data.h"
+#include "kit/base/Files.h"
 #include "kit/base/Json.h"
 #include "kit/base/Number.h"
 #include "kit/base/Text.h"
@@ -183,18 +184,32 @@ std::string utf16(std::string_view bytes, bool littleEndian) {
   return text ? std::move(*text) : Text::validUTF8(bytes);
 }
 
-// UTF-16 without a byte order mark: text in an 8-bit encoding holds no zero
-// bytes, while UTF-16 of Latin text has one in nearly every other byte. The
-// side the zeros fall on gives the byte order.
+// UTF-16 without a byte order mark: UTF-16 of Latin text has a zero byte on
+// the same side of at least every other byte pair and almost never one on
+// the other side; the side gives the byte order. Text in an 8-bit encoding
+// holds no zeros or a stray one, which must not make it UTF-16 (a file of
+// ASCII in UTF-16 is valid UTF-8 as well, so this is asked first).
 std::optional<bool> unmarkedUTF16(std::string_view bytes) {
   if (bytes.size() < 2 || bytes.find('\0') == std::string_view::npos) return std::nullopt;
-  size_t even = 0, odd = 0;
-  for (size_t i = 0; i < bytes.size(); ++i)
-    if (bytes[i] == '\0') ++(i % 2 ? odd : even);
-  const size_t units = bytes.size() / 2;
-  if (odd >= 2 * even && odd * 8 >= units) return true;
-  if (even >= 2 * odd && even * 8 >= units) return false;
+  const size_t pairs = bytes.size() / 2;
+  size_t first = 0, second = 0;  // zeros in the first and in the second byte of a pair
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    first += bytes[i] == '\0';
+    second += bytes[i + 1] == '\0';
+  }
+  // Two zeros at least: in a few bytes of text one stray zero is half the pairs.
+  auto fills = [&](size_t zeros) { return zeros >= 2 && zeros * 2 >= pairs; };
+  auto rare = [&](size_t zeros) { return zeros * 16 <= pairs; };
+  if (fills(second) && rare(first)) return true;   // little-endian: high bytes second
+  if (fills(first) && rare(second)) return false;  // big-endian
   return std::nullopt;
+}
+
+// A zero byte (U+0000) ends a text where the store reads it; it becomes
+// U+FFFD like any damaged byte, so names never lose their tails.
+std::string withoutNUL(std::string text) {
+  if (text.find('\0') == std::string::npos) return text;
+  return Text::replaceAll(text, std::string_view("\0", 1), "\xEF\xBF\xBD");
 }
 
 bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
@@ -202,17 +217,9 @@ bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0
 } // namespace
 
 std::optional<std::string> readText(const std::filesystem::path& path) {
-  std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!f) return std::nullopt;
-  std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    size_t n = std::fread(buffer, 1, sizeof buffer, f.get());
-    bytes.append(buffer, n);
-    if (n < sizeof buffer) break;
-  }
-  if (std::ferror(f.get())) return std::nullopt;
-  return decode(bytes);
+  auto bytes = Files::read(path);
+  if (!bytes) return std::nullopt;
+  return decode(*bytes);
 }
 
 std::string decode(std::string_view bytes) {
@@ -220,13 +227,13 @@ std::string decode(std::string_view bytes) {
     bytes.remove_prefix(3);
   } else if (startsWith(bytes, "\xFF\xFE") || startsWith(bytes, "\xFE\xFF")) {
     bool little = bytes[0] == '\xFF';
-    return utf16(bytes.substr(2), little);
+    return withoutNUL(utf16(bytes.substr(2), little));
   } else if (auto little = unmarkedUTF16(bytes)) {
-    return utf16(bytes, *little);
+    return withoutNUL(utf16(bytes, *little));
   }
-  if (Text::isValidUTF8(bytes)) return std::string(bytes);
-  if (auto text = convert(bytes, "windows-1252", false)) return std::move(*text);
-  return Text::validUTF8(bytes);
+  if (Text::isValidUTF8(bytes)) return withoutNUL(std::string(bytes));
+  if (auto text = convert(bytes, "windows-1252", false)) return withoutNUL(std::move(*text));
+  return withoutNUL(Text::validUTF8(bytes));
 }
 
 std::string decode(const std::vector<uint8_t>& bytes) {
@@ -274,7 +281,7 @@ Rows readCSV(std::string_view text) {
   // its first line ends at the first CR or LF either way.
   const char delim = delimiter(text.substr(0, text.find_first_of("\r\n")));
   bool special[256] = {};
-  for (char c : {'"', '\r', '\n', delim}) special[static_cast<unsigned char>(c)] = true;
+  for (char c : {'"', '\r', '\n', '\0', delim}) special[static_cast<unsigned char>(c)] = true;
 
   Rows table;
   Row row;
@@ -298,12 +305,16 @@ Rows readCSV(std::string_view text) {
     // Copy the run of ordinary characters in one piece.
     size_t start = i;
     if (quoted)
-      while (i < n && text[i] != '"' && text[i] != '\r') ++i;
+      while (i < n && text[i] != '"' && text[i] != '\r' && text[i] != '\0') ++i;
     else
       while (i < n && !special[static_cast<unsigned char>(text[i])]) ++i;
     field.append(text.data() + start, i - start);
     if (i == n) break;
     char c = text[i++];
+    if (c == '\0') {
+      field += "\xEF\xBF\xBD";  // as decode() replaces it
+      continue;
+    }
     bool lineEnd = c == '\r' || c == '\n';
     if (c == '\r' && i < n && text[i] == '\n') ++i;
     if (quoted) {
@@ -443,13 +454,7 @@ std::pair<std::optional<double>, bool> readNumber(std::string_view input) {
 
 std::string squash(std::string_view text) {
   std::string out;
-  bool ascii = true;
-  for (char c : text)
-    if (static_cast<unsigned char>(c) >= 0x80) {
-      ascii = false;
-      break;
-    }
-  if (ascii) {
+  if (Text::isASCII(text)) {
     out.reserve(text.size());
     for (char c : text) {
       if (c >= 'A' && c <= 'Z')

@@ -55,7 +55,8 @@ void reloadWords();
 std::optional<std::string> readText(const std::filesystem::path& path);
 
 // File bytes to UTF-8 text: UTF-8 (with or without its mark), UTF-16 by its
-// byte order mark, else Windows-1252. Never fails.
+// byte order mark or by its zero bytes, else Windows-1252. Zero bytes
+// (U+0000) come out as U+FFFD, like damaged bytes. Never fails.
 std::string decode(std::string_view bytes);
 std::string decode(const std::vector<uint8_t>& bytes);
 
@@ -63,7 +64,8 @@ std::string decode(const std::vector<uint8_t>& bytes);
 char delimiter(std::string_view text);
 
 // Splits delimited text into rows of fields. Quotes may hold delimiters and
-// line ends; rows of only empty or blank fields are dropped.
+// line ends; rows of only empty or blank fields are dropped. A U+0000 in the
+// text becomes U+FFFD, as decode() makes it.
 Rows readCSV(std::string_view text);
 
 // A typed quantity: its value (absent for empty text) and whether it was

@@ -56,10 +56,7 @@ bool isValidUTF8(std::string_view s) {
 }
 
 std::string validUTF8(std::string_view s) {
-  bool ascii = true;
-  for (char c : s)
-    if (static_cast<unsigned char>(c) >= 0x80) { ascii = false; break; }
-  if (ascii || isValidUTF8(s)) return std::string(s);
+  if (isASCII(s) || isValidUTF8(s)) return std::string(s);
   return fromCodePoints(codePoints(s));
 }
 
@@ -78,6 +75,7 @@ std::string utf8(const icu::UnicodeString& u) {
 } // namespace
 
 std::string lower(std::string_view s) {
+  if (isASCII(s)) return asciiLower(s);
   icu::UnicodeString u = unicode(s);
   u.toLower(icu::Locale::getRoot());
   return utf8(u);
@@ -124,6 +122,14 @@ bool isLetterOrNumeric(char32_t c) { return isLetter(c) || isNumeric(c); }
 
 bool isWhitespace(char32_t c) { return u_hasBinaryProperty(UChar32(c), UCHAR_WHITE_SPACE); }
 
+bool isBlank(char32_t c) { return c == U'\t' || u_charType(UChar32(c)) == U_SPACE_SEPARATOR; }
+
+bool isASCII(std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
 std::u16string toUTF16(std::string_view s) {
   icu::UnicodeString u = unicode(s);
   return std::u16string(reinterpret_cast<const char16_t*>(u.getBuffer()), size_t(u.length()));
@@ -153,12 +159,14 @@ std::vector<std::string> graphemes(std::string_view s) {
 
 size_t graphemeCount(std::string_view s) { return graphemes(s).size(); }
 
-std::string trimBlanks(std::string_view s) {
+std::string_view blankTrimmed(std::string_view s) {
   size_t a = 0, b = s.size();
   while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
   while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t')) --b;
-  return std::string(s.substr(a, b - a));
+  return s.substr(a, b - a);
 }
+
+std::string trimBlanks(std::string_view s) { return std::string(blankTrimmed(s)); }
 
 std::string trimWhitespace(std::string_view s) {
   std::u32string cps = codePoints(s);
@@ -170,13 +178,19 @@ std::string trimWhitespace(std::string_view s) {
 }
 
 std::string trimSpaces(std::string_view s) {
-  auto blank = [](char32_t c) { return c == U'\t' || u_charType(UChar32(c)) == U_SPACE_SEPARATOR; };
   std::u32string cps = codePoints(s);
   size_t a = 0, b = cps.size();
-  while (a < b && blank(cps[a])) ++a;
-  while (b > a && blank(cps[b - 1])) --b;
+  while (a < b && isBlank(cps[a])) ++a;
+  while (b > a && isBlank(cps[b - 1])) --b;
   if (a == 0 && b == cps.size() && isValidUTF8(s)) return std::string(s);
   return fromCodePoints(std::u32string_view(cps).substr(a, b - a));
+}
+
+bool isASCIIDigits(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
 }
 
 std::vector<std::string> split(std::string_view s, char separator) {

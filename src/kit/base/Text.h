@@ -2,9 +2,11 @@
 // Unicode text helpers on ICU with the root locale, written once for the
 // whole engine. Text is UTF-8 throughout.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace bc::Text {
@@ -14,6 +16,7 @@ std::string validUTF8(std::string_view s);
 bool isValidUTF8(std::string_view s);
 
 // Full Unicode lower-casing (root locale): "ẞ" becomes "ß", "İ" becomes "i̇".
+// Plain ASCII text skips ICU (lowering A-Z is all it would do).
 std::string lower(std::string_view s);
 // Full Unicode upper-casing (root locale).
 std::string upper(std::string_view s);
@@ -32,6 +35,10 @@ bool isNumeric(char32_t c);
 bool isLetterOrNumeric(char32_t c);
 // White space by the Unicode White_Space property (line breaks included).
 bool isWhitespace(char32_t c);
+// A blank: the tab or a Unicode space separator (not a line break).
+bool isBlank(char32_t c);
+// Every byte below 0x80.
+bool isASCII(std::string_view s);
 
 // The code points of a text (invalid sequences become U+FFFD).
 std::u32string codePoints(std::string_view s);
@@ -48,10 +55,15 @@ size_t graphemeCount(std::string_view s);
 
 // Without leading and trailing spaces and tabs (line breaks stay).
 std::string trimBlanks(std::string_view s);
+// The same without a copy: the part of s between its blanks.
+std::string_view blankTrimmed(std::string_view s);
 // Without leading and trailing white space and line breaks (Unicode White_Space).
 std::string trimWhitespace(std::string_view s);
 // Without leading and trailing tabs and Unicode space separators (line breaks stay).
 std::string trimSpaces(std::string_view s);
+
+// Non-empty and nothing but the ASCII digits 0 to 9.
+bool isASCIIDigits(std::string_view s);
 
 // Splits on one separator character; empty pieces are kept.
 std::vector<std::string> split(std::string_view s, char separator);
@@ -59,5 +71,30 @@ std::string join(const std::vector<std::string>& parts, std::string_view separat
 
 // Replaces every occurrence of from by to.
 std::string replaceAll(std::string_view s, std::string_view from, std::string_view to);
+
+// The positions 0..n-1 ordered stably by lower-cased name (lower() of
+// name(i)), compared by code point (the byte order of UTF-8) with no locale
+// rules; equal lower-cased names keep their order. Each name is lowered once.
+template <typename Name>
+std::vector<size_t> orderByLoweredName(size_t n, Name name) {
+  std::vector<std::pair<std::string, size_t>> keys;
+  keys.reserve(n);
+  for (size_t i = 0; i < n; ++i) keys.emplace_back(lower(name(i)), i);
+  std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<size_t> order;
+  order.reserve(n);
+  for (const auto& k : keys) order.push_back(k.second);
+  return order;
+}
+
+// Sorts items stably by the lower-cased text name(item) gives, as above.
+template <typename T, typename Name>
+void sortByLoweredName(std::vector<T>& items, Name name) {
+  auto order = orderByLoweredName(items.size(), [&](size_t i) -> std::string_view { return name(items[i]); });
+  std::vector<T> sorted;
+  sorted.reserve(items.size());
+  for (size_t i : order) sorted.push_back(std::move(items[i]));
+  items = std::move(sorted);
+}
 
 } // namespace bc::Text

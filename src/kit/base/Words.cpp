@@ -103,7 +103,9 @@ std::string number(double v) {
     auto r = std::to_chars(buf, buf + sizeof buf, int64_t(v));  // minus zero becomes 0
     return std::string(buf, r.ptr);
   }
-  return Number::shortest(v);
+  // Digits in place, never an exponent: a quantity shown is typed back in
+  // as it reads, and typed quantities have no exponent.
+  return Number::positional(v);
 }
 
 std::string qtyText(std::optional<double> qty, bool about, const std::string& unit) {

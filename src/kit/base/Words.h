@@ -39,7 +39,8 @@ std::string t(const Path& path, const Fill& fill = {});
 std::map<std::string, std::string> group(const std::string& key);
 
 // Whole numbers below 1e15 without decimals ("3", "-12", "0" for minus zero);
-// everything else in the shortest form that reads back ("2.5", "1e+15").
+// every other finite number in the shortest digits that read back, written
+// out without an exponent ("2.5", "0.00001", "1000000000000000").
 std::string number(double v);
 
 // A quantity for display: "not counted" when absent, otherwise the number,

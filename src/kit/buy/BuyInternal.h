@@ -23,6 +23,14 @@ namespace bc::BuyInternal {
 // no further pack: 0.1 + 0.2 pieces in packs of 0.1 are 3 packs.
 inline constexpr double packAllowance = 1e-9;
 
+// Rounds to a number of decimal places, halves away from zero: the value
+// times 10^places, rounded to a whole number, divided again.
+inline double roundTo(double v, int places) {
+  double scale = 1;
+  for (int i = 0; i < places; ++i) scale *= 10;  // exact up to 10^22
+  return std::round(v * scale) / scale;
+}
+
 inline Store::Key keyOf(int64_t id) { return {{"id", id}}; }
 
 // The row of table with that id; throws "No <what> with id N" without one.

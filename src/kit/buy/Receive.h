@@ -1,7 +1,8 @@
 #pragma once
 // Receiving: how far order lines and orders have come, what one piece of each
 // line cost, receiving arrived goods into lots at places (raising the stock
-// there), closing the rest of a line, and the lots of a part.
+// there), closing the rest of a line, the lots of a part, the files kept with
+// an order (receipts), and a year of orders written out for the books.
 //
 // Conventions as in Buy.h: the caller's thread, one StoreOperation around
 // every write of more than one statement, every row written logged with its
@@ -11,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kit/buy/Buy.h"
@@ -58,6 +60,15 @@ struct PartCosts {
   std::optional<double> last;
   std::optional<double> average;
   bool operator==(const PartCosts&) const = default;
+};
+
+// One live receipt of an order (its bytes are read on demand only).
+struct ReceiptRow {
+  int64_t id = 0;
+  std::string name;   // the file name as attached
+  std::string kind;   // "pdf", "photo", "email" or "file"
+  std::string added;  // UTC "yyyy-MM-ddTHH:mm:ssZ"
+  bool operator==(const ReceiptRow&) const = default;
 };
 
 // Cost per piece by order line id; absent where none can be worked out.
@@ -131,6 +142,43 @@ void closeRest(Store& store, int64_t line);
 
 // The part's live lots, by received date text, then id; used-up ones included.
 std::vector<LotRow> lotsFor(Store& store, int64_t part);
+
+// ---- Receipts ----------------------------------------------------------------------
+
+// Stores a file with an order and returns the receipt's id. The history
+// records its id, order, name and kind, never the bytes. Nothing is checked.
+int64_t attach(Store& store, int64_t order, const std::string& name, const Bytes& data);
+
+// The kind by the lower-cased extension of the file name: "pdf"; "photo" for
+// png, jpg, jpeg, heic, gif, webp, tif and tiff; "email" for eml and msg;
+// "file" for any other or none.
+std::string kindOf(const std::string& name);
+
+// The order's live receipts, ascending by id.
+std::vector<ReceiptRow> receipts(Store& store, int64_t order);
+
+// A receipt's bytes (also of a gone one); empty without a row or bytes.
+Bytes receiptData(Store& store, int64_t receipt);
+
+// ---- The year for the books -----------------------------------------------------------
+
+// Writes the year's live orders (by placed date, else by the UTC day they were
+// made) into the folder "<company> <year>" under parent: "orders.csv",
+// "totals-by-vendor.csv", "README.txt" and the orders' receipts in
+// "receipts". Files are written whole through temporary files; other entries
+// of the folder stay. Returns the folder's path. Throws database and file
+// system errors; the tables are written last, after every receipt.
+// Every name written is the safe form with control characters as "-",
+// shortened to 255 bytes keeping its extension; a folder name that would be
+// empty or only dots is "Brindlecove", a receipt's "receipt".
+std::string yearFolder(Store& store, const std::string& year, const std::string& parent);
+
+// One comma-separated line ending in "\n": a field holding a comma, a double
+// quote, a line feed or a carriage return is quoted, its quotes doubled.
+std::string csv(const std::vector<std::string>& fields);
+
+// "/", "\" and ":" as "-", and no blanks (tabs, Unicode spaces) at either end.
+std::string safe(std::string_view text);
 
 } // namespace Receive
 } // namespace bc

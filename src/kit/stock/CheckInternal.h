@@ -1,6 +1,6 @@
 #pragma once
 // Helpers shared by the Check sources: patterns compiled once and matched
-// case-sensitively on ICU, and blanks (tab and the Unicode space separators).
+// case-sensitively on ICU.
 
 #include <memory>
 #include <optional>
@@ -8,31 +8,17 @@
 #include <string_view>
 #include <vector>
 
-#include <unicode/regex.h>
+#include "kit/base/Pattern.h"
 
 namespace bc::Check {
 
-// A compiled pattern; matching from several threads at once is safe.
-class Pattern {
-public:
-  // Throws SQLError when the text is no valid pattern.
-  explicit Pattern(std::string_view text);
-  // The first match anywhere in the text: the whole match, then each group
-  // (a group that took no part gives the empty text); absent without a match.
-  std::optional<std::vector<std::string>> groups(std::string_view text) const;
-
-private:
-  std::unique_ptr<icu::RegexPattern> pattern_;
-};
+// Patterns compiled once and matched case-sensitively on ICU.
+using Pattern = bc::Pattern;
 
 // The first match of a pattern in a text, as Pattern::groups.
 inline std::optional<std::vector<std::string>> groups(const Pattern& pattern, std::string_view text) {
   return pattern.groups(text);
 }
 
-// Tab or a Unicode space separator.
-bool isBlankChar(char32_t c);
-// The text without blanks at both ends.
-std::string trimBlanksOfLine(std::string_view s);
 
 } // namespace bc::Check

@@ -21,7 +21,7 @@ std::vector<std::string> tokens(std::string_view line) {
   std::vector<std::string> out;
   std::u32string word;
   for (char32_t c : Text::codePoints(line)) {
-    if (c == U',' || isBlankChar(c)) {
+    if (c == U',' || Text::isBlank(c)) {
       if (!word.empty()) out.push_back(Text::fromCodePoints(word));
       word.clear();
     } else {
@@ -98,7 +98,7 @@ std::vector<Line> linesFromTable(const std::vector<std::vector<std::string>>& ro
       auto it = mapping.find(header[i]);
       if (it == mapping.end()) continue;
       const std::string& role = it->second;
-      std::string cell = trimBlanksOfLine(cells[i]);
+      std::string cell = Text::trimSpaces(cells[i]);
       if (role == "reference") line.refs = cell;
       else if (role == "name") line.name = cell;
       else if (role == "value") line.value = cell;
@@ -144,7 +144,7 @@ std::string nicknameText(const Line& line) {
   if (!line.mpn.empty()) return line.mpn;
   if (!line.name.empty()) return line.name;
   if (line.value.empty()) return "";
-  return trimBlanksOfLine(line.value + " " + package(line.package));
+  return Text::trimSpaces(line.value + " " + package(line.package));
 }
 
 std::vector<std::string> lineKeys(const Line& line) {
@@ -158,11 +158,6 @@ std::vector<std::string> lineKeys(const Line& line) {
   return keys;
 }
 
-bool isDigits(std::string_view text) {
-  if (text.empty()) return false;
-  for (char c : text)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
+bool isDigits(std::string_view text) { return Text::isASCIIDigits(text); }
 
 } // namespace bc::Check

@@ -16,15 +16,7 @@
 namespace bc::Check {
 namespace {
 
-bool isASCII(std::string_view s) {
-  for (char c : s)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
-}
-
 using Table::squash;
-
-std::string lowerName(std::string_view s) { return isASCII(s) ? Text::asciiLower(s) : Text::lower(s); }
 
 // One live part as the matcher sees it: its row of the parts query and the
 // matching forms of its name and part number.
@@ -51,14 +43,11 @@ class Matcher {
 public:
   explicit Matcher(Store& store)
       : store_(store), rows_(store.db->query("SELECT id, name, mpn, value, package FROM parts WHERE gone = 0")) {
-    std::vector<std::pair<std::string, size_t>> order;
-    order.reserve(rows_.size());
-    for (size_t i = 0; i < rows_.size(); ++i) order.emplace_back(lowerName(rows_[i]["name"].textView()), i);
-    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    auto order = Text::orderByLoweredName(rows_.size(), [&](size_t i) { return rows_[i]["name"].textView(); });
 
     parts_.reserve(rows_.size());
     indexOf_.reserve(rows_.size());
-    for (const auto& [key, i] : order) {
+    for (size_t i : order) {
       const SQLRow& r = rows_[i];
       parts_.push_back({r["id"].int_().value_or(0), i, squash(r["name"].textView()), squash(r["mpn"].textView())});
     }
@@ -126,7 +115,7 @@ public:
     if (guesses.empty()) {
       std::string key = squash(line.name.empty() ? line.value : line.name);
       // Three characters, counted as a reader sees them (a letter with its vowel sign is one).
-      if (key.size() >= 3 && (isASCII(key) ? key.size() : Text::graphemeCount(key)) >= 3)
+      if (key.size() >= 3 && (Text::isASCII(key) ? key.size() : Text::graphemeCount(key)) >= 3)
         guesses = namesContaining(key);
     }
     if (guesses.empty()) return Match{std::nullopt, "none", {}};
@@ -287,7 +276,7 @@ CheckOutcome run(Store& store, const std::vector<Line>& lines, double boards,
       int64_t refs = 0;
       bool inRef = false;
       for (char32_t c : Text::codePoints(line.refs)) {
-        bool separator = c == U',' || c == U';' || isBlankChar(c);
+        bool separator = c == U',' || c == U';' || Text::isBlank(c);
         if (!separator && !inRef) ++refs;
         inRef = !separator;
       }

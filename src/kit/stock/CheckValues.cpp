@@ -4,8 +4,6 @@
 #include <cmath>
 #include <mutex>
 
-#include <unicode/uchar.h>
-
 #include "kit/stock/Check.h"
 #include "kit/stock/CheckInternal.h"
 #include "kit/base/Data.h"
@@ -16,56 +14,9 @@
 
 namespace bc::Check {
 
-// ---- Patterns
-
-Pattern::Pattern(std::string_view text) {
-  UErrorCode status = U_ZERO_ERROR;
-  UParseError where;
-  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), int32_t(text.size())));
-  pattern_.reset(icu::RegexPattern::compile(u, 0, where, status));
-  if (U_FAILURE(status) || !pattern_) throw SQLError("Bad pattern " + std::string(text));
-}
-
-std::optional<std::vector<std::string>> Pattern::groups(std::string_view text) const {
-  UErrorCode status = U_ZERO_ERROR;
-  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), int32_t(text.size())));
-  // A matcher of its own per call: the compiled pattern is shared and only read.
-  std::unique_ptr<icu::RegexMatcher> m(pattern_->matcher(u, status));
-  if (U_FAILURE(status) || !m->find(status) || U_FAILURE(status)) return std::nullopt;
-  std::vector<std::string> out;
-  int32_t count = m->groupCount();
-  out.reserve(size_t(count) + 1);
-  for (int32_t i = 0; i <= count; ++i) {
-    std::string s;
-    if (m->start(i, status) >= 0) m->group(i, status).toUTF8String(s);
-    out.push_back(std::move(s));
-  }
-  if (U_FAILURE(status)) return std::nullopt;
-  return out;
-}
-
 // ---- Values
 
 namespace {
-
-// Tab and every Unicode space separator.
-bool isBlank(char32_t c) { return c == U'\t' || u_charType(UChar32(c)) == U_SPACE_SEPARATOR; }
-
-std::string trimBlankChars(std::string_view s) {
-  std::u32string cps = Text::codePoints(s);
-  size_t b = 0, e = cps.size();
-  while (b < e && isBlank(cps[b])) ++b;
-  while (e > b && isBlank(cps[e - 1])) --e;
-  if (b == 0 && e == cps.size()) return std::string(s);
-  return Text::fromCodePoints(std::u32string_view(cps).substr(b, e - b));
-}
-
-bool asciiDigits(std::string_view s) {
-  if (s.empty()) return false;
-  for (char c : s)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
 
 // A number that overflowed with its prefix reads as nothing: an infinite
 // value would be "the same" as every finite one.
@@ -91,8 +42,6 @@ const Pattern& refPattern() {
 
 } // namespace
 
-std::string trimBlanksOfLine(std::string_view s) { return trimBlankChars(s); }
-bool isBlankChar(char32_t c) { return isBlank(c); }
 
 const std::map<std::string, double>& prefix() {
   static const std::map<std::string, double> table = {{"p", 1e-12}, {"n", 1e-9}, {"u", 1e-6}, {"m", 1e-3}, {"k", 1e3},
@@ -101,7 +50,7 @@ const std::map<std::string, double>& prefix() {
 }
 
 std::optional<ReadValue> value(std::string_view text, const std::optional<std::string>& hint) {
-  std::string s = trimBlankChars(text);
+  std::string s = Text::trimSpaces(text);
   s = Text::replaceAll(s, "\u00B5", "u");
   s = Text::replaceAll(s, "\u03BC", "u");
   s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
@@ -116,7 +65,7 @@ std::optional<ReadValue> value(std::string_view text, const std::optional<std::s
     return readValue(hint, *number * prefix().at(letter));
   }
 
-  if (hint && *hint == "farad" && s.size() == 3 && asciiDigits(s)) {
+  if (hint && *hint == "farad" && s.size() == 3 && Text::isASCIIDigits(s)) {
     double d = double((s[0] - '0') * 10 + (s[1] - '0'));
     double scale = 1;
     for (int e = s[2] - '0'; e > 0; --e) scale *= 10;

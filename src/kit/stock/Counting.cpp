@@ -17,13 +17,6 @@ std::string CountItem::id() const { return Number::integer(part) + "-" + Number:
 namespace Counting {
 namespace {
 
-bool asciiDigits(std::string_view s) {
-  if (s.empty()) return false;
-  for (char c : s)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
 // The fields of an entry that come from its stock row.
 void fillStock(CountItem& item, const SQLValue& qty, const SQLValue& about, const SQLValue& counted) {
   item.qty = qty.double_();
@@ -179,7 +172,7 @@ std::optional<Scan> parseScan(std::string_view text) {
   else
     return std::nullopt;
   std::string_view digits = std::string_view(code).substr(5);
-  if (!asciiDigits(digits)) return std::nullopt;
+  if (!Text::isASCIIDigits(digits)) return std::nullopt;
   int64_t id = 0;
   auto r = std::from_chars(digits.data(), digits.data() + digits.size(), id);
   if (r.ec != std::errc() || r.ptr != digits.data() + digits.size()) return std::nullopt;
@@ -390,7 +383,7 @@ int64_t perWeek(Store& store) {
   if (text.empty()) return 5;
   std::string_view digits = text;
   if (digits.front() == '+' || digits.front() == '-') digits.remove_prefix(1);
-  if (!asciiDigits(digits)) return 5;
+  if (!Text::isASCIIDigits(digits)) return 5;
   auto v = Number::readInteger(text);
   if (!v) return 5;
   return std::max<int64_t>(*v, 1);

@@ -1,7 +1,5 @@
 #include "kit/stock/Kits.h"
 
-#include <unicode/uchar.h>
-
 #include <algorithm>
 #include <cmath>
 #include <tuple>
@@ -13,6 +11,7 @@
 #include "kit/base/Number.h"
 #include "kit/base/Text.h"
 #include "kit/base/Words.h"
+#include "kit/store/StoreWrites.h"
 
 namespace bc {
 
@@ -47,17 +46,6 @@ void requirePositive(double v, const char* what) {
 }
 
 Store::Key keyOf(int64_t id) { return {{"id", id}}; }
-
-// Sorts stably by a lower-cased name, each name lowered once.
-template <typename T, typename Name>
-void sortByName(std::vector<T>& items, Name name) {
-  std::vector<std::pair<std::string, T>> keyed;
-  keyed.reserve(items.size());
-  for (T& item : items) keyed.emplace_back(Text::lower(name(item)), std::move(item));
-  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  items.clear();
-  for (auto& k : keyed) items.push_back(std::move(k.second));
-}
 
 // The positions of the live places in tree order, read once when first
 // needed and shared by every take of one build.
@@ -110,6 +98,8 @@ TakeResult take(Store& store, TreeRank& rank, int64_t part, double qty, const st
                 std::optional<int64_t> build, std::optional<int64_t> place, const std::string& note) {
   // A count lowered by NaN would be stored as NULL, an infinite one as -inf.
   if (!std::isfinite(qty)) throw SQLError("The quantity to take must be a finite number");
+  // The lots, the counts and the takes rows land together or not at all.
+  StoreOperation op(store);
   TakeResult result;
   double remainder = qty;
   if (remainder > tolerance) {
@@ -137,7 +127,8 @@ TakeResult take(Store& store, TreeRank& rank, int64_t part, double qty, const st
       if (cover > tolerance) result.rows.push_back({at, std::nullopt, cover});
 
       bool about = stock[0]["about"].int_() != std::optional<int64_t>(0);
-      store.setCount(part, at, *count - here, about);
+      // The stock row was just read, so its part and place need no check.
+      StoreWrites::setCount(store, part, at, *count - here, about);
       remainder -= here;
     }
   }
@@ -149,6 +140,7 @@ TakeResult take(Store& store, TreeRank& rank, int64_t part, double qty, const st
     int64_t id = store.db->lastID();
     store.log("add", "takes", keyOf(id), std::nullopt, store.row("takes", "id = ?", {id}));
   }
+  op.commit();
   result.short_ = remainder > 0 ? remainder : 0;
   result.taken = qty - result.short_;
   return result;
@@ -169,19 +161,9 @@ double heldIn(const std::unordered_map<int64_t, double>& held, int64_t part) {
   return found == held.end() ? 0 : found->second;
 }
 
-// Blanks (space separators) and tabs at both ends; line breaks stay.
-std::string trimKitName(std::string_view name) {
-  std::u32string cps = Text::codePoints(name);
-  auto blank = [](char32_t c) { return c == U'\t' || u_charType(UChar32(c)) == U_SPACE_SEPARATOR; };
-  size_t a = 0, b = cps.size();
-  while (a < b && blank(cps[a])) ++a;
-  while (b > a && blank(cps[b - 1])) --b;
-  if (a == 0 && b == cps.size() && Text::isValidUTF8(name)) return std::string(name);
-  return Text::fromCodePoints(std::u32string_view(cps).substr(a, b - a));
-}
-
 // Writes a build's status (and a changed count) in one logged change.
 void writeBuild(Store& store, int64_t build, const std::string& status, std::optional<double> count) {
+  StoreOperation op(store);
   auto before = store.row("builds", "id = ?", {build});
   if (!before) throw SQLError("No build " + Number::integer(build));
   if (count)
@@ -190,6 +172,7 @@ void writeBuild(Store& store, int64_t build, const std::string& status, std::opt
   else
     store.db->query("UPDATE builds SET status = ?, done = ? WHERE id = ?", {status, Store::now(), build});
   store.log("change", "builds", keyOf(build), before, store.row("builds", "id = ?", {build}));
+  op.commit();
 }
 
 } // namespace
@@ -220,10 +203,18 @@ double move(Store& store, int64_t part, int64_t from, int64_t to, double qty) {
   if (!std::isfinite(qty)) throw SQLError("The quantity to move must be a finite number");
   // Moving onto the same place would change nothing.
   if (from == to) return 0;
+  // The lots and both counts land together or not at all.
+  StoreOperation op(store);
   auto stock = store.db->query("SELECT qty, about FROM stock WHERE part = ? AND place = ?", {part, from});
   double count = stock.empty() ? 0 : stock[0]["qty"].double_().value_or(0);
   double moved = std::min(count, qty);
-  if (!(moved > 0)) return 0;
+  if (!(moved > 0)) {
+    op.commit();
+    return 0;
+  }
+  // Only now, with something to move, and before anything is written: the
+  // destination must be a place (a gone one will do).
+  StoreWrites::requireRows(store, part, to);
 
   double still = moved;
   for (const OpenLot& lot : lotsIn(store, part, from)) {
@@ -246,17 +237,20 @@ double move(Store& store, int64_t part, int64_t from, int64_t to, double qty) {
   }
 
   bool about = stock[0]["about"].int_().value_or(0) != 0;
-  store.setCount(part, from, count - moved, about);
-  store.addCount(part, to, moved, false);
+  StoreWrites::setCount(store, part, from, count - moved, about);
+  StoreWrites::addCount(store, part, to, moved, false);
+  op.commit();
   return moved;
 }
 
 // ---- Kits and kit lines -------------------------------------------------------
 
 int64_t addKit(Store& store, const std::string& name) {
-  store.db->query("INSERT INTO kits (name) VALUES (?)", {trimKitName(name)});
+  StoreOperation op(store);
+  store.db->query("INSERT INTO kits (name) VALUES (?)", {Text::trimSpaces(name)});
   int64_t id = store.db->lastID();
   store.log("add", "kits", keyOf(id), std::nullopt, store.row("kits", "id = ?", {id}));
+  op.commit();
   return id;
 }
 
@@ -264,33 +258,39 @@ std::vector<KitRow> kits(Store& store) {
   std::vector<KitRow> out;
   for (const SQLRow& r : store.db->query("SELECT id, name FROM kits WHERE gone = 0"))
     out.push_back({idOf(r["id"], "kit"), r["name"].string()});
-  sortByName(out, [](const KitRow& k) -> const std::string& { return k.name; });
+  Text::sortByLoweredName(out, [](const KitRow& k) -> const std::string& { return k.name; });
   return out;
 }
 
 int64_t addLine(Store& store, int64_t kit, int64_t part, double qty) {
   requirePositive(qty, "The quantity per kit");
+  StoreOperation op(store);
   auto rows = store.db->query("SELECT id FROM kit_lines WHERE kit = ? AND part = ? AND gone = 0", {kit, part});
   if (!rows.empty()) {
     if (auto id = rows.front()["id"].int_()) {
       setLineQty(store, *id, qty);
+      op.commit();
       return *id;
     }
   }
   store.db->query("INSERT INTO kit_lines (kit, part, qty) VALUES (?,?,?)", {kit, part, qty});
   int64_t id = store.db->lastID();
   store.log("add", "kit_lines", keyOf(id), std::nullopt, store.row("kit_lines", "id = ?", {id}));
+  op.commit();
   return id;
 }
 
 void setLineQty(Store& store, int64_t line, double qty) {
   requirePositive(qty, "The quantity per kit");
+  StoreOperation op(store);
   auto before = store.row("kit_lines", "id = ?", {line});
   if (!before) throw SQLError("No kit line " + Number::integer(line));
   auto old = (*before)["qty"].double_();
-  if (old && *old == qty) return;
-  store.db->query("UPDATE kit_lines SET qty = ? WHERE id = ?", {qty, line});
-  store.log("change", "kit_lines", keyOf(line), before, store.row("kit_lines", "id = ?", {line}));
+  if (!old || *old != qty) {
+    store.db->query("UPDATE kit_lines SET qty = ? WHERE id = ?", {qty, line});
+    store.log("change", "kit_lines", keyOf(line), before, store.row("kit_lines", "id = ?", {line}));
+  }
+  op.commit();
 }
 
 std::vector<KitLine> lines(Store& store, int64_t kit) {
@@ -300,7 +300,7 @@ std::vector<KitLine> lines(Store& store, int64_t kit) {
                                          {kit}))
     out.push_back({idOf(r["id"], "kit line"), idOf(r["part"], "part"), r["name"].string(), r["unit"].string(),
                    numberOf(r["qty"], "kit line quantity")});
-  sortByName(out, [](const KitLine& l) -> const std::string& { return l.name; });
+  Text::sortByLoweredName(out, [](const KitLine& l) -> const std::string& { return l.name; });
   return out;
 }
 
@@ -313,7 +313,7 @@ std::vector<std::string> whereUsed(Store& store, int64_t part) {
     std::string name = r["name"].string();
     if (seen.insert(name).second) out.push_back(std::move(name));
   }
-  sortByName(out, [](const std::string& s) -> const std::string& { return s; });
+  Text::sortByLoweredName(out, [](const std::string& s) -> const std::string& { return s; });
   return out;
 }
 
@@ -373,9 +373,11 @@ std::vector<KitCheck> check(Store& store, int64_t kit, double count, std::option
 
 int64_t hold(Store& store, int64_t kit, double count) {
   requirePositive(count, "The number of kits");
+  StoreOperation op(store);
   store.db->query("INSERT INTO builds (kit, count, status, made) VALUES (?,?, 'held', ?)", {kit, count, Store::now()});
   int64_t id = store.db->lastID();
   store.log("add", "builds", keyOf(id), std::nullopt, store.row("builds", "id = ?", {id}));
+  op.commit();
   return id;
 }
 
@@ -391,12 +393,14 @@ std::vector<HeldBuild> heldBuilds(Store& store) {
 void setBuild(Store& store, int64_t build, const std::string& status) { writeBuild(store, build, status, std::nullopt); }
 
 void release(Store& store, int64_t build) {
+  StoreOperation op(store);
   auto row = store.row("builds", "id = ?", {build});
   if (!row) throw SQLError("No build " + Number::integer(build));
   // Releasing a build that was made would hide that its stock was taken.
   if ((*row)["status"].string() != "held")
     throw SQLError("Build " + Number::integer(build) + " is not held and cannot be released");
   setBuild(store, build, "released");
+  op.commit();
 }
 
 namespace {
@@ -460,6 +464,8 @@ BuildResult build(Store& store, int64_t kit, double count, std::optional<int64_t
 }
 
 std::vector<std::pair<std::string, double>> reorder(Store& store, const std::optional<std::vector<int64_t>>& parts) {
+  // Every want of one call lands, or none.
+  StoreOperation op(store);
   std::unordered_set<int64_t> open;
   for (const SQLRow& r : store.db->query("SELECT part FROM wants WHERE gone = 0 AND order_id IS NULL"))
     if (auto p = r["part"].int_()) open.insert(*p);
@@ -478,7 +484,7 @@ std::vector<std::pair<std::string, double>> reorder(Store& store, const std::opt
     if (listed && !listed->count(id)) continue;
     candidates.push_back({id, r["name"].string(), numberOf(r["min"], "minimum")});
   }
-  sortByName(candidates, [](const Candidate& c) -> const std::string& { return c.name; });
+  Text::sortByLoweredName(candidates, [](const Candidate& c) -> const std::string& { return c.name; });
 
   // The stock of the candidates in one go; without a list their
   // reservations too, since every part is looked at.
@@ -498,23 +504,28 @@ std::vector<std::pair<std::string, double>> reorder(Store& store, const std::opt
     if (open.count(c.id)) continue;
 
     double qty = 2 * c.min - avail;
+    // A minimum or stock near the largest double would make an infinite want.
+    StoreWrites::requireFinite(qty, "The restock quantity of " + c.name);
     if (project.empty()) project = Words::t("restock_project");
     store.db->query("INSERT INTO wants (part, qty, project, made) VALUES (?,?,?,?)", {c.id, qty, project, Store::now()});
     int64_t id = store.db->lastID();
     store.log("add", "wants", keyOf(id), std::nullopt, store.row("wants", "id = ?", {id}));
     out.emplace_back(c.name, qty);
   }
+  op.commit();
   return out;
 }
 
 // ---- Shelf life ----------------------------------------------------------------
 
 void openLot(Store& store, int64_t lot, const std::string& when) {
+  StoreOperation op(store);
   auto before = store.row("lots", "id = ?", {lot});
   if (!before) throw SQLError("No lot " + Number::integer(lot));
   std::string opened = when.empty() ? Store::now() : when;
   store.db->query("UPDATE lots SET opened = ? WHERE id = ?", {opened, lot});
   store.log("change", "lots", keyOf(lot), before, store.row("lots", "id = ?", {lot}));
+  op.commit();
 }
 
 std::optional<std::chrono::system_clock::time_point> when(std::string_view text) {

@@ -13,15 +13,20 @@ std::optional<int64_t> Store::addNickname(int64_t part, const std::string& text)
   std::string squashed = Table::squash(text);
   if (squashed.empty()) return std::nullopt;
 
+  StoreOperation op(*this);
   // One live nickname per part and squashed form: the first text stays.
   auto found = db->query("SELECT id FROM nicknames WHERE gone = 0 AND part = ? AND squashed = ?", {part, squashed});
   if (!found.empty())
-    if (auto id = found.front()["id"].int_()) return *id;
+    if (auto id = found.front()["id"].int_()) {
+      op.commit();
+      return *id;
+    }
 
   db->query("INSERT INTO nicknames (part, text, squashed) VALUES (?,?,?)", {part, Text::trimBlanks(text), squashed});
   int64_t id = db->lastID();
   auto after = row("nicknames", "id = ?", {id});
   log("add", "nicknames", {{"id", id}}, std::nullopt, after);
+  op.commit();
   return id;
 }
 
@@ -34,36 +39,31 @@ std::vector<NicknameEntry> Store::nicknames(int64_t part) {
 
 void Store::addSubstitute(int64_t part, int64_t sub) {
   if (part == sub) return;
+  StoreOperation op(*this);
   auto before = row("substitutes", "part = ? AND sub = ?", {part, sub});
   db->query("INSERT INTO substitutes (part, sub) VALUES (?, ?) ON CONFLICT (part, sub) DO UPDATE SET gone = 0",
             {part, sub});
   auto after = row("substitutes", "part = ? AND sub = ?", {part, sub});
   log(before ? "change" : "add", "substitutes", {{"part", part}, {"sub", sub}}, before, after);
+  op.commit();
 }
 
 void Store::removeSubstitute(int64_t part, int64_t sub) {
+  StoreOperation op(*this);
   auto before = row("substitutes", "part = ? AND sub = ?", {part, sub});
   db->query("UPDATE substitutes SET gone = 1 WHERE part = ? AND sub = ?", {part, sub});
   auto after = row("substitutes", "part = ? AND sub = ?", {part, sub});
   log("gone", "substitutes", {{"part", part}, {"sub", sub}}, before, after);
+  op.commit();
 }
 
 std::vector<SubstituteEntry> Store::substitutes(int64_t part) {
-  struct Keyed {
-    std::string key;
-    SubstituteEntry entry;
-  };
-  std::vector<Keyed> keyed;
+  std::vector<SubstituteEntry> out;
   for (const auto& r : db->query("SELECT p.id, p.name FROM substitutes s JOIN parts p ON p.id = s.sub "
                                  "WHERE s.part = ? AND s.gone = 0 AND p.gone = 0",
-                                 {part})) {
-    std::string name = r["name"].string();
-    keyed.push_back({Text::lower(name), {r["id"].int_().value_or(0), name}});
-  }
-  std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
-  std::vector<SubstituteEntry> out;
-  out.reserve(keyed.size());
-  for (auto& k : keyed) out.push_back(std::move(k.entry));
+                                 {part}))
+    out.push_back({r["id"].int_().value_or(0), r["name"].string()});
+  Text::sortByLoweredName(out, [](const SubstituteEntry& e) -> const std::string& { return e.name; });
   return out;
 }
 

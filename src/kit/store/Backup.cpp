@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "kit/base/Clock.h"
+#include "kit/base/Files.h"
 #include "kit/base/SQLite.h"
 #include "kit/base/Table.h"
 #include "kit/base/Text.h"
@@ -31,6 +32,30 @@ bool isDay(std::string_view text) {
   return true;
 }
 
+// Whether a file name is "<prefix><day><suffix>" with a day as isDay reads it.
+bool named(std::string_view file, std::string_view prefix, std::string_view suffix) {
+  if (file.size() < prefix.size() + suffix.size()) return false;
+  if (file.substr(0, prefix.size()) != prefix) return false;
+  if (file.substr(file.size() - suffix.size()) != suffix) return false;
+  return isDay(file.substr(prefix.size(), file.size() - prefix.size() - suffix.size()));
+}
+
+// The names in a folder that name(company, day) + suffix gives for some
+// day, in no order; empty when the folder cannot be listed.
+std::vector<std::string> namesOf(const std::string& folder, std::string_view company, std::string_view suffix) {
+  const std::string prefix = safe(company) + " ";
+  std::vector<std::string> names;
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  if (ec) return {};
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) return {};
+    std::string file = it->path().filename().string();
+    if (named(file, prefix, suffix)) names.push_back(std::move(file));
+  }
+  return names;
+}
+
 } // namespace
 
 std::string safe(std::string_view company) {
@@ -47,20 +72,7 @@ std::string name(std::string_view company, std::string_view day) {
 std::string today() { return Clock::localDay(Clock::now()); }
 
 std::vector<std::string> backups(const std::string& folder, std::string_view company) {
-  const std::string prefix = safe(company) + " ";
-  std::vector<std::string> names;
-  std::error_code ec;
-  fs::directory_iterator it(folder, ec);
-  if (ec) return {};
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) return {};
-    std::string file = it->path().filename().string();
-    if (file.size() < prefix.size() + extension.size()) continue;
-    if (file.compare(0, prefix.size(), prefix) != 0) continue;
-    if (file.compare(file.size() - extension.size(), extension.size(), extension) != 0) continue;
-    if (!isDay(std::string_view(file).substr(prefix.size(), file.size() - prefix.size() - extension.size()))) continue;
-    names.push_back(std::move(file));
-  }
+  auto names = namesOf(folder, company, extension);
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -94,12 +106,18 @@ std::vector<std::string> prune(const std::string& folder, std::string_view compa
 
 std::string run(const std::string& source, const std::string& folder, std::string_view company,
                 const std::optional<std::string>& day, int keep) {
+  // The day becomes part of a path: anything but a day could lead the copy
+  // out of the folder ("../..") or make a file no listing ever finds.
+  const std::string theDay = day.value_or(today());
+  if (!isDay(theDay)) throw SQLError("A backup day must be written yyyy-MM-dd, not \"" + theDay + "\"");
   fs::create_directories(folder);
-  const std::string target = (fs::path(folder) / name(company, day.value_or(today()))).string();
+  const std::string target = (fs::path(folder) / name(company, theDay)).string();
   const std::string temp = target + ".part";
-  {
+  // Copies left by runs that died, of any day of this company; other
+  // companies' files are not touched.
+  for (const auto& left : namesOf(folder, company, std::string(extension) + ".part")) {
     std::error_code ec;
-    fs::remove(temp, ec);  // left by a run that died; usually there is none
+    fs::remove(fs::path(folder) / left, ec);
   }
 
   {
@@ -114,9 +132,14 @@ std::string run(const std::string& source, const std::string& folder, std::strin
     db.query("VACUUM INTO ?", {temp});
   }
 
-  // One rename puts the new copy in place of an older one of the same day, so
-  // there is never a moment without a backup for that day.
+  // The copy is on the disk before it takes the name, and the name is on the
+  // disk before the run reports success: VACUUM INTO does not sync its file,
+  // and a power cut could otherwise leave an empty file in place of the
+  // day's older copy. One rename puts the new copy in place of an older one
+  // of the same day, so there is never a moment without a backup for that day.
+  Files::syncFile(temp);
   fs::rename(temp, target);
+  Files::syncFolder(folder);
   prune(folder, company, keep);
   return target;
 }

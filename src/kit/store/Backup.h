@@ -35,8 +35,10 @@ bool due(const std::string& folder, std::string_view company, const std::optiona
 // names chosen for deletion, oldest first. Failed deletions are skipped.
 std::vector<std::string> prune(const std::string& folder, std::string_view company, int keep);
 // Writes the backup of the store file at source for the day (absent = today)
-// through a ".part" file, replaces a backup of the same day, prunes, and
-// returns the path written. Throws SQLError or std::filesystem::filesystem_error.
+// through a ".part" file (synced before it takes its name), replaces a backup
+// of the same day, prunes, and returns the path written. First refuses a day
+// that is not "yyyy-MM-dd" and removes the company's ".part" files left by
+// runs that died. Throws SQLError or std::filesystem::filesystem_error.
 std::string run(const std::string& source, const std::string& folder, std::string_view company,
                 const std::optional<std::string>& day = std::nullopt, int keep = Backup::keep);
 

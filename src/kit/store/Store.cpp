@@ -1,10 +1,17 @@
 #include "kit/store/Store.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
+#include <random>
 #include <system_error>
 
 #include "kit/base/Clock.h"
 #include "kit/base/Data.h"
+#include "kit/base/Files.h"
 #include "kit/base/Json.h"
 #include "kit/base/Number.h"
 #include "kit/base/Text.h"
@@ -15,31 +22,85 @@ std::shared_ptr<Store> Store::on(std::shared_ptr<SQLDatabase> db, const std::str
   return std::make_shared<Store>(std::move(db), who);
 }
 
-std::shared_ptr<Store> Store::create(const std::string& path, const std::string& who, const std::string& company) {
-  namespace fs = std::filesystem;
-  const bool inMemory = path == ":memory:";
-  std::error_code ec;
-  if (!inMemory && fs::symlink_status(path, ec).type() != fs::file_type::not_found)
-    throw SQLError(path + " already exists");
+namespace {
 
-  std::shared_ptr<SQLite> db;
+namespace fs = std::filesystem;
+
+// The whole newest layout and the company's meta rows, in one transaction.
+void fill(SQLite& db, const std::string& company) {
+  db.exec("BEGIN IMMEDIATE");
   try {
-    db = std::make_shared<SQLite>(path);
-    db->exec(dataText("schema", "sql"));
-    db->query("INSERT INTO meta (key, value) VALUES ('company', ?), ('made', ?)", {company, now()});
+    db.exec(Store::dataText("schema", "sql"));
+    db.query("INSERT INTO meta (key, value) VALUES ('company', ?), ('made', ?)", {company, Store::now()});
+    db.exec("COMMIT");
   } catch (...) {
-    // Leave nothing half made behind, or the path would be refused forever.
-    db.reset();
-    if (!inMemory) {
-      for (const char* suffix : {"", "-journal", "-wal", "-shm"}) fs::remove(path + suffix, ec);
+    try {
+      db.endOp(false);
+    } catch (...) {
     }
     throw;
   }
-  return std::make_shared<Store>(db, who);
+}
+
+// A new, empty file beside path under a name of its own, taken with O_EXCL
+// so that no other caller can be using it, with the permissions SQLite
+// gives the files it makes.
+std::string freshSibling(const std::string& path) {
+  std::random_device random;
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    char suffix[24];
+    std::snprintf(suffix, sizeof suffix, ".new-%08x%08x", unsigned(random()), unsigned(random()));
+    std::string name = path + suffix;
+    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      ::close(fd);
+      return name;
+    }
+    if (errno != EEXIST) break;
+  }
+  throw SQLError("Could not open " + path);
+}
+
+} // namespace
+
+std::shared_ptr<Store> Store::create(const std::string& path, const std::string& who, const std::string& company) {
+  if (path == ":memory:") {
+    auto db = std::make_shared<SQLite>(path);
+    fill(*db, company);
+    return std::make_shared<Store>(db, who);
+  }
+  std::error_code ec;
+  if (fs::symlink_status(path, ec).type() != fs::file_type::not_found) throw SQLError(path + " already exists");
+
+  // The store is made whole under a name of its own and only then moved to
+  // the path, so a crash at any moment leaves the path free or holding a
+  // complete store, never half of one or a journal without its file.
+  const std::string temp = freshSibling(path);
+  try {
+    std::unique_ptr<SQLite> db;
+    try {
+      db = std::make_unique<SQLite>(temp);
+    } catch (const SQLError&) {
+      throw SQLError("Could not open " + path);
+    }
+    fill(*db, company);  // its commit syncs the file
+    db.reset();
+    bool moved;
+    try {
+      moved = Files::moveNoReplace(temp, path);
+    } catch (const fs::filesystem_error&) {
+      throw SQLError("Could not open " + path);
+    }
+    if (!moved) throw SQLError(path + " already exists");
+  } catch (...) {
+    for (const char* suffix : {"", "-journal"}) fs::remove(temp + suffix, ec);
+    throw;
+  }
+  Files::syncFolder(fs::path(path).parent_path());
+  return std::make_shared<Store>(std::make_shared<SQLite>(path, SQLite::OpenMode::existingOnly), who);
 }
 
 std::shared_ptr<Store> Store::open(const std::string& path, const std::string& who) {
-  namespace fs = std::filesystem;
   std::error_code ec;
   // Only create() makes files: opening a path that is not there is an error.
   if (path != ":memory:" && !fs::exists(path, ec)) throw SQLError("Could not open " + path + ": no such file");
@@ -56,7 +117,14 @@ void Store::begin() {
 void Store::end(bool ok) {
   if (depth <= 0) return;
   --depth;
-  if (depth == 0) db->endOp(ok);
+  if (depth > 0) return;
+  if (rollbackOnly) {
+    rollbackOnly = false;
+    db->endOp(false);
+    if (ok) throw SQLError("Nothing was saved: an import failed and could not undo its own changes");
+    return;
+  }
+  db->endOp(ok);
 }
 
 std::optional<SQLRow> Store::row(const std::string& table, const std::string& condition, const SQLParams& params) {
@@ -101,11 +169,13 @@ void Store::markGone(const std::string& table, int64_t id) {
   for (const char* t : tables) known = known || table == t;
   if (!known) throw SQLError("Rows of " + table + " cannot be marked gone");
 
+  StoreOperation op(*this);
   auto before = row(table, "id = ?", {id});
   if (!before) throw SQLError("No row " + Number::integer(id) + " in " + table);
   db->query("UPDATE " + table + " SET gone = 1 WHERE id = ?", {id});
   auto after = row(table, "id = ?", {id});
   log("gone", table, {{"id", id}}, before, after);
+  op.commit();
 }
 
 std::vector<SQLRow> Store::history() {

@@ -133,12 +133,16 @@ public:
 
   Store(std::shared_ptr<SQLDatabase> db, std::string who) : db(std::move(db)), who(std::move(who)) {}
   static std::shared_ptr<Store> on(std::shared_ptr<SQLDatabase> db, const std::string& who);
-  // A new store file at path (":memory:" for a private one) at the newest layout.
+  // A new store file at path (":memory:" for a private one) at the newest
+  // layout. Made whole under another name in the same folder and then moved
+  // into place, so the path never holds half a store; never replaces a file.
   static std::shared_ptr<Store> create(const std::string& path, const std::string& who, const std::string& company);
   // An existing store file, its layout brought up to date.
   static std::shared_ptr<Store> open(const std::string& path, const std::string& who);
 
   // Nested write operations: only the outermost level reaches the database.
+  // The outermost end rolls back, and end(true) then throws, once
+  // rollbackOnly is set.
   void begin();
   void end(bool ok);
 
@@ -228,8 +232,10 @@ public:
   void renamePlace(int64_t id, const std::string& name, std::optional<std::string> kind);
 
   // Sets a part's count at a place; an absent qty makes it not counted.
+  // Refuses a qty that is not finite, and a part or place without a row.
   void setCount(int64_t part, int64_t place, std::optional<double> qty, bool about);
-  // Adds qty (which may be negative) to the stored count.
+  // Adds qty (which may be negative) to the stored count; refuses as
+  // setCount does, and a sum that is not finite.
   void addCount(int64_t part, int64_t place, double qty, bool about);
   // The part's counted stock summed over the places that are not gone
   // themselves (a place below a gone one still counts).
@@ -262,7 +268,8 @@ public:
   // values, vendors, packs, places and counts, by a mapping from header text
   // to target, and remembers the mapping under source. All or nothing: a
   // failure undoes the import's own writes (even when the caller's level
-  // goes on to commit) and is passed on.
+  // goes on to commit) and is passed on; when that undo fails, the store is
+  // marked rollbackOnly and the caller's level cannot commit.
   ImportReport importRows(const std::vector<std::vector<std::string>>& rows,
                           const std::map<std::string, std::string>& mapping, const std::string& source);
   // The mapping remembered for an import source (or "check:" + file name);
@@ -313,6 +320,9 @@ public:
   std::shared_ptr<SQLDatabase> db;
   std::string who;
   int depth = 0;
+  // Set inside a level when a step could not undo its own writes (the
+  // import's savepoint); the level can then only end by rolling back.
+  bool rollbackOnly = false;
 };
 
 // One level of a store operation for the length of a scope: it begins when

@@ -10,6 +10,7 @@
 #include "kit/base/Json.h"
 #include "kit/base/Number.h"
 #include "kit/store/Store.h"
+#include "kit/store/StoreWrites.h"
 #include "kit/base/Table.h"
 #include "kit/base/Text.h"
 
@@ -29,14 +30,6 @@ std::optional<Slot> slotOf(std::string_view target) {
 }
 
 std::string rowNote(size_t row, const std::string& rest) { return "Row " + Number::integer(int64_t(row)) + ": " + rest; }
-
-// Trims blanks and tabs only, as cells are read.
-std::string_view trimCell(std::string_view s) {
-  size_t a = 0, b = s.size();
-  while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
-  while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t')) --b;
-  return s.substr(a, b - a);
-}
 
 // A set of ids, most often of one or two: a short list, which turns into a
 // hash set when it grows.
@@ -108,7 +101,7 @@ public:
     for (size_t i = 0; i < reach; ++i) {
       if (columns_[i] < 0) continue;
       auto& v = values_[size_t(columns_[i])];
-      v.text.assign(trimCell(cells[i]));
+      v.text.assign(Text::blankTrimmed(cells[i]));  // blanks and tabs only, as cells are read
       v.present = true;
     }
 
@@ -179,18 +172,20 @@ public:
       // A part this run added has no stock row the run did not write itself:
       // there is nothing to read before writing one.
       bool known = seen->stock.contains(*placeID);
+      // The part and the place are this run's own or were just found, so
+      // their rows need not be read again.
       if (quantity) {
         if (seen->added && !known)
           addStockRow(store_, part, *placeID, *quantity, about);
         else
-          store_.addCount(part, *placeID, *quantity, about);
+          StoreWrites::addCount(store_, part, *placeID, *quantity, about);
         ++report.counts;
       } else if (!known) {
         // Only an existing row stays as it is.
         if (seen->added)
           addStockRow(store_, part, *placeID, std::nullopt, false);
         else if (!store_.row("stock", "part = ? AND place = ?", {part, *placeID}))
-          store_.setCount(part, *placeID, std::nullopt, false);
+          StoreWrites::setCount(store_, part, *placeID, std::nullopt, false);
       }
       if (!known) seen->stock.insert(*placeID);
     }
@@ -312,7 +307,7 @@ ImportReport Store::importRows(const std::vector<std::vector<std::string>>& rows
                                const std::map<std::string, std::string>& mapping, const std::string& source) {
   const int64_t placesBefore = placeRows(*db);
   ImportReport report;
-  begin();
+  StoreOperation op(*this);
   // The import runs inside the caller's level, where its own end(false) only
   // counts. A savepoint makes it all or nothing by itself: a failure undoes
   // every write of the import, so no caller can commit half of one.
@@ -335,18 +330,19 @@ ImportReport Store::importRows(const std::vector<std::vector<std::string>>& rows
     inSavepoint = false;
   } catch (...) {
     if (inSavepoint) {
-      // When the database already rolled the whole transaction back there is
-      // no savepoint left; the error that matters is the one passed on.
       try {
         db->exec("ROLLBACK TO import_rows");
         db->exec("RELEASE import_rows");
       } catch (...) {
+        // The import's writes may still be in the caller's transaction (or
+        // the database already rolled it all back): either way the caller's
+        // level must not commit. The error passed on stays the first one.
+        rollbackOnly = true;
       }
     }
-    end(false);
     throw;
   }
-  end(true);
+  op.commit();
   return report;
 }
 

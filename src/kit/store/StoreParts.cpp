@@ -6,33 +6,12 @@
 
 #include "kit/base/Number.h"
 #include "kit/store/Store.h"
+#include "kit/store/StoreWrites.h"
 #include "kit/base/Text.h"
 
 namespace bc {
 
 namespace {
-
-// Full Unicode lower-casing, without the trip through ICU for plain ASCII
-// (where it is the same as lowering A-Z), since lists lower every name.
-std::string lowered(std::string_view s) {
-  for (char c : s)
-    if (static_cast<unsigned char>(c) >= 0x80) return Text::lower(s);
-  return Text::asciiLower(s);
-}
-
-// Items sorted stably by their lower-cased name, compared by code point
-// (byte order of UTF-8 is code point order).
-template <typename T, typename Name>
-void sortByLoweredName(std::vector<T>& items, Name name) {
-  std::vector<std::pair<std::string, size_t>> keys;
-  keys.reserve(items.size());
-  for (size_t i = 0; i < items.size(); ++i) keys.emplace_back(lowered(name(items[i])), i);
-  std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<T> sorted;
-  sorted.reserve(items.size());
-  for (const auto& k : keys) sorted.push_back(std::move(items[k.second]));
-  items = std::move(sorted);
-}
 
 // Whether a new value for a part column equals the stored one.
 bool sameValue(const SQLValue& stored, const SQLParam& value) {
@@ -68,10 +47,13 @@ SQLRow Store::part(int64_t id) {
 int64_t Store::addPart(const std::string& name, const std::string& maker, const std::string& mpn,
                        const std::string& value, const std::string& package, const std::string& unit,
                        std::optional<double> min, const std::string& note) {
+  if (min) StoreWrites::requireFinite(*min, "A minimum");
+  StoreOperation op(*this);
   db->query("INSERT INTO parts (name, maker, mpn, value, package, unit, min, note) VALUES (?,?,?,?,?,?,?,?)",
             {name, maker, mpn, value, package, unit, min, note});
   int64_t id = db->lastID();
   log("add", "parts", {{"id", id}}, std::nullopt, row("parts", "id = ?", {id}));
+  op.commit();
   return id;
 }
 
@@ -82,7 +64,11 @@ void Store::updatePart(int64_t id, const std::map<std::string, SQLParam>& change
   for (const char* c : columns)
     if (auto it = changes.find(c); it != changes.end()) kept.emplace_back(c, &it->second);
   if (kept.empty()) return;
+  for (const auto& [column, value] : kept)
+    if (auto d = std::get_if<double>(&value->value()))
+      StoreWrites::requireFinite(*d, column == "min" ? "A minimum" : column == "floor_life" ? "A floor life" : column);
 
+  StoreOperation op(*this);
   auto before = row("parts", "id = ?", {id});
   if (!before) throw SQLError("No part with id " + Number::integer(id));
   bool differs = false;
@@ -92,7 +78,10 @@ void Store::updatePart(int64_t id, const std::map<std::string, SQLParam>& change
       break;
     }
   }
-  if (!differs) return;
+  if (!differs) {
+    op.commit();
+    return;
+  }
 
   std::string sql = "UPDATE parts SET ";
   SQLParams params;
@@ -106,6 +95,7 @@ void Store::updatePart(int64_t id, const std::map<std::string, SQLParam>& change
   params.emplace_back(id);
   db->query(sql, params);
   log("change", "parts", {{"id", id}}, before, row("parts", "id = ?", {id}));
+  op.commit();
 }
 
 std::optional<int64_t> Store::partID(const std::string& name) {
@@ -123,11 +113,11 @@ std::optional<int64_t> Store::matchPart(const std::string& name, const std::stri
                                                                  {"package", &package}};
   std::vector<std::pair<const char*, std::string>> wanted;
   for (const auto& [column, text] : criteria)
-    if (!text->empty()) wanted.emplace_back(column, lowered(*text));
+    if (!text->empty()) wanted.emplace_back(column, Text::lower(*text));
   for (const auto& r : rows) {
     bool fits = true;
     for (const auto& [column, text] : wanted) {
-      if (lowered(r[column].textView()) != text) {
+      if (Text::lower(r[column].textView()) != text) {
         fits = false;
         break;
       }
@@ -138,7 +128,7 @@ std::optional<int64_t> Store::matchPart(const std::string& name, const std::stri
 }
 
 std::vector<PartRow> Store::partsList(const std::string& search) {
-  const std::string needle = lowered(Text::trimSpaces(search));
+  const std::string needle = Text::lower(Text::trimSpaces(search));
   // Columns by position: id, name, maker, mpn, value, package, unit, min.
   auto rows = db->query("SELECT id, name, maker, mpn, value, package, unit, min FROM parts WHERE gone = 0");
 
@@ -147,7 +137,7 @@ std::vector<PartRow> Store::partsList(const std::string& search) {
   for (const auto& r : rows) {
     bool keep = needle.empty();
     for (size_t column = 1; column <= 5 && !keep; ++column)
-      keep = lowered(r.value(column).textView()).find(needle) != std::string::npos;
+      keep = Text::lower(r.value(column).textView()).find(needle) != std::string::npos;
     if (keep) kept.push_back(&r);
   }
 
@@ -182,7 +172,7 @@ std::vector<PartRow> Store::partsList(const std::string& search) {
     p.low = p.qty && p.min && *p.qty < *p.min;
     list.push_back(std::move(p));
   }
-  sortByLoweredName(list, [](const PartRow& p) -> const std::string& { return p.name; });
+  Text::sortByLoweredName(list, [](const PartRow& p) -> const std::string& { return p.name; });
   return list;
 }
 
@@ -203,7 +193,7 @@ std::vector<std::string> Store::underMin() {
     auto it = stock.find(p.id);
     if (it != stock.end() && it->second.first && *it->second.first < *p.min) list.push_back(std::move(p.name));
   }
-  sortByLoweredName(list, [](const std::string& s) -> const std::string& { return s; });
+  Text::sortByLoweredName(list, [](const std::string& s) -> const std::string& { return s; });
   return list;
 }
 
@@ -213,7 +203,7 @@ std::vector<std::string> Store::notCounted() {
   std::vector<std::string> list;
   for (auto& p : parts)
     if (!stock.count(p.id)) list.push_back(std::move(p.name));
-  sortByLoweredName(list, [](const std::string& s) -> const std::string& { return s; });
+  Text::sortByLoweredName(list, [](const std::string& s) -> const std::string& { return s; });
   return list;
 }
 
@@ -233,7 +223,7 @@ std::string Store::fieldKey(const std::string& label) {
   // other character separates, and a run of separators becomes one "_".
   std::string base;
   bool separated = false;
-  for (const std::string& g : Text::graphemes(lowered(label))) {
+  for (const std::string& g : Text::graphemes(Text::lower(label))) {
     unsigned char c = static_cast<unsigned char>(g[0]);
     bool keep = g.size() == 1 && c < 0x80 && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'));
     if (!keep) {
@@ -257,11 +247,13 @@ std::string Store::fieldKey(const std::string& label) {
 
 std::string Store::addField(const std::string& key, const std::string& label, const std::string& kind,
                             const std::vector<std::string>& choices) {
+  StoreOperation op(*this);
   auto n = db->query("SELECT COUNT(*) AS n FROM fields");
   int64_t position = n.empty() ? 0 : n.front()["n"].int_().value_or(0);
   db->query("INSERT INTO fields (key, label, kind, choices, position) VALUES (?,?,?,?,?)",
             {key, label, kind, Text::join(choices, "\n"), position});
   log("add", "fields", {{"key", key}}, std::nullopt, row("fields", "key = ?", {key}));
+  op.commit();
   return key;
 }
 
@@ -284,12 +276,14 @@ std::vector<FieldRow> Store::fieldList() {
 }
 
 void Store::setPartField(int64_t part, const std::string& field, const std::string& value) {
+  StoreOperation op(*this);
   auto before = row("part_fields", "part = ? AND field = ?", {part, field});
   db->query("INSERT INTO part_fields (part, field, value) VALUES (?,?,?) "
             "ON CONFLICT (part, field) DO UPDATE SET value = excluded.value",
             {part, field, value});
   auto after = row("part_fields", "part = ? AND field = ?", {part, field});
   log(before ? "change" : "add", "part_fields", {{"part", part}, {"field", field}}, before, after);
+  op.commit();
 }
 
 std::map<std::string, std::string> Store::partFields(int64_t part) {

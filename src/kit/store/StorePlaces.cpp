@@ -2,12 +2,14 @@
 // part at each place.
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <unordered_map>
 
 #include "kit/base/Json.h"
 #include "kit/base/Number.h"
 #include "kit/store/Store.h"
+#include "kit/store/StoreWrites.h"
 #include "kit/base/Text.h"
 
 namespace bc {
@@ -144,11 +146,13 @@ std::vector<PlaceRow> Store::placesTree() {
 std::vector<std::string> Store::placePath(int64_t id) { return pathsOf(*db, {id})[id]; }
 
 int64_t Store::addPlace(const std::string& name, std::optional<int64_t> parent, const std::string& kind) {
+  StoreOperation op(*this);
   auto n = db->query("SELECT COUNT(*) AS n FROM places WHERE parent IS ?", {parent});
   int64_t position = n.empty() ? 0 : n.front()["n"].int_().value_or(0);
   db->query("INSERT INTO places (name, parent, kind, position) VALUES (?,?,?,?)", {name, parent, kind, position});
   int64_t id = db->lastID();
   log("add", "places", {{"id", id}}, std::nullopt, row("places", "id = ?", {id}));
+  op.commit();
   return id;
 }
 
@@ -170,44 +174,82 @@ std::optional<int64_t> Store::findPlace(const std::vector<std::string>& path) {
 int64_t Store::ensurePlace(const std::vector<std::string>& path, const std::string& kind) {
   if (auto found = findPlace(path)) return *found;
   if (path.empty()) throw SQLError("A place needs at least one name");
+  // The levels it adds land together or not at all.
+  StoreOperation op(*this);
   std::optional<int64_t> parent;
   for (size_t i = 0; i < path.size(); ++i) {
     auto id = childNamed(*db, parent, path[i]);
     if (!id) id = addPlace(path[i], parent, i + 1 == path.size() ? kind : "");
     parent = id;
   }
+  op.commit();
   return *parent;
 }
 
 void Store::renamePlace(int64_t id, const std::string& name, std::optional<std::string> kind) {
+  StoreOperation op(*this);
   auto before = row("places", "id = ?", {id});
   // Renaming nothing would log a change of a row that is not there.
   if (!before) throw SQLError("No place with id " + Number::integer(id));
   db->query("UPDATE places SET name = ?, kind = COALESCE(?, kind) WHERE id = ?", {name, kind, id});
   log("change", "places", {{"id", id}}, before, row("places", "id = ?", {id}));
+  op.commit();
 }
 
 // ---- Stock counts -------------------------------------------------------------
 
-void Store::setCount(int64_t part, int64_t place, std::optional<double> qty, bool about) {
-  auto before = row("stock", "part = ? AND place = ?", {part, place});
-  db->query("INSERT INTO stock (part, place, qty, about, counted) VALUES (?,?,?,?,?) "
-            "ON CONFLICT (part, place) DO UPDATE SET qty = excluded.qty, about = excluded.about, "
-            "counted = excluded.counted",
-            {part, place, qty, about ? 1 : 0, qty ? now() : std::string()});
-  auto after = row("stock", "part = ? AND place = ?", {part, place});
-  log(before ? "change" : "add", "stock", {{"part", part}, {"place", place}}, before, after);
+void StoreWrites::requireFinite(double v, std::string_view what) {
+  if (!std::isfinite(v)) throw SQLError(std::string(what) + " must be a finite number");
 }
 
-void Store::addCount(int64_t part, int64_t place, double qty, bool about) {
-  auto stored = row("stock", "part = ? AND place = ?", {part, place});
+void StoreWrites::requireRows(Store& store, int64_t part, int64_t place) {
+  auto found = store.db->query("SELECT EXISTS (SELECT 1 FROM parts WHERE id = ?) AS part, "
+                               "EXISTS (SELECT 1 FROM places WHERE id = ?) AS place",
+                               {part, place});
+  if (found.empty() || found.front()["part"].int_() != std::optional<int64_t>(1))
+    throw SQLError("No part with id " + Number::integer(part));
+  if (found.front()["place"].int_() != std::optional<int64_t>(1))
+    throw SQLError("No place with id " + Number::integer(place));
+}
+
+void StoreWrites::setCount(Store& store, int64_t part, int64_t place, std::optional<double> qty, bool about) {
+  if (qty) requireFinite(*qty, "A count");
+  StoreOperation op(store);
+  auto before = store.row("stock", "part = ? AND place = ?", {part, place});
+  store.db->query("INSERT INTO stock (part, place, qty, about, counted) VALUES (?,?,?,?,?) "
+                  "ON CONFLICT (part, place) DO UPDATE SET qty = excluded.qty, about = excluded.about, "
+                  "counted = excluded.counted",
+                  {part, place, qty, about ? 1 : 0, qty ? Store::now() : std::string()});
+  auto after = store.row("stock", "part = ? AND place = ?", {part, place});
+  store.log(before ? "change" : "add", "stock", {{"part", part}, {"place", place}}, before, after);
+  op.commit();
+}
+
+void StoreWrites::addCount(Store& store, int64_t part, int64_t place, double qty, bool about) {
+  requireFinite(qty, "A quantity to add");
+  StoreOperation op(store);
+  auto stored = store.row("stock", "part = ? AND place = ?", {part, place});
   double old = 0;
   bool approximate = about;
   if (stored) {
     old = (*stored)["qty"].double_().value_or(0);
     approximate = approximate || (*stored)["about"].int_().value_or(0) != 0;
   }
-  setCount(part, place, qty + old, approximate);
+  if (!std::isfinite(qty + old)) throw SQLError("The count after adding must be a finite number");
+  setCount(store, part, place, qty + old, approximate);
+  op.commit();
+}
+
+void Store::setCount(int64_t part, int64_t place, std::optional<double> qty, bool about) {
+  if (qty) StoreWrites::requireFinite(*qty, "A count");
+  StoreWrites::requireRows(*this, part, place);
+  StoreWrites::setCount(*this, part, place, qty, about);
+}
+
+void Store::addCount(int64_t part, int64_t place, double qty, bool about) {
+  StoreWrites::requireFinite(qty, "A quantity to add");
+  StoreWrites::requireRows(*this, part, place);
+  StoreWrites::addCount(*this, part, place, qty, about);
 }
 
 OnHand Store::onHand(int64_t part) {

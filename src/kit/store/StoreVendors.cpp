@@ -9,10 +9,12 @@
 namespace bc {
 
 int64_t Store::addVendor(const std::string& name, const std::string& site, const std::string& search, bool byWords) {
+  StoreOperation op(*this);
   db->query("INSERT INTO vendors (name, site, search, by_words) VALUES (?, ?, ?, ?)",
             {name, site, search, byWords ? 1 : 0});
   int64_t id = db->lastID();
   log("add", "vendors", {{"id", id}}, std::nullopt, row("vendors", "id = ?", {id}));
+  op.commit();
   return id;
 }
 
@@ -26,10 +28,12 @@ int64_t Store::addPack(int64_t part, int64_t vendor, double size, const std::str
                        const std::string& vendorPN) {
   // Ordering and receiving divide by the size, so a pack must hold something.
   if (!std::isfinite(size) || size <= 0) throw SQLError("A pack must hold a number of pieces above 0");
+  StoreOperation op(*this);
   db->query("INSERT INTO packs (part, vendor, vendor_pn, label, size) VALUES (?,?,?,?,?)",
             {part, vendor, vendorPN, label, size});
   int64_t id = db->lastID();
   log("add", "packs", {{"id", id}}, std::nullopt, row("packs", "id = ?", {id}));
+  op.commit();
   return id;
 }
 

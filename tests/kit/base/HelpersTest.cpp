@@ -1,13 +1,25 @@
-// The shared text, number, clock and JSON helpers.
+// The shared text, number, clock, file and JSON helpers.
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "kit/base/Clock.h"
+#include "kit/base/Files.h"
 #include "kit/base/Json.h"
+#include "kit/base/Memory.h"
 #include "kit/base/Number.h"
 #include "kit/base/Text.h"
+#include "FixedClock.h"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 using namespace bc;
 
@@ -43,6 +55,24 @@ TEST(Text, GraphemesAndTrimming) {
   EXPECT_EQ(Text::validUTF8("a\xC3"), "a\xEF\xBF\xBD");
   EXPECT_EQ(Text::fromUTF16(Text::toUTF16("Ωx")), "Ωx");
   EXPECT_EQ(Text::split("a,,b", ','), (std::vector<std::string>{"a", "", "b"}));
+  EXPECT_EQ(Text::blankTrimmed(" \ta\u00A0b \t"), "a\u00A0b");  // blanks and tabs only, as cells are trimmed
+  EXPECT_TRUE(Text::isBlank(U'\u2009') && Text::isBlank(U'\t') && !Text::isBlank(U'\n'));
+}
+
+TEST(Text, ASCIIDigits) {
+  for (const char* yes : {"0", "0123456789"}) EXPECT_TRUE(Text::isASCIIDigits(yes)) << yes;
+  for (const char* no : {"", " 1", "1.0", "-1", "١٢", "１"}) EXPECT_FALSE(Text::isASCIIDigits(no)) << no;
+}
+
+TEST(Text, SortByLoweredNameIsStableAndByCodePoint) {
+  std::vector<std::string> names = {"b-part", "A-part", "Zeta", "a-part", "éclair", "ß", "Alpha"};
+  Text::sortByLoweredName(names, [](const std::string& n) -> const std::string& { return n; });
+  // Equal lower-cased names keep their order; "z" comes before "é" and "ß".
+  EXPECT_EQ(names, (std::vector<std::string>{"A-part", "a-part", "Alpha", "b-part", "Zeta", "ß", "éclair"}));
+  EXPECT_EQ(Text::orderByLoweredName(3, [](size_t i) { return std::string(1, char('c' - i)); }),
+            (std::vector<size_t>{2, 1, 0}));
+  // The ASCII shortcut of lower() agrees with the full mapping.
+  EXPECT_EQ(Text::lower("MiXeD 123 -_"), "mixed 123 -_");
 }
 
 TEST(Number, WritingAndReading) {
@@ -69,10 +99,49 @@ TEST(Clock, Days) {
   ASSERT_TRUE(t);
   EXPECT_EQ(Clock::utcText(*t), "2024-03-05T14:07:09Z");
   EXPECT_EQ(Clock::utcDay(*t), "2024-03-05");
-  Clock::fix("2030-01-02T03:04:05Z");
+  test::FixedClock clock("2030-01-02T03:04:05Z");
   EXPECT_EQ(Clock::utcText(Clock::now()), "2030-01-02T03:04:05Z");
   EXPECT_EQ(Clock::today(), *Clock::readDay("2030-01-02"));
-  Clock::set({});
+}
+
+TEST(Memory, LargeBlocksStayInTheHeap) {
+  Memory::tuneAllocator();
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+  // By default glibc maps a block this large on its own and unmaps it when
+  // freed, so the next one is faulted in again.
+  const size_t mapped = mallinfo2().hblkhd;
+  void* block = std::malloc(16 << 20);
+  static_cast<volatile char*>(block)[0] = 1;
+  EXPECT_EQ(mallinfo2().hblkhd, mapped);
+  std::free(block);
+#else
+  GTEST_SKIP() << "not glibc's own allocator";
+#endif
+}
+
+TEST(Files, MoveNeverReplaces) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("bc-files-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  auto write = [&](const char* name, const char* text) { std::ofstream(dir / name) << text; };
+  auto read = [&](const char* name) {
+    std::ifstream in(dir / name);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  write("a", "new");
+  write("b", "old");
+  EXPECT_FALSE(Files::moveNoReplace(dir / "a", dir / "b"));
+  EXPECT_EQ(read("a"), "new");
+  EXPECT_EQ(read("b"), "old");
+  EXPECT_TRUE(Files::moveNoReplace(dir / "a", dir / "c"));
+  EXPECT_FALSE(fs::exists(dir / "a"));
+  EXPECT_EQ(read("c"), "new");
+  EXPECT_THROW(Files::moveNoReplace(dir / "gone", dir / "d"), fs::filesystem_error);
+  EXPECT_NO_THROW(Files::syncFile(dir / "c"));
+  EXPECT_THROW(Files::syncFile(dir / "gone"), fs::filesystem_error);
+  Files::syncFolder(dir);
+  fs::remove_all(dir);
 }
 
 TEST(Json, CompactForms) {

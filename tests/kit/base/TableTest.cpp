@@ -21,6 +21,20 @@ std::string bytes(std::initializer_list<int> b) {
   return s;
 }
 
+// A text with every "@" made a zero byte.
+std::string nul(std::string text) {
+  for (char& c : text)
+    if (c == '@') c = '\0';
+  return text;
+}
+
+// One of the test files, read as the program reads it.
+Rows readFile(const char* name) {
+  auto text = Table::readText(std::filesystem::path(BC_TEST_FILES) / name);
+  EXPECT_TRUE(text.has_value()) << name;
+  return Table::readCSV(text.value_or(""));
+}
+
 std::string utf16(std::string_view text, bool little) {
   std::string out;
   for (char16_t u : Text::toUTF16(text)) {
@@ -58,6 +72,20 @@ TEST(Table, Decoding) {
        "a\uFFFDb"},
       {"utf-16le odd length", "\xFF\xFE" + utf16("ab", true) + "x", "ab\uFFFD"},
       {"utf-16be surrogate pair", "\xFE\xFF" + bytes({0xD8, 0x3D, 0xDE, 0x00}), "😀"},
+      // A zero byte is replaced like a damaged one, whatever the encoding.
+      {"utf-8 zero byte", nul("Name,Qty\nR@1,5\n"), "Name,Qty\nR\uFFFD1,5\n"},
+      {"utf-8 zero byte at an odd place", nul("ab@cd"), "ab\uFFFDcd"},
+      {"utf-8 zero bytes", nul("@@x"), "\uFFFD\uFFFDx"},
+      {"windows-1252 zero byte", nul("caf\xE9@"), "café\uFFFD"},
+      {"utf-16le zero unit", "\xFF\xFE" + utf16("a", true) + nul("@@") + utf16("b", true), "a\uFFFDb"},
+      {"utf-16be zero unit without mark", utf16("abcdefghijklmnop", false) + nul("@@") + utf16("q", false),
+       "abcdefghijklmnop\uFFFDq"},
+      // Unmarked UTF-16 needs zeros on one side of half the pairs and almost
+      // none on the other; ASCII in UTF-16 is valid UTF-8 too.
+      {"ascii in utf-16le without mark", utf16("Name,Qty\r\nR1,5\r\n", true), "Name,Qty\r\nR1,5\r\n"},
+      {"ascii in utf-16be without mark", utf16("R1;5", false), "R1;5"},
+      {"zeros on both sides", nul("a@@ba@@b"), "a\uFFFD\uFFFDba\uFFFD\uFFFDb"},
+      {"zeros in too few pairs", nul("a@bcdefg"), "a\uFFFDbcdefg"},
   };
   for (const auto& c : cases) EXPECT_EQ(Table::decode(c.in), c.expected) << c.what;
   EXPECT_EQ(Table::decode(std::vector<uint8_t>{0x63, 0x61, 0x66, 0xE9}), "café");
@@ -65,7 +93,9 @@ TEST(Table, Decoding) {
 
 TEST(Table, DecodingLongUTF16CrossesConverterChunks) {
   std::string text;
-  for (int i = 0; i < 3000; ++i) text += "😀é,";
+  // U+1F601: neither of its surrogates holds a zero byte, so the unmarked
+  // text has zeros on the high side only.
+  for (int i = 0; i < 3000; ++i) text += "😁é,";
   // Compared without printing: a mismatch would print megabytes.
   EXPECT_TRUE(Table::decode("\xFF\xFE" + utf16(text, true)) == text);
   EXPECT_TRUE(Table::decode(utf16(text, false)) == text);
@@ -131,6 +161,7 @@ TEST(Table, ReadCSV) {
       {"tabs", "a\tb c\td\n1\t2\t3", {{"a", "b c", "d"}, {"1", "2", "3"}}},
       {"semicolon keeps commas", "Name;Value\nR1;4,7k", {{"Name", "Value"}, {"R1", "4,7k"}}},
       {"quote only", "\"", {}},
+      {"zero bytes", nul("R@1,\"a@\nb\"\n@,x"), {{"R\uFFFD1", "a\uFFFD\nb"}, {"\uFFFD", "x"}}},
   };
   for (const auto& c : cases) EXPECT_EQ(Table::readCSV(c.text), c.expected) << c.what;
 }
@@ -304,6 +335,76 @@ TEST(Table, GuessColumns) {
         {"SKU", "vendor_pn"}}},
   };
   for (const auto& c : cases) EXPECT_EQ(Table::guessColumns(c.headers, c.fields), c.expected) << c.what;
+}
+
+// Exports as programs and vendors write them, each a small file of our own.
+TEST(Table, GuessColumnsOfRealExports) {
+  using Map = std::map<std::string, std::string>;
+  struct Case {
+    const char* file;
+    const char* firstCell;  // of the first data row, as decoded
+    Map expected;
+  };
+  const Case cases[] = {
+      {"parts-list-grouped.csv",  // grouped by value, references joined
+       "R1,R2",
+       {{"Refs", "reference"}, {"Value", "value"}, {"Footprint", "package"}, {"Qty", "qty"}, {"DNP", "dnp"}}},
+      {"parts-list-semicolons.csv",  // quoted, semicolons, a trailing one
+       "2",
+       {{"Qty", "qty"}, {"Value", "value"}, {"Device", "name"}, {"Package", "package"}, {"Parts", "reference"},
+        {"Description", "skip"}, {"MF", "maker"}, {"MPN", "mpn"}, {"", "skip"}}},
+      {"parts-list-numbered-sources.csv",  // first maker and supplier numbered
+       "10k",
+       {{"Comment", "value"}, {"Description", "name"}, {"Designator", "reference"}, {"Footprint", "package"},
+        {"LibRef", "skip"}, {"Quantity", "qty"}, {"Manufacturer 1", "maker"}, {"Manufacturer Part Number 1", "mpn"},
+        {"Supplier 1", "vendor"}, {"Supplier Part Number 1", "vendor_pn"}, {"Supplier Unit Price 1", "price"}}},
+      {"parts-list-utf16-tabs.csv",  // UTF-16 with its mark, tab separated
+       "1",
+       {{"ID", "skip"}, {"Name", "name"}, {"Designator", "reference"}, {"Footprint", "package"},
+        {"Quantity", "qty"}, {"Manufacturer Part", "mpn"}, {"Manufacturer", "maker"}, {"Supplier", "vendor"},
+        {"Supplier Part", "vendor_pn"}, {"Price", "price"}}},
+      {"parts-list-de.csv",  // German, Windows-1252; "Pos." is a line number
+       "1",
+       {{"Pos.", "skip"}, {"Anzahl", "qty"}, {"Referenz", "reference"}, {"Wert", "value"}, {"Gehäuse", "package"},
+        {"Hersteller", "maker"}, {"Herst.-Nr.", "mpn"}, {"Nicht bestücken", "dnp"}}},
+      {"cart-vendor.csv",  // a vendor's cart: its minimum order is no stock minimum
+       "C000123",
+       {{"LCSC Part Number", "vendor_pn"}, {"Manufacture Part Number", "mpn"}, {"Manufacturer", "maker"},
+        {"Customer NO.", "skip"}, {"Package", "package"}, {"Description", "name"}, {"RoHS", "skip"},
+        {"Order Qty.", "qty"}, {"Min\\Mult Order Qty.", "skip"}, {"Unit Price($)", "price"},
+        {"Order Price($)", "skip"}}},
+      {"cart-vendor-de.csv",
+       "VM 10K",
+       {{"Artikelnr.", "vendor_pn"}, {"Bezeichnung", "name"}, {"Hersteller", "maker"}, {"Herst.-Nr.", "mpn"},
+        {"Menge", "qty"}, {"Einzelpreis", "price"}, {"Gesamtpreis", "skip"}}},
+      {"order-export.csv",  // "#" squashes to nothing
+       "1",
+       {{"Index", "skip"}, {"Quantity", "qty"}, {"DK Part #", "vendor_pn"}, {"Mfr Part #", "mpn"},
+        {"Description", "name"}, {"Customer Reference", "skip"}, {"Unit Price", "price"},
+        {"Extended Price", "skip"}}},
+      {"order-export-de.csv",
+       "603-CR-1002",
+       {{"Mouser-Nr.", "vendor_pn"}, {"Herst.-Nr.", "mpn"}, {"Hersteller", "maker"}, {"Beschreibung", "name"},
+        {"Bestellmenge", "qty"}, {"Preis (EUR)", "price"}, {"Gesamt (EUR)", "skip"}}},
+      {"stock-sheet.csv",  // two place words joined by a slash
+       "Resistor",
+       {{"Part", "name"}, {"Value", "value"}, {"Package", "package"}, {"Shelf/Bin", "place"}, {"On Hand", "qty"},
+        {"Reorder Level", "min"}}},
+      {"stock-sheet-de.csv",
+       "Widerstand",
+       {{"Bezeichnung", "name"}, {"Wert", "value"}, {"Gehäuse", "package"}, {"Regal/Fach", "place"},
+        {"Bestand", "qty"}, {"Meldebestand", "min"}}},
+  };
+  for (const auto& c : cases) {
+    Rows rows = readFile(c.file);
+    ASSERT_GE(rows.size(), 2u) << c.file;
+    EXPECT_EQ(rows[1][0], c.firstCell) << c.file;
+    EXPECT_EQ(Table::guessColumns(rows[0], {}), c.expected) << c.file;
+  }
+}
+
+TEST(Table, UnmarkedASCIIUTF16File) {
+  EXPECT_EQ(readFile("ascii-utf16le-unmarked.csv"), (Rows{{"Name", "Qty"}, {"R1", "5"}, {"C1", "12"}}));
 }
 
 TEST(Table, ImportWordsFile) {

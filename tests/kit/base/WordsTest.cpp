@@ -111,14 +111,31 @@ TEST(Words, Numbers) {
       {-0.5, "-0.5"},
       {999999999999999.0, "999999999999999"},
       {-999999999999999.0, "-999999999999999"},
-      {1e15, "1e+15"},
+      // No exponents: what is shown must read back when typed in again.
+      {1e15, "1000000000000000"},
+      {1e21, "1000000000000000000000"},
+      {-2.5e16, "-25000000000000000"},
       {0.1 + 0.2, "0.30000000000000004"},
-      {1e-7, "1e-07"},
+      {1e-7, "0.0000001"},
+      {1e-5, "0.00001"},
+      {1.5e-10, "0.00000000015"},
       {std::numeric_limits<double>::infinity(), "inf"},
       {-std::numeric_limits<double>::infinity(), "-inf"},
   };
   for (const auto& c : cases) EXPECT_EQ(Words::number(c.value), c.expected) << c.value;
   EXPECT_EQ(Words::number(std::nan("")), "nan");
+
+  // Every finite number of 0 or more reads back as itself, the extremes included.
+  const double shown[] = {0.0,     1e-5,   1e-7,      5e-324, 2.2250738585072014e-308, 0.1, 123456789.125,
+                          9.5e14,  1e15,   1e21,      4.35e17, std::numeric_limits<double>::max(), 1.0 / 3};
+  for (double v : shown) {
+    std::string text = Words::number(v);
+    EXPECT_EQ(text.find_first_of("eE"), std::string::npos) << text;
+    auto read = Table::readNumber(text).first;
+    ASSERT_TRUE(read.has_value()) << text;
+    EXPECT_EQ(*read, v) << text;
+  }
+  EXPECT_EQ(Words::number(5e-324).size(), 2 + 323 + 1u);  // "0.", 323 zeros, "5"
 }
 
 TEST_F(WordsFile, Quantities) {

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "kit/base/Clock.h"
+#include "FixedClock.h"
 
 using namespace bc;
 
@@ -17,9 +18,8 @@ int64_t addPart(Store& s, const std::string& name, const std::string& unit = "pi
 
 // Sets a count as if it was made at the given moment.
 void countAt(Store& s, const char* t, int64_t part, int64_t place, std::optional<double> qty, bool about = false) {
-  Clock::fix(t);
+  test::FixedClock clock(t);
   s.setCount(part, place, qty, about);
-  Clock::set({});
 }
 
 std::vector<std::string> names(const std::vector<CountItem>& items) {

@@ -7,6 +7,7 @@
 
 #include "kit/base/Clock.h"
 #include "kit/base/Json.h"
+#include "ErrorOf.h"
 #include "FixedClock.h"
 
 using namespace bc;
@@ -253,6 +254,24 @@ TEST(Kits, MoveEdges) {
   EXPECT_EQ(f.count(p, from), 0);
   EXPECT_EQ(f.count(p, to), 6);
   EXPECT_FALSE(f.about(p, to));
+}
+
+TEST(Kits, MoveRefusesADestinationThatIsNoPlaceOnlyWhenSomethingMoves) {
+  Fixture f;
+  int64_t p = f.part("R"), from = f.place("From"), empty = f.place("Empty"), gone = f.place("Gone");
+  f.s->setCount(p, from, 6, false);
+  f.lot(p, from, 4, "2024-01-01");
+  f.s->markGone("places", gone);
+  size_t before = f.history();
+
+  EXPECT_EQ(Kits::move(*f.s, p, empty, 999, 3), 0);  // nothing to move: no check, no error
+  EXPECT_EQ(test::errorOf([&] { Kits::move(*f.s, p, from, 999, 3); }), "No place with id 999");
+  EXPECT_EQ(f.history(), before);  // refused before the lots or counts were touched
+  EXPECT_EQ(f.count(p, from), 6);
+  EXPECT_EQ(f.rows("stock WHERE place = 999"), 0);
+
+  EXPECT_EQ(Kits::move(*f.s, p, from, gone, 3), 3);  // a gone place is still a place
+  EXPECT_EQ(f.count(p, gone), 3);
 }
 
 // ---- Kits and kit lines -------------------------------------------------------
@@ -535,6 +554,21 @@ TEST(Kits, Reorder) {
   ASSERT_EQ(wants.size(), 3u);
   EXPECT_EQ(wants[0]["part"].int_(), low);
   EXPECT_EQ(wants[0]["project"].string(), "Restock");
+}
+
+TEST(Kits, ReorderRefusesAWantThatIsNotFinite) {
+  Fixture f;
+  int64_t shelf = f.place("Shelf");
+  int64_t small = f.part("a small", 10), huge = f.part("b huge");
+  f.s->setCount(small, shelf, 1, false);
+  f.s->setCount(huge, shelf, 0, false);
+  // A minimum near the largest double (written by SQL) doubles past it.
+  f.s->db->query("UPDATE parts SET min = 1.5e308 WHERE id = ?", {huge});
+  size_t before = f.history();
+  EXPECT_EQ(test::errorOf([&] { Kits::reorder(*f.s, none); }), "The restock quantity of b huge must be a finite number");
+  // Alone, the reorder is one operation: the want for "a small" went too.
+  EXPECT_EQ(f.history(), before);
+  EXPECT_EQ(f.rows("wants"), 0);
 }
 
 // ---- Shelf life ----------------------------------------------------------------

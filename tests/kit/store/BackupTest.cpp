@@ -1,11 +1,14 @@
 // Daily backups into a folder: naming, listing, the due check, pruning and the run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include "kit/store/Backup.h"
 #include "kit/store/Store.h"
+#include "ErrorOf.h"
+#include "FixedClock.h"
 
 using namespace bc;
 namespace fs = std::filesystem;
@@ -106,10 +109,39 @@ TEST_F(BackupTest, DueCheck) {
   for (const auto& c : cases) EXPECT_EQ(Backup::due(folder, "Acme", c.day), c.due) << c.day;
   EXPECT_TRUE(Backup::due(folder, "Other", "2025-03-05"));
 
-  // Without a day the check is for today.
+  // Without a day the check is for today, from the engine's clock (fixed, so
+  // the run and the check cannot fall on two sides of midnight).
+  test::FixedClock clock("2025-06-01T12:00:00Z");
   Backup::run(source, folder, "Acme", std::nullopt, Backup::keep);
   EXPECT_FALSE(Backup::due(folder, "Acme"));
   EXPECT_EQ(Backup::lastDay(folder, "Acme"), Backup::today());
+}
+
+TEST_F(BackupTest, LeftoversOfThisCompanyAreRemoved) {
+  // ".part" files of runs that died on other days, of this company and others.
+  for (const char* name : {"Acme 2025-03-01.brindlecove.part", "Acme 2025-02-28.brindlecove.part",
+                           "Acme Corp 2025-03-01.brindlecove.part", "Acme notes.brindlecove.part",
+                           "Other 2025-03-01.brindlecove.part"})
+    touch(name);
+  std::string source = makeStore("Acme", "m");
+  Backup::run(source, folder, "Acme", "2025-03-05", Backup::keep);
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"Acme 2025-03-05.brindlecove", "Acme Corp 2025-03-01.brindlecove.part",
+                                            "Acme notes.brindlecove.part", "Other 2025-03-01.brindlecove.part"}));
+}
+
+TEST_F(BackupTest, OnlyADayMakesAName) {
+  std::string source = makeStore("Acme", "m");
+  for (const std::string day : {"../../../x", "2025-03-05/../..", "2025-3-5", "", "2025-03-05 ", "today", "/tmp/a"})
+    EXPECT_EQ(test::errorOf([&] { Backup::run(source, folder, "Acme", day, Backup::keep); }),
+              "A backup day must be written yyyy-MM-dd, not \"" + day + "\"");
+  // Refused before anything was written: not even the folder was made.
+  EXPECT_FALSE(fs::exists(folder));
+  size_t files = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) files += entry.is_regular_file();
+  EXPECT_EQ(files, 1u);  // the source
 }
 
 TEST_F(BackupTest, Pruning) {

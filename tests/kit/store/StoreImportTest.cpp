@@ -2,7 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "kit/base/Clock.h"
+#include "kit/base/Table.h"
 #include "kit/store/Store.h"
+#include "ErrorOf.h"
+#include "FixedClock.h"
+#include "RecordingDB.h"
 
 using namespace bc;
 
@@ -36,6 +40,10 @@ std::optional<double> qtyAt(Store& s, int64_t part, int64_t place) {
   if (!row) return std::nullopt;
   return (*row)["qty"].double_();
 }
+
+// The statement whose failure a trigger on parts reports.
+const std::string insertPart =
+    "INSERT INTO parts (name, maker, mpn, value, package, unit, min, note) VALUES (?,?,?,?,?,?,?,?)";
 
 int64_t rows(Store& s, const std::string& table) {
   return s.db->query("SELECT COUNT(*) AS n FROM " + table).front()["n"].int_().value_or(-1);
@@ -260,7 +268,7 @@ TEST(Import, HistoryIsTheOperationsOwn) {
   // The import writes new parts' stock rows without reading them first; its
   // history must still be what the store's own operations write, record for
   // record.
-  Clock::fix("2024-03-05T14:07:09Z");
+  test::FixedClock clock("2024-03-05T14:07:09Z");
   auto imported = Store::create(":memory:", "tester", "Co");
   Mapping m = {{"N", "name"}, {"V", "vendor"}, {"P", "vendor_pn"}, {"L", "place"}, {"Q", "qty"}};
   Rows table = {
@@ -284,7 +292,6 @@ TEST(Import, HistoryIsTheOperationsOwn) {
   made->addCount(relay, box, 2, false);
   auto bin = made->ensurePlace({"Bin"}, "");
   made->setCount(fuse, bin, 0.5, false);
-  Clock::set({});
 
   auto history = imported->history();
   EXPECT_EQ(history, made->history());
@@ -326,12 +333,7 @@ TEST(Import, FailureLeavesNothingOfTheImport) {
   // not, even when the caller swallows the error and ends its level with true.
   s->begin();
   s->addPart("Before", "", "", "", "", "piece", std::nullopt, "");
-  try {
-    s->importRows(table, m, "boom.csv");
-    FAIL() << "the import did not throw";
-  } catch (const SQLError& e) {
-    EXPECT_NE(e.description.find("no Boom here"), std::string::npos) << e.description;
-  }
+  EXPECT_EQ(test::errorOf([&] { s->importRows(table, m, "boom.csv"); }), "no Boom here in " + insertPart);
   EXPECT_EQ(s->depth, 1);
   s->end(true);
   EXPECT_EQ(s->depth, 0);
@@ -351,6 +353,74 @@ TEST(Import, FailureLeavesNothingOfTheImport) {
   table.pop_back();
   EXPECT_EQ(s->importRows(table, m, "boom.csv").partsAdded, 1);
   EXPECT_EQ(rows(*s, "mappings"), 1);
+}
+
+namespace {
+
+// A connection whose "ROLLBACK TO" fails, as it can when the disk gives out.
+class NoUndoDB : public bc::testing::RecordingDB {
+public:
+  using RecordingDB::RecordingDB;
+  void exec(const std::string& script) override {
+    if (script.rfind("ROLLBACK TO", 0) == 0) throw SQLError("disk I/O error");
+    RecordingDB::exec(script);
+  }
+};
+
+} // namespace
+
+TEST(Import, AnUndoThatFailsStillCommitsNothing) {
+  auto plain = Store::create(":memory:", "tester", "Co");
+  plain->db->exec("CREATE TRIGGER boom BEFORE INSERT ON parts WHEN NEW.name = 'Boom' "
+                  "BEGIN SELECT RAISE(ABORT, 'no Boom here'); END");
+  auto s = Store::on(std::make_shared<NoUndoDB>(plain->db), "tester");
+  Rows table = {{"N", "L", "Q"}, {"Good", "Shelf", "5"}, {"Boom", "Shelf", "1"}};
+  Mapping m = {{"N", "name"}, {"L", "place"}, {"Q", "qty"}};
+
+  for (bool callerSaysOK : {true, false}) {
+    s->begin();
+    s->addPart("Before", "", "", "", "", "piece", std::nullopt, "");
+    // The first error passes on unchanged.
+    EXPECT_EQ(test::errorOf([&] { s->importRows(table, m, "boom.csv"); }), "no Boom here in " + insertPart);
+    EXPECT_EQ(s->depth, 1);
+    if (callerSaysOK) {
+      // The import's rows are still in the transaction: the caller's commit
+      // must not save them, so it saves nothing and says so.
+      EXPECT_EQ(test::errorOf([&] { s->end(true); }),
+                "Nothing was saved: an import failed and could not undo its own changes");
+    } else {
+      EXPECT_NO_THROW(s->end(false));
+    }
+    EXPECT_EQ(s->depth, 0);
+    EXPECT_FALSE(s->rollbackOnly);
+    EXPECT_EQ(rows(*s, "parts"), 0);
+    EXPECT_EQ(rows(*s, "places"), 0);
+    EXPECT_EQ(rows(*s, "history"), 0);
+  }
+  // The next change is saved as usual.
+  table.pop_back();
+  EXPECT_EQ(s->importRows(table, m, "good.csv").partsAdded, 1);
+  EXPECT_EQ(rows(*s, "parts"), 1);
+}
+
+TEST(Import, ZeroBytesInCellsDoNotCutNamesOrBreakMatching) {
+  // A NUL in a file's cell would reach the store, which reads text up to the
+  // first zero byte: the stored name would be cut, and every import of the
+  // same file would add the part again.
+  static const char bytes[] = "Name,Place,Qty\nRes\0istor,Shelf,1\n\"Cap\0\",Shelf,2\n";
+  const std::string file(bytes, sizeof bytes - 1);
+  for (const std::string& text : {Table::decode(file), file}) {  // decoded, and pasted as it is
+    auto s = Store::create(":memory:", "tester", "Co");
+    Mapping m = {{"Name", "name"}, {"Place", "place"}, {"Qty", "qty"}};
+    auto table = Table::readCSV(text);
+    ASSERT_EQ(table.size(), 3u);
+    EXPECT_EQ(table[1][0], "Res\uFFFDistor");
+    EXPECT_EQ(s->importRows(table, m, "a.csv").partsAdded, 2);
+    EXPECT_EQ(s->part(*s->partID("Res\uFFFDistor"))["name"].string(), "Res\uFFFDistor");
+    ImportReport again = s->importRows(Table::readCSV(text), m, "a.csv");
+    EXPECT_EQ(again.partsAdded, 0);
+    EXPECT_EQ(again.partsMatched, 2);
+  }
 }
 
 TEST(Import, GuessColumnsUsesCustomFields) {

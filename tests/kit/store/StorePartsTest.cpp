@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "RecordingDB.h"
 #include "kit/base/Clock.h"
 #include "kit/base/Json.h"
 #include "kit/store/Store.h"
+#include "ErrorOf.h"
 #include "FixedClock.h"
 
 using namespace bc;
@@ -150,6 +154,25 @@ TEST(StoreParts, UpdatePartOfAMissingRow) {
   s.db->statements.clear();
   EXPECT_NO_THROW(s->updatePart(42, {{"gone", 1}}));
   EXPECT_TRUE(s.db->statements.empty());
+}
+
+TEST(StoreParts, NonFiniteNumbersAreRefusedBeforeAnyWrite) {
+  RecordedStore s;
+  int64_t id = s->addPart("R1", "", "", "", "", "pcs", 4, "");
+  s.db->statements.clear();
+  const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
+  const test::Refusal cases[] = {
+      {"addPart min NaN", [&] { s->addPart("R2", "", "", "", "", "pcs", nan, ""); }, "A minimum must be a finite number"},
+      {"addPart min inf", [&] { s->addPart("R2", "", "", "", "", "pcs", inf, ""); }, "A minimum must be a finite number"},
+      {"updatePart min -inf", [&] { s->updatePart(id, {{"name", "R9"}, {"min", -inf}}); },
+       "A minimum must be a finite number"},
+      {"updatePart floor life NaN", [&] { s->updatePart(id, {{"floor_life", nan}}); },
+       "A floor life must be a finite number"},
+      {"updatePart note inf", [&] { s->updatePart(id, {{"note", inf}}); }, "note must be a finite number"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(test::errorOf(c.call), c.message) << c.what;
+  EXPECT_TRUE(s.db->statements.empty());  // refused before even a read
+  EXPECT_EQ(s->part(id)["min"].double_(), 4);
 }
 
 TEST(StoreParts, PartIDAndMatchPart) {

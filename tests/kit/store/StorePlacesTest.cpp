@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "RecordingDB.h"
 #include "kit/base/Clock.h"
 #include "kit/base/Json.h"
 #include "kit/store/Store.h"
+#include "ErrorOf.h"
 #include "FixedClock.h"
 
 using namespace bc;
@@ -292,6 +296,42 @@ TEST(StorePlaces, AddCount) {
   s->addCount(part, place, 1, false);  // a NULL flag counts as exact here
   EXPECT_EQ(stored(place), std::make_pair(std::optional<double>(8), std::optional<int64_t>(0)));
   EXPECT_EQ(s->history().size(), 1u + 2u + 6u);  // part, places, counts
+}
+
+TEST(StorePlaces, CountsRefuseNonFiniteQuantitiesAndMissingRows) {
+  auto s = Store::create(":memory:", "ann", "Acme");
+  int64_t place = top(*s, "Shelf");
+  int64_t part = s->addPart("R", "", "", "", "", "", {}, "");
+  int64_t big = s->addPart("Big", "", "", "", "", "", {}, "");
+  s->setCount(big, place, 1e308, false);
+  const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
+  const test::Refusal cases[] = {
+      {"setCount NaN", [&] { s->setCount(part, place, nan, false); }, "A count must be a finite number"},
+      {"setCount inf", [&] { s->setCount(part, place, inf, false); }, "A count must be a finite number"},
+      {"setCount -inf", [&] { s->setCount(part, place, -inf, true); }, "A count must be a finite number"},
+      {"addCount NaN", [&] { s->addCount(part, place, nan, false); }, "A quantity to add must be a finite number"},
+      {"addCount inf", [&] { s->addCount(part, place, inf, false); }, "A quantity to add must be a finite number"},
+      {"addCount past the largest double", [&] { s->addCount(big, place, 1e308, false); },
+       "The count after adding must be a finite number"},
+      {"setCount of no part", [&] { s->setCount(999, place, 1, false); }, "No part with id 999"},
+      {"setCount at no place", [&] { s->setCount(part, 999, 1, false); }, "No place with id 999"},
+      {"addCount of no part", [&] { s->addCount(999, place, 1, false); }, "No part with id 999"},
+      {"addCount at no place", [&] { s->addCount(part, 998, 1, false); }, "No place with id 998"},
+      {"uncounted at no place", [&] { s->setCount(part, 997, std::nullopt, false); }, "No place with id 997"},
+  };
+  const size_t history = s->history().size();
+  for (const auto& c : cases) EXPECT_EQ(test::errorOf(c.call), c.message) << c.what;
+  // Nothing written: one stock row (Big's) and no new history.
+  EXPECT_EQ(s->db->query("SELECT * FROM stock").size(), 1u);
+  EXPECT_EQ(s->history().size(), history);
+  EXPECT_EQ(s->onHand(big), (OnHand{1e308, false}));
+
+  // Gone rows are rows: counting at a gone place or of a gone part works.
+  s->markGone("places", place);
+  s->markGone("parts", part);
+  s->setCount(part, place, 2, false);
+  s->addCount(part, place, 1, false);
+  EXPECT_EQ((*s->row("stock", "part = ? AND place = ?", {part, place}))["qty"].double_(), 3);
 }
 
 TEST(StorePlaces, OnHandSumsCountedStockAtLivePlaces) {

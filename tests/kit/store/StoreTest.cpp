@@ -7,27 +7,17 @@
 
 #include "kit/base/Clock.h"
 #include "kit/base/Data.h"
+#include "ErrorOf.h"
 #include "FixedClock.h"
+#include "TempDir.h"
 
 using namespace bc;
 namespace fs = std::filesystem;
 
 namespace {
 
-// A temporary folder removed with the test.
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    path = fs::temp_directory_path() / ("bc-store-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~TempDir() { fs::remove_all(path); }
-  std::string file(const std::string& name) const { return (path / name).string(); }
-};
-
 using test::FixedClock;
+using test::TempDir;
 
 int64_t count(Store& s, const std::string& sql) { return *s.db->query(sql)[0].value(0).int_(); }
 
@@ -123,8 +113,28 @@ TEST(Store, FailedCreateLeavesNoFile) {
   Data::replace("schema.sql", std::string("CREATE TABLE meta (key TEXT UNIQUE, value TEXT); CREATE TABLE ("));
   EXPECT_THROW(Store::create(path, "ann", "Acme"), SQLError);
   Data::restore();
-  EXPECT_FALSE(fs::exists(path));
+  EXPECT_TRUE(fs::is_empty(dir.path));  // nor one under another name
   EXPECT_NO_THROW(Store::create(path, "ann", "Acme"));
+}
+
+TEST(Store, CreateLeavesOnlyTheStoreAndNamesTheUsersPath) {
+  TempDir dir;
+  std::string path = dir.file("a.brindlecove");
+  auto s = Store::create(path, "ann", "Acme");
+  std::vector<fs::path> files(fs::directory_iterator(dir.path), fs::directory_iterator{});
+  EXPECT_EQ(files, std::vector<fs::path>{fs::path(path)});
+  // The store works at its path: a change lands in that file.
+  s->addPart("R1", "", "", "", "", "piece", std::nullopt, "");
+  EXPECT_EQ(Store::open(path, "bob")->partID("R1"), 1);
+
+  // A folder that is not there: the user's path in the message, no other name.
+  std::string nowhere = dir.file("missing/b.brindlecove");
+  EXPECT_EQ(test::errorOf([&] { Store::create(nowhere, "ann", "Acme"); }), "Could not open " + nowhere);
+  // A dangling link is a name taken all the same: nothing is made through it.
+  std::string link = dir.file("link.brindlecove");
+  fs::create_symlink(dir.file("target.brindlecove"), link);
+  EXPECT_THROW(Store::create(link, "ann", "Acme"), SQLError);
+  EXPECT_FALSE(fs::exists(dir.file("target.brindlecove")));
 }
 
 TEST(Store, OpenDoesNotCreateAMissingFile) {
@@ -177,6 +187,29 @@ TEST(Store, NestedLevelsCommitOnlyAtTheOutermost) {
 
   s->end(true);  // depth 0: nothing happens
   EXPECT_EQ(s->depth, 0);
+}
+
+TEST(Store, RollbackOnlyEndsTheOutermostLevelWithARollback) {
+  auto s = Store::create(":memory:", "ann", "Acme");
+  for (bool ok : {true, false}) {
+    s->begin();
+    s->begin();
+    s->db->query("INSERT INTO parts (name) VALUES ('kept?')");
+    s->rollbackOnly = true;
+    s->end(true);  // inner: only counts
+    EXPECT_TRUE(s->rollbackOnly);
+    if (ok)
+      EXPECT_THROW(s->end(true), SQLError);
+    else
+      EXPECT_NO_THROW(s->end(false));
+    EXPECT_EQ(s->depth, 0);
+    EXPECT_FALSE(s->rollbackOnly);
+    EXPECT_EQ(count(*s, "SELECT count(*) FROM parts"), 0);
+  }
+  s->begin();
+  s->db->query("INSERT INTO parts (name) VALUES ('kept')");
+  s->end(true);
+  EXPECT_EQ(count(*s, "SELECT count(*) FROM parts"), 1);
 }
 
 TEST(Store, FailedBeginLeavesDepthZero) {

@@ -1,0 +1,27 @@
+#pragma once
+// Checks and writes that several engine operations share. Not for the
+// program: it calls the Store operations, which check everything.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "kit/store/Store.h"
+
+namespace bc::StoreWrites {
+
+// Throws "<what> must be a finite number" unless v is finite: SQLite stores
+// a NaN as NULL and an infinity as a real that no sum comes back from.
+void requireFinite(double v, std::string_view what);
+
+// Throws unless the part and the place have rows (gone ones included), so
+// a stock row never points at nothing. One read.
+void requireRows(Store& store, int64_t part, int64_t place);
+
+// Store::setCount and Store::addCount without requireRows, for callers that
+// know both rows exist: a stock row they have just read, a place they made.
+// The quantities are checked all the same, and each is one store operation.
+void setCount(Store& store, int64_t part, int64_t place, std::optional<double> qty, bool about);
+void addCount(Store& store, int64_t part, int64_t place, double qty, bool about);
+
+} // namespace bc::StoreWrites

@@ -1,0 +1,135 @@
+// The text of PDF documents: small PDF files made here (one text line per
+// drawn line, Helvetica), read back in reading order with a form feed
+// ending each page; files that are no PDF, damaged, or without text.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "kit/base/Files.h"
+#include "kit/base/SQLite.h"
+#include "kit/base/Text.h"
+#include "kit/buy/Docs.h"
+
+using namespace bc;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A PDF text string: backslash and parentheses escaped.
+std::string pdfString(const std::string& s) {
+  std::string out = "(";
+  for (char c : s) {
+    if (c == '(' || c == ')' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + ")";
+}
+
+// A PDF of the given pages; each page draws its lines top down, each line
+// one text run. A page's "lines" may instead be raw content (drawing only).
+std::string makePDF(const std::vector<std::vector<std::string>>& pages, bool rawContent = false) {
+  std::vector<std::string> objects;  // object n is objects[n - 1]
+  const size_t n = pages.size();
+  std::string kids;
+  for (size_t i = 0; i < n; ++i) kids += std::to_string(4 + 2 * i) + " 0 R ";
+  objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
+  objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(n) + " >>");
+  objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  for (size_t i = 0; i < n; ++i) {
+    std::string content;
+    if (rawContent) {
+      for (const auto& l : pages[i]) content += l + "\n";
+    } else {
+      content = "BT /F1 11 Tf 14 TL 56 780 Td\n";
+      for (const auto& l : pages[i]) content += pdfString(l) + " Tj T*\n";
+      content += "ET\n";
+    }
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 842] /Resources << /Font << /F1 3 0 R >> >> "
+                      "/Contents " + std::to_string(5 + 2 * i) + " 0 R >>");
+    objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream");
+  }
+  std::string pdf = "%PDF-1.4\n";
+  std::vector<size_t> offsets;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  size_t xref = pdf.size();
+  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (size_t o : offsets) {
+    std::string digits = std::to_string(o);
+    pdf += std::string(10 - digits.size(), '0') + digits + " 00000 n \n";
+  }
+  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return pdf;
+}
+
+std::string errorOf(std::string_view bytes) {
+  try {
+    Docs::pdfTextOf(bytes);
+  } catch (const SQLError& e) {
+    return e.description;
+  }
+  return "no error";
+}
+
+} // namespace
+
+TEST(DocsPDF, TextOfEveryPageInReadingOrder) {
+  std::string pdf = makePDF({{"Resistor 10K", "SKU: A-1234", "10 $0.50"}, {"LM358 (dual)", "SKU: A-3003", "3 1.00"}});
+  std::string text = Docs::pdfTextOf(pdf);
+  // As pdftotext writes it: lines, an empty line, a form feed per page.
+  EXPECT_EQ(text, "Resistor 10K\nSKU: A-1234\n10 $0.50\n\n\fLM358 (dual)\nSKU: A-3003\n3 1.00\n\n\f");
+
+  // A PDF's text reads as the document it shows.
+  auto [kind, lines] = Docs::recognize(text);
+  EXPECT_EQ(kind, "tayda_email");
+  EXPECT_EQ(lines, (std::vector<DocLine>{{1, "A-1234", "", "Resistor 10K", 10, 0.05},
+                                         {2, "A-3003", "", "LM358 (dual)", 3, 0.3333}}));
+}
+
+TEST(DocsPDF, AnInvoiceOverTwoPagesReadsAsItsText) {
+  std::string pdf = makePDF({{"INVOICE 5521", "Bill to: Bench Works", "SKU Name Price Qty", "ABC-", "123",
+                              "Resistor 10k", "0603 1%", "$1,234.50 2"},
+                             {"LED-R3", "LED red 3mm", "0.05 50", "Grand Total $1,234.55"}});
+  auto [kind, lines] = Docs::recognize(Docs::pdfTextOf(pdf));
+  EXPECT_EQ(kind, "invoice_sku");
+  // The extractor joins a word hyphenated at the end of a line ("ABC-" and
+  // "123"), as it would in running text.
+  EXPECT_EQ(lines, (std::vector<DocLine>{{1, "ABC123", "", "Resistor 10k 0603 1%", 2, 1234.5},
+                                         {2, "LED-R3", "", "LED red 3mm", 50, 0.05}}));
+}
+
+TEST(DocsPDF, FilesThatGiveNoTextSayWhy) {
+  std::string good = makePDF({{"Hello"}});
+  EXPECT_EQ(errorOf("Qty,Part\n3,R1\n"), "not a PDF document");
+  EXPECT_EQ(errorOf(""), "not a PDF document");
+  EXPECT_EQ(errorOf("%PDF-1.4\nthis is not what a PDF holds\n"), "the PDF document is damaged");
+  EXPECT_EQ(errorOf(good.substr(0, 20)), "the PDF document is damaged");
+  // A scanned page: something drawn, nothing written.
+  EXPECT_EQ(errorOf(makePDF({{"0 0 m 100 100 l S"}}, true)), "the PDF document has no text (is it a scan?)");
+  EXPECT_EQ(errorOf(makePDF({{" ", ""}})), "the PDF document has no text (is it a scan?)");
+  EXPECT_EQ(Text::trimWhitespace(Docs::pdfTextOf(good)), "Hello");
+}
+
+TEST(DocsPDF, ReadsAFileByItsPath) {
+  fs::path folder = fs::temp_directory_path() / ("bc-pdf-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  Files::writeWhole(folder / "doc.pdf", makePDF({{"Line one"}}));
+  Files::writeWhole(folder / "notes.txt", "just text");
+  EXPECT_EQ(Text::trimWhitespace(Docs::pdfText((folder / "doc.pdf").string())), "Line one");
+  try {
+    Docs::pdfText((folder / "notes.txt").string());
+    ADD_FAILURE() << "a text file read as a PDF";
+  } catch (const SQLError& e) {
+    EXPECT_EQ(e.description, (folder / "notes.txt").string() + ": not a PDF document");
+  }
+  try {
+    Docs::pdfText((folder / "missing.pdf").string());
+    ADD_FAILURE() << "a missing file read";
+  } catch (const SQLError& e) {
+    EXPECT_EQ(e.description, (folder / "missing.pdf").string() + " could not be read");
+  }
+  fs::remove_all(folder);
+}
