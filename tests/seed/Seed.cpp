@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "kit/buy/Buy.h"
+#include "kit/buy/Docs.h"
 #include "kit/buy/Receive.h"
 #include "kit/stock/Counting.h"
 #include "kit/stock/Kits.h"
@@ -96,8 +97,12 @@ void purchasing(Store& store) {
   const auto lots = Receive::lotsFor(store, lines.empty() ? 0 : lines.front().part);
   if (!lots.empty()) Kits::openLot(store, lots.front().id, "2025-02-11T08:00:00Z");
 
-  // Receipts of orders and vendor document settings join here once the
-  // engine has them.
+  // The order's paperwork: an invoice and a photo of the delivery note.
+  const std::string invoice = "%PDF-1.4\n% invoice VM-20250203-17\n%%EOF\n";
+  Receive::attach(store, first, "Invoice VM-20250203-17.pdf", Bytes(invoice.begin(), invoice.end()));
+  Receive::attach(store, first, "Delivery note.jpg", Bytes{0xFF, 0xD8, 0xFF, 0xD9});
+  Docs::saveSettings(store, "Voltmere Components",
+                     {{{"Qty", "qty"}, {"Part number", "vendor_pn"}, {"Unit price", "price"}}, "pieces"});
 }
 
 void remembered(Store& store) {

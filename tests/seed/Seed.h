@@ -1,8 +1,8 @@
 #pragma once
 // A fuller store than the example: the example company with kits and a held
 // build, nicknames and substitutes, restock wants, orders placed, partly
-// received into lots and closed, an opened lot, remembered column mappings
-// and a weekly count quota. Everything is added through the engine's own
+// received into lots and closed, receipts, an opened lot, remembered column
+// mappings and vendor document settings, and a weekly count quota. Everything is added through the engine's own
 // operations, so every row has its history like a store that was used.
 
 #include <memory>
