@@ -24,9 +24,7 @@ BackupSettingsView::BackupSettingsView(Model& model, QWidget* parent) : Settings
   column->addWidget(blocked_);
 
   controls_ = new QWidget(page);
-  auto* inner = new QVBoxLayout(controls_);
-  inner->setContentsMargins(0, 0, 0, 0);
-  inner->setSpacing(14);
+  auto* inner = Ui::column(controls_, 14);
   on_ = new QCheckBox(word("backup_on"), controls_);
   inner->addWidget(on_);
   auto* folderRow = new QHBoxLayout;

@@ -87,9 +87,7 @@ GeneralSettings::GeneralSettings(Model& model, QWidget* parent) : SettingsTab(mo
 
 QWidget* GeneralSettings::buildColours(QWidget* page) {
   auto* box = new QWidget(page);
-  auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(16);
+  auto* column = Ui::column(box, 16);
   column->addWidget(Ui::headline(word("colours_title"), box));
 
   // The mode picker: one segment per mode.
@@ -113,9 +111,7 @@ QWidget* GeneralSettings::buildColours(QWidget* page) {
 
   // Mode "single": the swatches, a colour well and a free colour field.
   singleBlock_ = new QWidget(box);
-  auto* single = new QVBoxLayout(singleBlock_);
-  single->setContentsMargins(0, 0, 0, 0);
-  single->setSpacing(12);
+  auto* single = Ui::column(singleBlock_, 12);
   auto* grid = new QGridLayout;
   grid->setVerticalSpacing(8);
   int i = 0;
@@ -181,9 +177,7 @@ QWidget* GeneralSettings::buildColours(QWidget* page) {
 
 QWidget* GeneralSettings::buildOrder(QWidget* page) {
   auto* box = new QWidget(page);
-  auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(8);
+  auto* column = Ui::column(box, 8);
   column->addWidget(Ui::headline(word("screens_order_title"), box));
   order_ = new QVBoxLayout;
   order_->setSpacing(4);
@@ -220,9 +214,7 @@ QWidget* GeneralSettings::buildAppearance(QWidget* page) {
 
 QWidget* GeneralSettings::buildWho(QWidget* page) {
   auto* box = new QWidget(page);
-  auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(10);
+  auto* column = Ui::column(box, 10);
   column->addWidget(Ui::headline(word("who_title"), box));
   auto* row = new QHBoxLayout;
   who_ = new QLineEdit(box);

@@ -25,9 +25,7 @@ LabelSettingsView::LabelSettingsView(Model& model, QWidget* parent)
   stock_->setMinimumContentsLength(24);
   none_ = Ui::label(word("labels_nudges_none"), this, Styles::Tone::secondary, Styles::Font::body, true);
   auto* nudgeBox = new QWidget(this);
-  auto* nudgeColumn = new QVBoxLayout(nudgeBox);
-  nudgeColumn->setContentsMargins(0, 0, 0, 0);
-  nudgeColumn->setSpacing(6);
+  auto* nudgeColumn = Ui::column(nudgeBox, 6);
   nudgeColumn->addWidget(none_);
   nudges_ = new QVBoxLayout;
   nudges_->setSpacing(4);

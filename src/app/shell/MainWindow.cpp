@@ -67,9 +67,7 @@ MainWindow::MainWindow(Model& model, QWidget* parent) : QMainWindow(parent), mod
   // The screen list beside the detail: the banner above the screen.
   list_ = new ScreenList(model_, this);
   detail_ = new QWidget(this);
-  auto* column = new QVBoxLayout(detail_);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  auto* column = Ui::column(detail_, 0);
   banner_ = new ExampleBanner(detail_);
   column->addWidget(banner_);
   connect(banner_, &ExampleBanner::startOwn, this, &MainWindow::startOwn);

@@ -44,9 +44,7 @@ SharingSettings::SharingSettings(Model& model, QWidget* parent) : SettingsTab(mo
   column->addWidget(Ui::headline(word("join_title"), page));
 
   joinedRow_ = new QWidget(page);
-  auto* joinedColumn = new QVBoxLayout(joinedRow_);
-  joinedColumn->setContentsMargins(0, 0, 0, 0);
-  joinedColumn->setSpacing(14);
+  auto* joinedColumn = Ui::column(joinedRow_, 14);
   joined_ = Ui::label(QString(), joinedRow_, Styles::Tone::primary, Styles::Font::body, true);
   joinedColumn->addWidget(joined_);
   auto* leaveRow = new QHBoxLayout;
@@ -57,9 +55,7 @@ SharingSettings::SharingSettings(Model& model, QWidget* parent) : SettingsTab(mo
   column->addWidget(joinedRow_);
 
   joinFields_ = new QWidget(page);
-  auto* fields = new QVBoxLayout(joinFields_);
-  fields->setContentsMargins(0, 0, 0, 0);
-  fields->setSpacing(14);
+  auto* fields = Ui::column(joinFields_, 14);
   address_ = new QLineEdit(joinFields_);
   address_->setPlaceholderText(word("join_address"));
   address_->setFixedWidth(300);

@@ -39,6 +39,13 @@ QFrame* divider(QWidget* parent) {
   return line;
 }
 
+QVBoxLayout* column(QWidget* widget, int spacing) {
+  auto* layout = new QVBoxLayout(widget);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(spacing);
+  return layout;
+}
+
 QVBoxLayout* scrollColumn(QWidget* page, int spacing) {
   auto* scroll = new QScrollArea(page);
   scroll->setWidgetResizable(true);

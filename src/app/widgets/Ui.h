@@ -31,6 +31,9 @@ QLabel* headline(const QString& text, QWidget* parent);
 QLabel* selectable(const QString& text, QWidget* parent);
 // A horizontal line between groups.
 QFrame* divider(QWidget* parent);
+// A column laid on a widget: no margins of its own, the given spacing.
+QVBoxLayout* column(QWidget* widget, int spacing);
+
 // Fills a page with a vertically scrolling area and returns the column
 // inside it: leading-aligned, margins of 20 on every side, the given
 // spacing between items, stretched to the page's width. Items end at the
