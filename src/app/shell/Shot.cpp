@@ -1,0 +1,104 @@
+#include "app/shell/Shot.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QTabWidget>
+#include <QTimer>
+#include <QWindow>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/shell/App.h"
+#include "app/shell/Appearance.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/Model.h"
+#include "app/shell/SettingsWindow.h"
+#include "app/widgets/Trim.h"
+#include "kit/base/Text.h"
+
+namespace bc::app::Shot {
+
+namespace {
+
+std::string env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+// "min", "WxH" or nothing: the size to give the main window.
+std::optional<QSize> sizeOf(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  if (text == "min") return MainWindow::minimumContentSize;
+  auto parts = Text::split(text, 'x');
+  if (parts.size() != 2) return std::nullopt;
+  auto w = Trim::wholeNumber(parts[0]), h = Trim::wholeNumber(parts[1]);
+  if (!w || !h) return std::nullopt;
+  return QSize(int(*w), int(*h));
+}
+
+void save(QWidget* window, const std::string& path) {
+  // The window as drawn, with the sheets and alerts open over it painted
+  // where they stand.
+  QPixmap picture = window->grab();
+  {
+    QPainter painter(&picture);
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (top == window || !top->isVisible() || top->parentWidget() == nullptr || top->window() == window) continue;
+      if (top->parentWidget()->window() != window) continue;
+      // Without a window manager there is no frame: a plain border stands in.
+      const QRect at(top->geometry().topLeft() - window->geometry().topLeft(), top->size());
+      painter.fillRect(at, top->palette().color(QPalette::Window));
+      painter.drawPixmap(at.topLeft(), top->grab());
+      painter.setPen(top->palette().color(QPalette::Mid));
+      painter.drawRect(at.adjusted(0, 0, -1, -1));
+    }
+  }
+  if (!picture.save(QString::fromStdString(path), "PNG")) {
+    std::fprintf(stderr, "brindlecove: could not write %s\n", path.c_str());
+    QCoreApplication::exit(1);
+    return;
+  }
+  QCoreApplication::exit(0);
+}
+
+} // namespace
+
+std::optional<Options> fromEnvironment() {
+  Options options;
+  options.path = env("BC_SHOT");
+  if (options.path.empty()) return std::nullopt;
+  options.size = env("BC_SHOT_SIZE");
+  options.appearance = env("BC_SHOT_APPEARANCE");
+  options.settingsTab = env("BC_SHOT_SETTINGS");
+  options.sheet = env("BC_SHOT_SHEET");
+  if (auto delay = Trim::wholeNumber(env("BC_SHOT_DELAY")); delay && *delay >= 0) options.delay = int(*delay);
+  return options;
+}
+
+void arrange(App& app, const Options& options) {
+  if (!options.appearance.empty()) {
+    // For this run only: the model's style, and so "ui.json", stay as they are.
+    Style style = app.model().style();
+    style.appearance = options.appearance;
+    Appearance::apply(style);
+  }
+  auto windows = app.windows();
+  if (windows.empty()) return;
+  MainWindow* main = windows.front();
+  main->move(0, 0);
+  if (auto size = sizeOf(options.size)) main->resize(*size);
+
+  if (options.sheet == "start") main->startOwn();
+  QWidget* target = main;
+  if (!options.settingsTab.empty()) {
+    SettingsWindow* settings = app.showSettings();
+    settings->move(0, 0);
+    if (!settings->showTab(options.settingsTab))
+      std::fprintf(stderr, "brindlecove: no settings tab %s\n", options.settingsTab.c_str());
+    target = settings;
+  }
+  const std::string path = options.path;
+  QTimer::singleShot(options.delay, target, [target, path] { save(target, path); });
+}
+
+} // namespace bc::app::Shot

@@ -1,0 +1,98 @@
+#include "app/shell/StockSettings.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QShowEvent>
+
+#include "app/shell/Model.h"
+#include "app/widgets/ActionButton.h"
+#include "app/widgets/Trim.h"
+#include "app/widgets/Ui.h"
+#include "kit/base/Number.h"
+#include "kit/stock/Counting.h"
+
+namespace bc::app {
+
+using Ui::word;
+
+namespace {
+
+// A field beside its button, as one row of the form.
+QWidget* fieldRow(QWidget* parent, QLineEdit* field, ActionButton* button) {
+  auto* row = new QWidget(parent);
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(field, 1);
+  layout->addWidget(button);
+  return row;
+}
+
+} // namespace
+
+StockSettings::StockSettings(Model& model, QWidget* parent) : SettingsTab(model, parent) {
+  file_ = new QLineEdit(this);
+  file_->setReadOnly(true);
+  file_->setFrame(false);
+  file_->setFocusPolicy(Qt::ClickFocus);
+  file_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+  company_ = new QLineEdit(this);
+  perWeek_ = new QLineEdit(this);
+  perWeek_->setMaximumWidth(90);
+  saveCompany_ = new ActionButton(word("save"), this);
+  savePerWeek_ = new ActionButton(word("save"), this);
+
+  auto* form = new QFormLayout(this);
+  form->setContentsMargins(20, 20, 20, 20);
+  form->setVerticalSpacing(12);
+  form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+  form->addRow(word("stock_file"), file_);
+  form->addRow(word("stock_company"), fieldRow(this, company_, saveCompany_));
+  auto* perWeekRow = new QWidget(this);
+  auto* perWeekLayout = new QHBoxLayout(perWeekRow);
+  perWeekLayout->setContentsMargins(0, 0, 0, 0);
+  perWeekLayout->addWidget(perWeek_);
+  perWeekLayout->addWidget(savePerWeek_);
+  perWeekLayout->addStretch(1);
+  form->addRow(word("stock_per_week"), perWeekRow);
+
+  connect(company_, &QLineEdit::textChanged, this,
+          [this] { saveCompany_->setEnabled(!Trim::isBlank(company_->text())); });
+  connect(saveCompany_, &QPushButton::clicked, this, &StockSettings::saveCompany);
+  connect(savePerWeek_, &QPushButton::clicked, this, &StockSettings::savePerWeek);
+  saveCompany_->setEnabled(false);
+  refresh();
+}
+
+void StockSettings::saveCompany() {
+  if (Trim::isBlank(company_->text())) return;
+  const std::string name = company_->text().toStdString();
+  model().attempt([&] { model().store()->renameCompany(name); });
+}
+
+void StockSettings::savePerWeek() {
+  const auto n = Trim::wholeNumber(perWeek_->text());
+  if (!n) return;
+  model().attempt([&] { Counting::setPerWeek(*model().store(), *n); });
+}
+
+void StockSettings::refresh() { file_->setText(Ui::text(model().path())); }
+
+void StockSettings::appear() {
+  // Unsaved edits give way to what is stored.
+  std::string company;
+  try {
+    company = model().store()->company();
+  } catch (...) {
+  }
+  company_->setText(Ui::text(company));
+  int64_t perWeek = 5;
+  try {
+    perWeek = Counting::perWeek(*model().store());
+  } catch (...) {
+  }
+  perWeek_->setText(Ui::text(Number::integer(perWeek)));
+}
+
+} // namespace bc::app

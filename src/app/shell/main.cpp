@@ -1,0 +1,25 @@
+// The program: one model, one main window on it, the event loop. The
+// program ends when its last main window closes.
+
+#include <QApplication>
+#include <QStyleFactory>
+
+#include "app/shell/App.h"
+#include "app/shell/Model.h"
+#include "app/shell/Shot.h"
+#include "kit/base/Words.h"
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Brindlecove"));
+  QApplication::setApplicationDisplayName(QString::fromStdString(bc::Words::t("app")));
+  QApplication::setDesktopFileName(QStringLiteral("brindlecove"));
+  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  bc::app::Model model;
+  bc::app::App app(model);
+  app.newWindow();
+  if (auto shot = bc::app::Shot::fromEnvironment()) bc::app::Shot::arrange(app, *shot);
+  return QApplication::exec();
+}

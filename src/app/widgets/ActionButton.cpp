@@ -1,0 +1,60 @@
+#include "app/widgets/ActionButton.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QMouseEvent>
+
+namespace bc::app {
+
+ActionButton::ActionButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {
+  // In a dialog a push button would otherwise become the default button of
+  // Return whenever it had focus.
+  setAutoDefault(false);
+  setDefault(false);
+  // A checked button of a group (a segment of a picker) shows as chosen.
+  connect(this, &QAbstractButton::toggled, this, [this] { applyProminence(); });
+}
+
+ActionButton::ActionButton(const QIcon& icon, const QString& text, QWidget* parent) : ActionButton(text, parent) {
+  setIcon(icon);
+}
+
+void ActionButton::mouseDoubleClickEvent(QMouseEvent* event) {
+  // The second press of a double click has already pressed the button; let
+  // go of it, so the release that follows clicks nothing.
+  event->accept();
+  setDown(false);
+}
+
+void ActionButton::setProminent(bool prominent) {
+  prominent_ = prominent;
+  applyProminence();
+}
+
+void ActionButton::setSmall(bool small) {
+  QFont f = QApplication::font(this);
+  if (small && f.pointSizeF() > 0) f.setPointSizeF(f.pointSizeF() * 0.9);
+  setFont(f);
+  setAttribute(Qt::WA_MacSmallSize, small);
+}
+
+void ActionButton::changeEvent(QEvent* event) {
+  QPushButton::changeEvent(event);
+  if (event->type() == QEvent::ApplicationPaletteChange) applyProminence();
+}
+
+void ActionButton::applyProminence() {
+  if (!prominent_ && !(isCheckable() && isChecked())) {
+    setPalette(QPalette());
+    return;
+  }
+  QPalette p = QApplication::palette(this);
+  const QColor accent = p.color(QPalette::Active, QPalette::Highlight);
+  for (auto group : {QPalette::Active, QPalette::Inactive}) {
+    p.setColor(group, QPalette::Button, accent);
+    p.setColor(group, QPalette::ButtonText, p.color(QPalette::Active, QPalette::HighlightedText));
+  }
+  setPalette(p);
+}
+
+} // namespace bc::app

@@ -1,0 +1,102 @@
+#pragma once
+// A picker of one row by its id. Its first entry "—" stands for none (unless
+// made without it). It shows the stored value it is given; a stored value it
+// does not list shows as no entry at all rather than as some other row. It
+// reports only choices the user makes (activated), never the changes a
+// refresh makes, so re-reading its entries writes nothing.
+
+#include <QComboBox>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace bc::app {
+
+template <typename Id>
+class IdComboOf : public QComboBox {
+public:
+  struct Entry {
+    Id id;
+    QString text;
+  };
+  using Picked = std::function<void(const std::optional<Id>&)>;
+
+  static constexpr const char* noneText = "\u2014";
+
+  explicit IdComboOf(bool withNone = true, QWidget* parent = nullptr) : QComboBox(parent), withNone_(withNone) {
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    setMinimumContentsLength(12);
+    QObject::connect(this, &QComboBox::activated, this, [this](int index) { choose(index); });
+    fill();
+  }
+
+  // Replaces the entries; the stored value stays and is shown again.
+  void setEntries(std::vector<Entry> entries) {
+    entries_ = std::move(entries);
+    fill();
+  }
+  const std::vector<Entry>& entries() const { return entries_; }
+
+  // The stored value to show: absent shows "—" (or no entry without it).
+  void setValue(const std::optional<Id>& id) {
+    value_ = id;
+    show();
+  }
+  const std::optional<Id>& value() const { return value_; }
+
+  // Called with the entry's id (absent for "—") when the user picks one.
+  void onPicked(Picked picked) { picked_ = std::move(picked); }
+
+private:
+  void fill() {
+    const QSignalBlocker quiet(this);
+    clear();
+    if (withNone_) addItem(QString::fromUtf8(noneText));
+    for (const auto& e : entries_) addItem(e.text);
+    show();
+  }
+
+  void show() {
+    const QSignalBlocker quiet(this);
+    const int offset = withNone_ ? 1 : 0;
+    int index = -1;
+    if (!value_) {
+      index = withNone_ ? 0 : -1;
+    } else {
+      for (size_t i = 0; i < entries_.size(); ++i)
+        if (entries_[i].id == *value_) {
+          index = int(i) + offset;
+          break;
+        }
+    }
+    setCurrentIndex(index);
+  }
+
+  void choose(int index) {
+    const int offset = withNone_ ? 1 : 0;
+    if (index < 0) return;
+    if (index < offset)
+      value_.reset();
+    else if (size_t(index - offset) < entries_.size())
+      value_ = entries_[size_t(index - offset)].id;
+    else
+      return;
+    if (picked_) picked_(value_);
+  }
+
+  bool withNone_;
+  std::vector<Entry> entries_;
+  std::optional<Id> value_;
+  Picked picked_;
+};
+
+// Rows with an integer id (parts, places, vendors, orders).
+using IdCombo = IdComboOf<int64_t>;
+// Things with a text id (label stocks, custom fields).
+using KeyCombo = IdComboOf<std::string>;
+
+} // namespace bc::app

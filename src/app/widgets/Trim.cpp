@@ -1,0 +1,29 @@
+#include "app/widgets/Trim.h"
+
+#include "kit/base/Number.h"
+#include "kit/base/Text.h"
+
+namespace bc::app::Trim {
+
+namespace {
+
+QString via(const QString& text, std::string (*trim)(std::string_view)) {
+  const std::string utf8 = text.toStdString();
+  return QString::fromStdString(trim(utf8));
+}
+
+} // namespace
+
+QString blanks(const QString& text) { return via(text, Text::trimBlanks); }
+
+QString spaces(const QString& text) { return via(text, Text::trimSpaces); }
+
+QString whitespace(const QString& text) { return via(text, Text::trimWhitespace); }
+
+bool isBlank(const QString& text) { return spaces(text).isEmpty(); }
+
+std::optional<int64_t> wholeNumber(std::string_view text) { return Number::readInteger(text); }
+
+std::optional<int64_t> wholeNumber(const QString& text) { return wholeNumber(text.toStdString()); }
+
+} // namespace bc::app::Trim

@@ -1,0 +1,70 @@
+#include "app/widgets/Ui.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace bc::app::Ui {
+
+QString word(const Words::Path& path, const Words::Fill& fill) { return QString::fromStdString(Words::t(path, fill)); }
+
+QLabel* label(const QString& text, QWidget* parent, Styles::Tone tone, Styles::Font font, bool wrap) {
+  auto* l = new QLabel(text, parent);
+  if (tone != Styles::Tone::primary) Styles::tone(l, tone);
+  if (font != Styles::Font::body) Styles::font(l, font);
+  l->setWordWrap(wrap);
+  return l;
+}
+
+QLabel* note(const QString& text, QWidget* parent) {
+  return label(text, parent, Styles::Tone::secondary, Styles::Font::body, true);
+}
+
+QLabel* headline(const QString& text, QWidget* parent) {
+  return label(text, parent, Styles::Tone::primary, Styles::Font::headline);
+}
+
+QLabel* selectable(const QString& text, QWidget* parent) {
+  auto* l = new QLabel(text, parent);
+  l->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  l->setCursor(Qt::IBeamCursor);
+  return l;
+}
+
+QFrame* divider(QWidget* parent) {
+  auto* line = new QFrame(parent);
+  line->setFrameShape(QFrame::HLine);
+  line->setFrameShadow(QFrame::Sunken);
+  return line;
+}
+
+QVBoxLayout* column(QWidget* widget, int spacing) {
+  auto* layout = new QVBoxLayout(widget);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(spacing);
+  return layout;
+}
+
+QVBoxLayout* scrollColumn(QWidget* page, int spacing) {
+  auto* scroll = new QScrollArea(page);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // The page shows through, as on a page without scrolling.
+  scroll->viewport()->setAutoFillBackground(false);
+  auto* content = new QWidget(scroll);
+  content->setAutoFillBackground(false);
+  content->setObjectName("content");
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(20, 20, 20, 20);
+  column->setSpacing(spacing);
+  column->setAlignment(Qt::AlignTop | Qt::AlignLeading);
+  scroll->setWidget(content);
+  auto* outer = new QVBoxLayout(page);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(scroll);
+  return column;
+}
+
+} // namespace bc::app::Ui

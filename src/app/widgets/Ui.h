@@ -1,0 +1,43 @@
+#pragma once
+// Small helpers every screen uses to build its widgets: words from the word
+// table as QString, labels in a tone and font, and a divider line.
+
+#include <QString>
+#include <string>
+
+#include "app/widgets/Styles.h"
+#include "kit/base/Words.h"
+
+class QFrame;
+class QLabel;
+class QVBoxLayout;
+class QWidget;
+
+namespace bc::app::Ui {
+
+// Words::t as a QString.
+QString word(const Words::Path& path, const Words::Fill& fill = {});
+// A UTF-8 text of the engine as a QString.
+inline QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+// A label; wrapped labels break long texts into lines.
+QLabel* label(const QString& text, QWidget* parent, Styles::Tone tone = Styles::Tone::primary,
+              Styles::Font font = Styles::Font::body, bool wrap = false);
+// A note or hint: secondary tone, wrapped.
+QLabel* note(const QString& text, QWidget* parent);
+// A headline above a group of controls.
+QLabel* headline(const QString& text, QWidget* parent);
+// A label whose text the user can select and copy.
+QLabel* selectable(const QString& text, QWidget* parent);
+// A horizontal line between groups.
+QFrame* divider(QWidget* parent);
+// A column laid on a widget: no margins of its own, the given spacing.
+QVBoxLayout* column(QWidget* widget, int spacing);
+
+// Fills a page with a vertically scrolling area and returns the column
+// inside it: leading-aligned, margins of 20 on every side, the given
+// spacing between items, stretched to the page's width. Items end at the
+// top; the rest of the height stays empty.
+QVBoxLayout* scrollColumn(QWidget* page, int spacing);
+
+} // namespace bc::app::Ui

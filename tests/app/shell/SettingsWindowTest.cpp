@@ -1,0 +1,72 @@
+// The settings window: six tabs in order, a fixed size, and nothing written
+// by merely looking at them.
+#include <gtest/gtest.h>
+
+#include <QTabWidget>
+
+#include "SettingsFixture.h"
+#include "app/shell/App.h"
+#include "app/shell/LabelSettings.h"
+#include "app/shell/MainWindow.h"
+#include "kit/base/Words.h"
+
+using namespace bc;
+using namespace bc::app;
+namespace fs = std::filesystem;
+
+namespace {
+
+class SettingsWindowTabs : public test::SettingsWindowTest {};
+
+TEST_F(SettingsWindowTabs, SixTabsInOrder) {
+  QTabWidget* tabs = window.tabs();
+  ASSERT_EQ(tabs->count(), 6);
+  const std::vector<std::string> names{"general", "stock", "labels", "sharing", "backups", "remembered"};
+  EXPECT_EQ(SettingsWindow::tabNames(), names);
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(tabs->tabText(i).toStdString(), Words::t({"settings_tabs", names[size_t(i)]}));
+    EXPECT_FALSE(tabs->tabIcon(i).isNull());
+  }
+  EXPECT_EQ(window.size(), SettingsWindow::fixedSize);
+  EXPECT_EQ(window.windowModality(), Qt::NonModal);
+  EXPECT_FALSE(window.testAttribute(Qt::WA_QuitOnClose));
+  EXPECT_FALSE(window.showTab("nope"));
+}
+
+TEST_F(SettingsWindowTabs, LookingAtEveryTabWritesNothing) {
+  // Files present, so a rewrite would show.
+  UISettings ui;
+  ui.who = "Ann";
+  ui.share = ShareSettings{false, "ABCD-EFGH-JKLM-NPQR", 7341};
+  ui.save();
+  LabelSettings::setNudge("My printer", "avery-6467", 1, 2);
+  const std::string uiBefore = test::readFile(UISettings::file());
+  const std::string labelsBefore = test::readFile(LabelSettings::file());
+  const auto uiTime = fs::last_write_time(UISettings::file());
+  window.show();
+  for (const auto& name : SettingsWindow::tabNames()) {
+    window.showTab(name);
+    test::pump();
+  }
+  window.showTab("general");
+  test::pump();
+  EXPECT_EQ(test::readFile(UISettings::file()), uiBefore);
+  EXPECT_EQ(fs::last_write_time(UISettings::file()), uiTime);
+  EXPECT_EQ(test::readFile(LabelSettings::file()), labelsBefore);
+  EXPECT_EQ(history(), 0);
+  EXPECT_EQ(model.version(), 0);
+  EXPECT_FALSE(model.problem());
+}
+
+TEST(SettingsWindowOfTheApp, OneWindowThatOutlivesNoMainWindow) {
+  test::Scratch scratch;
+  test::ScopedEnv support("BC_SUPPORT", scratch.path("support"));
+  Model model;
+  App app(model, false);
+  app.newWindow();
+  SettingsWindow* first = app.showSettings();
+  EXPECT_EQ(app.showSettings(), first) << "one settings window";
+  EXPECT_TRUE(first->isVisible());
+}
+
+} // namespace

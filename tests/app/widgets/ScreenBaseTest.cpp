@@ -1,0 +1,122 @@
+// A screen re-reads once per burst of changes, leaves the field being typed
+// in alone, and runs its launch hooks only when chosen.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "AppTest.h"
+#include "app/shell/Model.h"
+#include "app/widgets/ScreenBase.h"
+
+using namespace bc;
+using namespace bc::app;
+
+namespace {
+
+class CountingScreen : public ScreenBase {
+public:
+  explicit CountingScreen(Model& model) : ScreenBase(model) {
+    auto* layout = new QVBoxLayout(this);
+    field = new QLineEdit(this);
+    layout->addWidget(field);
+    rows = new QVBoxLayout;
+    layout->addLayout(rows);
+  }
+  int refreshes = 0;
+  int hooks = 0;
+  QLineEdit* field;
+  QVBoxLayout* rows;
+
+protected:
+  void refresh() override {
+    ++refreshes;
+    setTextUnlessEditing(field, QString::number(model().version()));
+    clearLayout(rows);
+    rows->addWidget(new QLineEdit(QStringLiteral("row"), this));
+  }
+  void shown() override { ++hooks; }
+};
+
+class ScreenBaseTest : public test::SettingsTest {
+protected:
+  Model model{Store::create(":memory:", "ann", "Acme"), ":memory:"};
+  void change() { model.attempt([&] { model.store()->addPart("R", "", "", "", "", "piece", {}, ""); }); }
+};
+
+TEST_F(ScreenBaseTest, OneRefreshPerBurstOfChanges) {
+  CountingScreen screen(model);
+  screen.start();
+  EXPECT_EQ(screen.refreshes, 1);
+  EXPECT_EQ(screen.hooks, 1);
+
+  change();
+  change();
+  change();
+  EXPECT_EQ(screen.refreshes, 1) << "nothing before the event loop turns";
+  EXPECT_TRUE(screen.refreshPending());
+  test::pump();
+  EXPECT_EQ(screen.refreshes, 2);
+  EXPECT_EQ(screen.field->text(), "3");
+  test::pump();
+  EXPECT_EQ(screen.refreshes, 2) << "and nothing more after";
+
+  change();
+  test::pump();
+  EXPECT_EQ(screen.refreshes, 3);
+  EXPECT_EQ(screen.hooks, 1) << "hooks run when the screen is chosen, not on every refresh";
+}
+
+TEST_F(ScreenBaseTest, HooksRunOnceAndNotOnShowEvents) {
+  CountingScreen screen(model);
+  screen.start();
+  screen.show();
+  screen.hide();
+  screen.show();
+  test::pump();
+  EXPECT_EQ(screen.hooks, 1);
+}
+
+TEST_F(ScreenBaseTest, TheFieldBeingTypedInKeepsItsText) {
+  CountingScreen screen(model);
+  screen.show();
+  screen.start();
+  QApplication::setActiveWindow(&screen);
+  screen.field->setFocus();
+  ASSERT_TRUE(ScreenBase::isEditing(screen.field));
+  screen.field->setText("typed");
+  change();
+  test::pump();
+  EXPECT_EQ(screen.refreshes, 2);
+  EXPECT_EQ(screen.field->text(), "typed");
+
+  screen.field->clearFocus();
+  change();
+  test::pump();
+  EXPECT_EQ(screen.field->text(), "2");
+}
+
+TEST_F(ScreenBaseTest, ReplacedWidgetsAreDeletedLater) {
+  CountingScreen screen(model);
+  screen.start();
+  QPointer<QWidget> first = screen.rows->itemAt(0)->widget();
+  change();
+  test::pump();
+  ASSERT_TRUE(first) << "still there in the turn that replaced it";
+  EXPECT_TRUE(first->isHidden());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(first);
+  EXPECT_EQ(screen.rows->count(), 1);
+}
+
+TEST_F(ScreenBaseTest, HooksReadTheEnvironment) {
+  test::ScopedEnv part("BC_PART", "12");
+  test::ScopedEnv empty("BC_SCAN", "");
+  EXPECT_EQ(ScreenBase::hook("BC_PART"), "12");
+  EXPECT_FALSE(ScreenBase::hook("BC_SCAN"));
+  EXPECT_FALSE(ScreenBase::hook("BC_ORDER"));
+}
+
+} // namespace
