@@ -61,12 +61,28 @@ std::string freshSibling(const std::string& path) {
   throw SQLError("Could not open " + path);
 }
 
+// Writes content into a store just made, as one operation.
+void addContent(const std::shared_ptr<SQLite>& db, const std::string& who,
+                const std::function<void(Store&)>& content) {
+  if (!content) return;
+  Store store(db, who);
+  StoreOperation op(store);
+  content(store);
+  op.commit();
+}
+
 } // namespace
 
 std::shared_ptr<Store> Store::create(const std::string& path, const std::string& who, const std::string& company) {
+  return create(path, who, company, {});
+}
+
+std::shared_ptr<Store> Store::create(const std::string& path, const std::string& who, const std::string& company,
+                                     const std::function<void(Store&)>& content) {
   if (path == ":memory:") {
     auto db = std::make_shared<SQLite>(path);
     fill(*db, company);
+    addContent(db, who, content);
     return std::make_shared<Store>(db, who);
   }
   std::error_code ec;
@@ -77,13 +93,14 @@ std::shared_ptr<Store> Store::create(const std::string& path, const std::string&
   // complete store, never half of one or a journal without its file.
   const std::string temp = freshSibling(path);
   try {
-    std::unique_ptr<SQLite> db;
+    std::shared_ptr<SQLite> db;
     try {
-      db = std::make_unique<SQLite>(temp);
+      db = std::make_shared<SQLite>(temp);
     } catch (const SQLError&) {
       throw SQLError("Could not open " + path);
     }
     fill(*db, company);  // its commit syncs the file
+    addContent(db, who, content);
     db.reset();
     bool moved;
     try {

@@ -5,6 +5,7 @@
 // Store*.cpp files by area.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -137,6 +138,10 @@ public:
   // layout. Made whole under another name in the same folder and then moved
   // into place, so the path never holds half a store; never replaces a file.
   static std::shared_ptr<Store> create(const std::string& path, const std::string& who, const std::string& company);
+  // The same, with content written (as one operation, under who) before the
+  // store appears at path: a crash while it is written leaves the path free.
+  static std::shared_ptr<Store> create(const std::string& path, const std::string& who, const std::string& company,
+                                       const std::function<void(Store&)>& content);
   // An existing store file, its layout brought up to date.
   static std::shared_ptr<Store> open(const std::string& path, const std::string& who);
 

@@ -148,11 +148,17 @@ std::shared_ptr<Store> Store::example(const std::string& path) {
   std::string who = requiredText(*top, "who");
   std::string company = requiredText(*top, "company");
 
-  auto store = create(path, who, company);
-  StoreOperation op(*store);
-  fill(*store, *top);
-  op.commit();
-  return store;
+  if (path == ":memory:") {
+    auto store = create(path, who, company);
+    StoreOperation op(*store);
+    fill(*store, *top);
+    op.commit();
+    return store;
+  }
+  // A file is filled before it appears at path, so a failure or a crash never
+  // leaves an example store holding only its company row, which would be
+  // opened from then on.
+  return create(path, who, company, [&](Store& store) { fill(store, *top); });
 }
 
 } // namespace bc

@@ -176,7 +176,8 @@ TEST_F(ExampleData, Faults) {
   Data::replace("example-company.json", std::nullopt);
   EXPECT_THROW(Store::example(":memory:"), SQLError);
 
-  // Found while filling: the file stays with the company and nothing else.
+  // Found while filling: the store was being made under another name, so
+  // nothing is left at the path (a half example would be opened from then on).
   const Case whileFilling[] = {
       {R"({"who": "W", "company": "C", "fields": [], "places": [], "vendors": [{"name": "V"}]})",
        "example-company.json: \"parts\" is missing"},
@@ -199,14 +200,11 @@ TEST_F(ExampleData, Faults) {
        "example-company.json: part \"P\": a stock entry: \"place\" holds a value that is not a text"},
   };
   for (const auto& c : whileFilling) {
-    fs::remove(path);
     expectFailure(c);
-    auto left = Store::open(path.string(), "x");
-    EXPECT_EQ(left->company(), "C");
-    for (const char* table : {"fields", "places", "vendors", "parts", "packs", "history"})
-      EXPECT_EQ(rows(*left, table), 0) << table;
+    EXPECT_FALSE(fs::exists(path)) << c.text;
+    for (const auto& entry : fs::directory_iterator(path.parent_path()))
+      EXPECT_EQ(entry.path().string().rfind(path.string(), 0), std::string::npos) << entry.path();
   }
-  fs::remove(path);
 
   // An empty place path fails as ensurePlace does.
   use("[]", R"([{"path": []}])", "[]", "[]");
