@@ -43,6 +43,14 @@ QString numberText(const SQLValue& value) {
 
 QString textOf(const SQLValue& value) { return Ui::text(value.string()); }
 
+// A form field that keeps its own width instead of the form's.
+QHBoxLayout* ownWidth(QWidget* field) {
+  auto* row = new QHBoxLayout;
+  row->addWidget(field);
+  row->addStretch(1);
+  return row;
+}
+
 } // namespace
 
 PartSheet::PartSheet(Model& model, std::optional<int64_t> part, QWidget* parent)
@@ -73,22 +81,13 @@ PartSheet::PartSheet(Model& model, std::optional<int64_t> part, QWidget* parent)
   }
   unit_->setEntries(std::move(units));
   unit_->setValue(std::string("piece"));
-  auto* unitRow = new QHBoxLayout;
-  unitRow->addWidget(unit_);
-  unitRow->addStretch(1);
-  form_->addRow(label("unit"), unitRow);
+  form_->addRow(label("unit"), ownWidth(unit_));
   min_ = new QuantityEdit(content);
-  auto* minRow = new QHBoxLayout;
-  minRow->addWidget(min_);
-  minRow->addStretch(1);
-  form_->addRow(label("min"), minRow);
+  form_->addRow(label("min"), ownWidth(min_));
   note_ = new QLineEdit(content);
   form_->addRow(label("note"), note_);
   floorLife_ = new QuantityEdit(content);
-  auto* lifeRow = new QHBoxLayout;
-  lifeRow->addWidget(floorLife_);
-  lifeRow->addStretch(1);
-  form_->addRow(word("floor_life"), lifeRow);
+  form_->addRow(word("floor_life"), ownWidth(floorLife_));
   ownRows_ = form_->rowCount();
   column->addLayout(form_);
 

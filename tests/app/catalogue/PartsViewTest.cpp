@@ -205,6 +205,13 @@ TEST_F(PartsViewTest, DoubleClickEditsTheRowsPartAndAddOpensANewOne) {
   EXPECT_EQ(sheet()->textField("name")->text(), "B2");
   sheet()->cancelButton()->click();
 
+  // Return on the current row opens it as well.
+  screen().table()->setCurrentIndex(rows().index(rowOf("A"), 0));
+  QTest::keyClick(screen().table(), Qt::Key_Return);
+  ASSERT_TRUE(sheet());
+  EXPECT_EQ(sheet()->textField("name")->text(), "A");
+  sheet()->cancelButton()->click();
+
   QTest::mouseClick(screen().addButton(), Qt::LeftButton);
   ASSERT_TRUE(sheet());
   EXPECT_EQ(sheet()->part(), std::nullopt);
