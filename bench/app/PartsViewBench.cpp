@@ -124,7 +124,7 @@ static void listAll(benchmark::State& state) {
   auto store = model().store();
   for (auto _ : state) benchmark::DoNotOptimize(store->partsList(""));
 }
-BENCHMARK(listAll)->Name("Baseline/partsList/all")->Unit(benchmark::kMillisecond);
+BENCHMARK(listAll)->Name("Baseline/partsList/all")->Unit(benchmark::kMillisecond)->Repetitions(3);
 
 static void showAll(benchmark::State& state) {
   for (auto _ : state) {
@@ -134,13 +134,13 @@ static void showAll(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(showAll)->Name("PartsView/show/all")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(showAll)->Name("PartsView/show/all")->Unit(benchmark::kMillisecond)->Repetitions(3)->UseRealTime();
 
 static void listSearched(benchmark::State& state) {
   auto store = model().store();
   for (auto _ : state) benchmark::DoNotOptimize(store->partsList(kSearched));
 }
-BENCHMARK(listSearched)->Name("Baseline/partsList/search")->Unit(benchmark::kMillisecond);
+BENCHMARK(listSearched)->Name("Baseline/partsList/search")->Unit(benchmark::kMillisecond)->Repetitions(3);
 
 // The last keystroke of the search: the rows read again and painted.
 static void typeSearch(benchmark::State& state) {
@@ -155,13 +155,13 @@ static void typeSearch(benchmark::State& state) {
     benchmark::DoNotOptimize(view->grab());
   }
 }
-BENCHMARK(typeSearch)->Name("PartsView/search/keystroke")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(typeSearch)->Name("PartsView/search/keystroke")->Unit(benchmark::kMillisecond)->Repetitions(3)->UseRealTime();
 
 static void listFirstKey(benchmark::State& state) {
   auto store = model().store();
   for (auto _ : state) benchmark::DoNotOptimize(store->partsList("r"));
 }
-BENCHMARK(listFirstKey)->Name("Baseline/partsList/firstKey")->Unit(benchmark::kMillisecond);
+BENCHMARK(listFirstKey)->Name("Baseline/partsList/firstKey")->Unit(benchmark::kMillisecond)->Repetitions(3);
 
 // The first keystroke into an empty search: most parts still match.
 static void typeFirstKey(benchmark::State& state) {
@@ -175,7 +175,7 @@ static void typeFirstKey(benchmark::State& state) {
     benchmark::DoNotOptimize(view->grab());
   }
 }
-BENCHMARK(typeFirstKey)->Name("PartsView/search/firstKey")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(typeFirstKey)->Name("PartsView/search/firstKey")->Unit(benchmark::kMillisecond)->Repetitions(3)->UseRealTime();
 
 // Peak memory above a process that only opened the store, in MiB: reading
 // every part in the engine, and the screen showing them with a search typed.
