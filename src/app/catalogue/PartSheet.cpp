@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "app/catalogue/FieldInput.h"
+#include "app/catalogue/PartsTable.h"
 #include "app/shell/Model.h"
 #include "app/widgets/ActionButton.h"
 #include "app/widgets/QuantityEdit.h"
@@ -75,10 +76,7 @@ PartSheet::PartSheet(Model& model, std::optional<int64_t> part, QWidget* parent)
   unit_ = new KeyCombo(false, content);
   std::vector<KeyCombo::Entry> units;
   const auto unitWords = Words::group("units");
-  for (const char* choice : unitChoices) {
-    auto it = unitWords.find(choice);
-    units.push_back({choice, Ui::text(it != unitWords.end() ? it->second : std::string(choice))});
-  }
+  for (const char* choice : unitChoices) units.push_back({choice, PartsTable::unitText(choice, unitWords)});
   unit_->setEntries(std::move(units));
   unit_->setValue(std::string("piece"));
   form_->addRow(label("unit"), ownWidth(unit_));
