@@ -28,6 +28,7 @@
 #include "app/shell/App.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/Model.h"
+#include "kit/base/Memory.h"
 #include "kit/base/Number.h"
 
 namespace fs = std::filesystem;
@@ -63,6 +64,7 @@ private:
 // One start of the program, as main.cpp does it, on BC_STORE / BC_SUPPORT.
 int once(int argc, char** argv) {
   const auto start = Clock::now();
+  bc::Memory::tuneAllocator();
   QApplication application(argc, argv);
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   QApplication::setQuitOnLastWindowClosed(false);

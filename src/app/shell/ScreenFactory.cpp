@@ -1,5 +1,6 @@
 #include "app/shell/ScreenFactory.h"
 
+#include "app/catalogue/PartsView.h"
 #include "app/shell/PlaceholderScreen.h"
 
 namespace bc::app::ScreenFactory {
@@ -9,7 +10,7 @@ namespace bc::app::ScreenFactory {
 //   case Screen::parts: return new PartsView(model, parent);
 ScreenBase* make(Screen screen, Model& model, QWidget* parent) {
   switch (screen) {
-  case Screen::parts: return new PlaceholderScreen(model, screen, parent);
+  case Screen::parts: return new PartsView(model, parent);
   case Screen::check: return new PlaceholderScreen(model, screen, parent);
   case Screen::kits: return new PlaceholderScreen(model, screen, parent);
   case Screen::buy: return new PlaceholderScreen(model, screen, parent);

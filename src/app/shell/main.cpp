@@ -7,9 +7,13 @@
 #include "app/shell/App.h"
 #include "app/shell/Model.h"
 #include "app/shell/Shot.h"
+#include "kit/base/Memory.h"
 #include "kit/base/Words.h"
 
 int main(int argc, char** argv) {
+  // Lists of a large store allocate and free tens of megabytes on every
+  // read (the parts screen reads on every keystroke of its search).
+  bc::Memory::tuneAllocator();
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Brindlecove"));
   QApplication::setApplicationDisplayName(QString::fromStdString(bc::Words::t("app")));

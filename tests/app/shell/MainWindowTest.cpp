@@ -11,6 +11,7 @@
 #include <QToolBar>
 
 #include "AppTest.h"
+#include "app/catalogue/PartsView.h"
 #include "app/shell/App.h"
 #include "app/shell/ErrorAlert.h"
 #include "app/shell/ExampleBanner.h"
@@ -87,9 +88,7 @@ TEST_F(MainWindowTest, AStoreWithoutACompanyNameHasAnEmptyTitle) {
 
 TEST_F(MainWindowTest, TheListFollowsTheStyleAndAlwaysHasOneScreenChosen) {
   EXPECT_EQ(listed(), StyleData::screens());
-  auto* screen = qobject_cast<PlaceholderScreen*>(window->screen());
-  ASSERT_TRUE(screen);
-  EXPECT_EQ(screen->screen(), Screen::parts);
+  EXPECT_TRUE(qobject_cast<PartsView*>(window->screen())) << "the parts screen comes first";
 
   // Choosing a row chooses the screen, made fresh.
   QPointer<ScreenBase> before = window->screen();

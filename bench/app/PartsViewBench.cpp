@@ -1,0 +1,232 @@
+// The parts screen on the large workshop store (50,000 parts): the screen
+// made, filled and painted, and one keystroke of a search, each beside the
+// engine's read of the same rows (Store::partsList) alone. Then the peak
+// memory of a process showing the screen, beside one that only reads the
+// rows, each measured alone in a fresh process.
+//
+//   app_bench [Google Benchmark options]
+//
+// Runs offscreen unless QT_QPA_PLATFORM says otherwise.
+
+#include <benchmark/benchmark.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QStyleFactory>
+#include <QTest>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Ratios.h"
+#include "Workshop.h"
+#include "app/catalogue/PartsView.h"
+#include "app/shell/Model.h"
+#include "kit/base/Memory.h"
+
+namespace fs = std::filesystem;
+using bc::app::Model;
+using bc::app::PartsView;
+
+extern char** environ;
+
+namespace {
+
+// The search typed: its text before the measured keystroke, and the key.
+const char* const kTypedBefore = "10k 060";
+const char kLastKey = '3';
+const char* const kSearched = "10k 0603";
+
+// The model on the workshop store, made in main once the application is.
+Model* theModel = nullptr;
+Model& model() { return *theModel; }
+
+// The screen as the main window shows it: made, read, laid out and painted.
+std::unique_ptr<PartsView> showScreen() {
+  auto view = std::make_unique<PartsView>(model());
+  view->resize(1000, 700);
+  view->show();
+  view->start();
+  benchmark::DoNotOptimize(view->grab());
+  return view;
+}
+
+// The process's peak resident size (VmHWM): its own, where getrusage would
+// also count the spawning parent's memory from before the exec.
+long peakKiB() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) {
+      const auto digits = line.find_first_of("0123456789");
+      long kib = -1;
+      if (digits != std::string::npos) std::from_chars(line.data() + digits, line.data() + line.size(), kib);
+      return kib;
+    }
+  return -1;
+}
+
+// One measuring child: "idle" opens the store, "engine" also reads every
+// part, "screen" shows the parts screen and types the search into it.
+int peakChild(const std::string& what) {
+  if (what == "engine") {
+    benchmark::DoNotOptimize(model().store()->partsList(""));
+  } else if (what == "screen") {
+    auto view = showScreen();
+    QTest::keyClicks(view->searchField(), kSearched);
+    benchmark::DoNotOptimize(view->grab());
+  } else {
+    benchmark::DoNotOptimize(model().store());
+  }
+  std::printf("%ld\n", peakKiB());
+  return 0;
+}
+
+// The peak resident size in KiB of one child, or -1 when it failed.
+long childPeakKiB(const std::string& what) {
+  int pipes[2];
+  if (pipe(pipes) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipes[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, pipes[0]);
+  const std::string self = fs::canonical("/proc/self/exe").string();
+  std::string flag = "--peak", arg = what;
+  char* argv[] = {const_cast<char*>(self.c_str()), flag.data(), arg.data(), nullptr};
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipes[1]);
+  std::string out;
+  char buf[64];
+  for (ssize_t n; spawned == 0 && (n = read(pipes[0], buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
+  close(pipes[0]);
+  int status = 0;
+  if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  long kib = -1;
+  std::from_chars(out.data(), out.data() + out.size(), kib);
+  return kib;
+}
+
+} // namespace
+
+static void listAll(benchmark::State& state) {
+  auto store = model().store();
+  for (auto _ : state) benchmark::DoNotOptimize(store->partsList(""));
+}
+BENCHMARK(listAll)->Name("Baseline/partsList/all")->Unit(benchmark::kMillisecond)->Repetitions(3);
+
+static void showAll(benchmark::State& state) {
+  for (auto _ : state) {
+    auto view = showScreen();
+    state.PauseTiming();
+    view.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(showAll)->Name("PartsView/show/all")->Unit(benchmark::kMillisecond)->Repetitions(3)->UseRealTime();
+
+static void listSearched(benchmark::State& state) {
+  auto store = model().store();
+  for (auto _ : state) benchmark::DoNotOptimize(store->partsList(kSearched));
+}
+BENCHMARK(listSearched)->Name("Baseline/partsList/search")->Unit(benchmark::kMillisecond)->Repetitions(3);
+
+// The last keystroke of the search: the rows read again and painted.
+static void typeSearch(benchmark::State& state) {
+  auto view = showScreen();
+  QLineEdit* search = view->searchField();
+  for (auto _ : state) {
+    state.PauseTiming();
+    search->setText(QString::fromLatin1(kTypedBefore));
+    search->setCursorPosition(int(search->text().size()));
+    state.ResumeTiming();
+    QTest::keyClick(search, kLastKey);
+    benchmark::DoNotOptimize(view->grab());
+  }
+}
+BENCHMARK(typeSearch)->Name("PartsView/search/keystroke")->Unit(benchmark::kMillisecond)->Repetitions(3)->UseRealTime();
+
+static void listFirstKey(benchmark::State& state) {
+  auto store = model().store();
+  for (auto _ : state) benchmark::DoNotOptimize(store->partsList("r"));
+}
+BENCHMARK(listFirstKey)->Name("Baseline/partsList/firstKey")->Unit(benchmark::kMillisecond)->Repetitions(3);
+
+// The first keystroke into an empty search: most parts still match.
+static void typeFirstKey(benchmark::State& state) {
+  auto view = showScreen();
+  QLineEdit* search = view->searchField();
+  for (auto _ : state) {
+    state.PauseTiming();
+    search->clear();
+    state.ResumeTiming();
+    QTest::keyClick(search, 'r');
+    benchmark::DoNotOptimize(view->grab());
+  }
+}
+BENCHMARK(typeFirstKey)->Name("PartsView/search/firstKey")->Unit(benchmark::kMillisecond)->Repetitions(3)->UseRealTime();
+
+// Peak memory above a process that only opened the store, in MiB: reading
+// every part in the engine, and the screen showing them with a search typed.
+static void peakMemory(benchmark::State& state) {
+  long idle = 0, engine = 0, screen = 0;
+  for (auto _ : state) {
+    idle = childPeakKiB("idle");
+    engine = childPeakKiB("engine");
+    screen = childPeakKiB("screen");
+  }
+  if (idle < 0 || engine < 0 || screen < 0) {
+    state.SkipWithError("a measuring run failed");
+    return;
+  }
+  state.counters["idle_MiB"] = double(idle) / 1024;
+  state.counters["engine_MiB"] = double(engine - idle) / 1024;
+  state.counters["screen_MiB"] = double(screen - idle) / 1024;
+}
+BENCHMARK(peakMemory)->Name("PartsView/peakMemory")->Iterations(1)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// Each screen figure beside the engine's read of the same rows: the screen
+// should add at most the read's own time again.
+const bench::Pair kPairs[] = {
+    {"PartsView/show/all", "Baseline/partsList/all", 2},
+    {"PartsView/search/keystroke", "Baseline/partsList/search", 2},
+    {"PartsView/search/firstKey", "Baseline/partsList/firstKey", 2},
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+  bc::Memory::tuneAllocator();  // as the program does at start
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // A settings folder of the benchmark's own, never the user's.
+  const std::string support = bench::workshop().folder + "/app-bench-support";
+  fs::create_directories(support);
+  setenv("BC_SUPPORT", support.c_str(), 1);
+  unsetenv("BC_PART");
+  QApplication application(argc, argv);
+  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  Model workshopModel(bc::Store::open(bench::workshop().store, "bench"), bench::workshop().store);
+  theModel = &workshopModel;
+  if (argc == 3 && std::string(argv[1]) == "--peak") return peakChild(argv[2]);
+
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  bench::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  bench::printRatios(reporter, kPairs);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,238 @@
+#include "app/catalogue/PartSheet.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "app/catalogue/FieldInput.h"
+#include "app/catalogue/PartsTable.h"
+#include "app/shell/Model.h"
+#include "app/widgets/ActionButton.h"
+#include "app/widgets/QuantityEdit.h"
+#include "app/widgets/Styles.h"
+#include "app/widgets/Trim.h"
+#include "app/widgets/Ui.h"
+#include "kit/base/Words.h"
+
+namespace bc::app {
+
+using Ui::word;
+
+namespace {
+
+constexpr int sheetWidth = 640;
+constexpr int leastHeight = 300;
+constexpr int idealHeight = 700;
+constexpr int mostHeight = 820;
+
+// A typed number as the sheet stores it: no value for an empty text and for
+// one that is not a number; a leading "~" or "about" is dropped.
+std::optional<double> typedNumber(const QuantityEdit* field) {
+  const auto reading = field->reading();
+  return reading ? reading->qty : std::nullopt;
+}
+
+// A stored number as it is typed: "" for none.
+QString numberText(const SQLValue& value) {
+  const auto kind = value.kind();
+  if (kind != SQLValue::Kind::int_ && kind != SQLValue::Kind::real) return {};
+  return Ui::text(Words::number(*value.double_()));
+}
+
+QString textOf(const SQLValue& value) { return Ui::text(value.string()); }
+
+// A form field that keeps its own width instead of the form's.
+QHBoxLayout* ownWidth(QWidget* field) {
+  auto* row = new QHBoxLayout;
+  row->addWidget(field);
+  row->addStretch(1);
+  return row;
+}
+
+} // namespace
+
+PartSheet::PartSheet(Model& model, std::optional<int64_t> part, QWidget* parent)
+    : Sheet(parent), model_(model), part_(part) {
+  const QString heading = word(part_ ? "edit_part" : "add_part");
+  setWindowTitle(heading);
+  QVBoxLayout* column = Ui::scrollColumn(this, 10);
+  QWidget* content = column->parentWidget();
+
+  title_ = Ui::label(heading, content, Styles::Tone::primary, Styles::Font::title2);
+  column->addWidget(title_);
+
+  form_ = new QFormLayout;
+  form_->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
+  form_->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  auto label = [](const char* key) { return word({"part_labels", key}); };
+  for (const char* key : partKeys) {
+    auto* field = new QLineEdit(content);
+    text_[key] = field;
+    form_->addRow(label(key), field);
+  }
+  unit_ = new KeyCombo(false, content);
+  std::vector<KeyCombo::Entry> units;
+  const auto unitWords = Words::group("units");
+  for (const char* choice : unitChoices) units.push_back({choice, PartsTable::unitText(choice, unitWords)});
+  unit_->setEntries(std::move(units));
+  unit_->setValue(std::string("piece"));
+  form_->addRow(label("unit"), ownWidth(unit_));
+  min_ = new QuantityEdit(content);
+  form_->addRow(label("min"), ownWidth(min_));
+  note_ = new QLineEdit(content);
+  form_->addRow(label("note"), note_);
+  floorLife_ = new QuantityEdit(content);
+  form_->addRow(word("floor_life"), ownWidth(floorLife_));
+  ownRows_ = form_->rowCount();
+  column->addLayout(form_);
+
+  // The sections of an existing part (stock, use, lots, nicknames, packs,
+  // substitutes) go here, between the form and the buttons, each reading
+  // its rows again in refresh().
+
+  auto* buttons = new QHBoxLayout;
+  if (part_) {
+    gone_ = new ActionButton(word("gone"), content);
+    buttons->addWidget(gone_);
+    connect(gone_, &QPushButton::clicked, this, &PartSheet::markGone);
+  }
+  buttons->addStretch(1);
+  cancel_ = new ActionButton(word("cancel"), content);
+  save_ = new ActionButton(word("save"), content);
+  save_->setProminent(true);
+  buttons->addWidget(cancel_);
+  buttons->addWidget(save_);
+  column->addSpacing(4);
+  column->addLayout(buttons);
+
+  connect(text_["name"], &QLineEdit::textChanged, this, &PartSheet::updateSave);
+  connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+  connect(save_, &QPushButton::clicked, this, &PartSheet::save);
+  // After the change that raised them has returned, so no widget is
+  // replaced under the handler that made the change.
+  connect(&model_, &Model::versionChanged, this, &PartSheet::refresh, Qt::QueuedConnection);
+  connect(&model_, &Model::storeChanged, this, &PartSheet::refresh, Qt::QueuedConnection);
+
+  load();
+  refresh();
+  updateSave();
+  fitHeight();
+}
+
+QLineEdit* PartSheet::textField(const std::string& key) const {
+  auto it = text_.find(key);
+  return it != text_.end() ? it->second : nullptr;
+}
+
+void PartSheet::load() {
+  if (!part_) return;
+  SQLRow row;
+  try {
+    row = model_.store()->part(*part_);
+  } catch (...) {
+    return; // the form keeps its defaults, and the name stays empty
+  }
+  for (const char* key : partKeys) text_[key]->setText(textOf(row[key]));
+  // A unit the picker does not list shows no entry and is kept on saving.
+  if (row.contains("unit")) unit_->setValue(row["unit"].string());
+  min_->setText(numberText(row["min"]));
+  note_->setText(textOf(row["note"]));
+  floorLife_->setText(numberText(row["floor_life"]));
+  try {
+    extra_ = model_.store()->partFields(*part_);
+  } catch (...) {
+    extra_.clear();
+  }
+}
+
+void PartSheet::refresh() {
+  std::vector<FieldRow> fields;
+  try {
+    fields = model_.store()->fieldList();
+  } catch (...) {
+    fields.clear();
+  }
+  if (fields == fields_ && inputs_.size() == fields_.size()) return;
+  // Rebuilt only when the fields themselves changed, so a value being typed
+  // keeps its focus through other changes; the values live in extra_.
+  while (form_->rowCount() > ownRows_) form_->removeRow(form_->rowCount() - 1);
+  inputs_.clear();
+  fields_ = std::move(fields);
+  QWidget* content = title_->parentWidget();
+  for (const FieldRow& field : fields_) {
+    const std::string key = field.key;
+    FieldInput::Binding value{
+        [this, key] {
+          auto it = extra_.find(key);
+          return it != extra_.end() ? it->second : std::string();
+        },
+        [this, key](const std::string& text) { extra_[key] = text; },
+    };
+    auto* input = new FieldInput(field, std::move(value), content);
+    form_->addRow(input->title(), input);
+    inputs_.push_back(input);
+  }
+}
+
+void PartSheet::updateSave() { save_->setEnabled(!Trim::isBlank(text_["name"]->text())); }
+
+void PartSheet::fitHeight() {
+  // As tall as the content, between the sheet's least and ideal heights,
+  // and no taller than the window it covers.
+  int cap = idealHeight;
+  if (QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr)
+    cap = std::max(leastHeight, std::min(cap, owner->height() - 40));
+  const int content = title_->parentWidget()->sizeHint().height();
+  setFixedWidth(sheetWidth);
+  setMinimumHeight(leastHeight);
+  setMaximumHeight(mostHeight);
+  resize(sheetWidth, std::clamp(content, leastHeight, cap));
+}
+
+void PartSheet::save() {
+  if (!save_->isEnabled()) return;
+  auto typed = [this](const char* key) { return text_[key]->text().toStdString(); };
+  auto trimmed = [this](const char* key) { return Trim::spaces(text_[key]->text()).toStdString(); };
+  const std::optional<double> min = typedNumber(min_);
+  const std::optional<double> floorLife = typedNumber(floorLife_);
+  const std::string unit = unit_->value().value_or(std::string());
+  const std::string note = note_->text().toStdString();
+
+  model_.attempt([&] {
+    Store& store = *model_.store();
+    int64_t id = 0;
+    if (!part_) {
+      // Only the name is trimmed of a new part; the rest is kept as typed.
+      id = store.addPart(trimmed("name"), typed("maker"), typed("mpn"), typed("value"), typed("package"), unit, min,
+                         note);
+      if (floorLife) store.updatePart(id, {{"floor_life", *floorLife}});
+    } else {
+      id = *part_;
+      std::map<std::string, SQLParam> changes{
+          {"unit", unit}, {"min", min}, {"note", note}, {"floor_life", floorLife}};
+      for (const char* key : partKeys) changes[key] = trimmed(key);
+      store.updatePart(id, changes);
+    }
+    // Only values that differ from what is stored now: an emptied value is
+    // written as "", an empty one with nothing stored is not written.
+    const auto stored = store.partFields(id);
+    for (const auto& [key, value] : extra_) {
+      auto it = stored.find(key);
+      if (it != stored.end() ? it->second == value : value.empty()) continue;
+      store.setPartField(id, key, value);
+    }
+  });
+  accept();
+}
+
+void PartSheet::markGone() {
+  if (!part_) return;
+  const int64_t id = *part_;
+  model_.attempt([&] { model_.store()->markGone("parts", id); });
+  accept();
+}
+
+} // namespace bc::app

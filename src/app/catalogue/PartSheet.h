@@ -1,0 +1,91 @@
+#pragma once
+// The sheet in which one part is added (no id) or edited: its own fields,
+// its custom field values, and, for an existing part, the Remove button. It
+// reads the part once when it opens; what is typed stays in the sheet until
+// Save, which writes everything in one change. The custom fields are read
+// again after every change of the store, so a field added meanwhile shows.
+// Save and Remove close the sheet whatever the outcome (a failure shows in
+// the main window's alert); Cancel and Escape close it writing nothing.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/widgets/IdCombo.h"
+#include "app/widgets/SheetHost.h"
+#include "kit/store/Store.h"
+
+class QFormLayout;
+class QLabel;
+class QLineEdit;
+
+namespace bc::app {
+
+class ActionButton;
+class FieldInput;
+class Model;
+class QuantityEdit;
+
+class PartSheet : public Sheet {
+  Q_OBJECT
+
+public:
+  // The part's own text fields, in the order of the form.
+  static constexpr std::array<const char*, 5> partKeys{"name", "maker", "mpn", "value", "package"};
+  // The units the picker offers, in its order.
+  static constexpr std::array<const char*, 5> unitChoices{"piece", "metre", "foot", "gram", "ml"};
+
+  PartSheet(Model& model, std::optional<int64_t> part, QWidget* parent = nullptr);
+
+  std::optional<int64_t> part() const { return part_; }
+  QLabel* title() const { return title_; }
+  // The text field of a key of partKeys.
+  QLineEdit* textField(const std::string& key) const;
+  KeyCombo* unitPicker() const { return unit_; }
+  QuantityEdit* minField() const { return min_; }
+  QLineEdit* noteField() const { return note_; }
+  QuantityEdit* floorLifeField() const { return floorLife_; }
+  // The custom fields shown, in the store's order.
+  const std::vector<FieldInput*>& fieldInputs() const { return inputs_; }
+  // The custom values as edited: field key to text.
+  const std::map<std::string, std::string>& extra() const { return extra_; }
+  ActionButton* saveButton() const { return save_; }
+  ActionButton* cancelButton() const { return cancel_; }
+  // Absent for a new part.
+  ActionButton* goneButton() const { return gone_; }
+
+  // Adds or updates the part and writes the custom values that changed, in
+  // one change; then closes.
+  void save();
+  // Marks the part gone, without asking; then closes.
+  void markGone();
+  // Reads the custom fields again and shows them when they changed.
+  void refresh();
+
+private:
+  void load();
+  void updateSave();
+  void fitHeight();
+
+  Model& model_;
+  std::optional<int64_t> part_;
+  QLabel* title_;
+  QFormLayout* form_;
+  std::map<std::string, QLineEdit*> text_;
+  KeyCombo* unit_;
+  QuantityEdit* min_;
+  QLineEdit* note_;
+  QuantityEdit* floorLife_;
+  int ownRows_ = 0; // rows of the form before the custom fields
+  std::vector<FieldRow> fields_;
+  std::vector<FieldInput*> inputs_;
+  std::map<std::string, std::string> extra_;
+  ActionButton* gone_ = nullptr;
+  ActionButton* cancel_;
+  ActionButton* save_;
+};
+
+} // namespace bc::app

@@ -1,0 +1,59 @@
+#pragma once
+// The parts screen: the shelf-life box, a search field and the add button,
+// and the table of every live part whose name, maker, maker part number,
+// value or package holds the search text. A double-click (or Return) on a
+// row opens the part's sheet; the add button opens the sheet of a new part.
+// The launch variable BC_PART names a part whose sheet opens each time the
+// screen is shown while no sheet is open.
+
+#include <cstdint>
+#include <optional>
+
+#include "app/widgets/ScreenBase.h"
+
+class QLineEdit;
+class QTableView;
+
+namespace bc::app {
+
+class ActionButton;
+class PartsTable;
+class SheetHost;
+class ShelfBox;
+
+class PartsView : public ScreenBase {
+  Q_OBJECT
+
+public:
+  explicit PartsView(Model& model, QWidget* parent = nullptr);
+
+  ShelfBox* shelfBox() const { return shelf_; }
+  QLineEdit* searchField() const { return search_; }
+  ActionButton* addButton() const { return add_; }
+  QTableView* table() const { return table_; }
+  PartsTable* rows() const { return rows_; }
+  // The part sheets: present(id) edits, present() adds.
+  SheetHost* sheets() const { return sheets_; }
+  // The part of the selected row.
+  std::optional<int64_t> selection() const;
+
+protected:
+  void refresh() override;
+  void shown() override;
+
+private:
+  // The table's rows for the search text, keeping the selected part chosen.
+  void readRows();
+  void open(int row);
+  // The launch hook: the sheet of the live part BC_PART names.
+  void openNamedPart();
+
+  ShelfBox* shelf_;
+  QLineEdit* search_;
+  ActionButton* add_;
+  QTableView* table_;
+  PartsTable* rows_;
+  SheetHost* sheets_;
+};
+
+} // namespace bc::app
