@@ -168,22 +168,27 @@ std::string_view blankTrimmed(std::string_view s) {
 
 std::string trimBlanks(std::string_view s) { return std::string(blankTrimmed(s)); }
 
-std::string trimWhitespace(std::string_view s) {
+namespace {
+
+// s without the code points at either end for which trimmed is true.
+template <class Trimmed>
+std::string trimCodePoints(std::string_view s, Trimmed trimmed) {
   std::u32string cps = codePoints(s);
   size_t a = 0, b = cps.size();
-  while (a < b && isWhitespace(cps[a])) ++a;
-  while (b > a && isWhitespace(cps[b - 1])) --b;
+  while (a < b && trimmed(cps[a])) ++a;
+  while (b > a && trimmed(cps[b - 1])) --b;
   if (a == 0 && b == cps.size() && isValidUTF8(s)) return std::string(s);
   return fromCodePoints(std::u32string_view(cps).substr(a, b - a));
 }
 
+} // namespace
+
+std::string trimWhitespace(std::string_view s) {
+  return trimCodePoints(s, [](char32_t c) { return isWhitespace(c); });
+}
+
 std::string trimSpaces(std::string_view s) {
-  std::u32string cps = codePoints(s);
-  size_t a = 0, b = cps.size();
-  while (a < b && isBlank(cps[a])) ++a;
-  while (b > a && isBlank(cps[b - 1])) --b;
-  if (a == 0 && b == cps.size() && isValidUTF8(s)) return std::string(s);
-  return fromCodePoints(std::u32string_view(cps).substr(a, b - a));
+  return trimCodePoints(s, [](char32_t c) { return isBlank(c); });
 }
 
 bool isASCIIDigits(std::string_view s) {
