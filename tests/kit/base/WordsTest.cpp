@@ -163,8 +163,11 @@ TEST(Words, ShippedFileHoldsTheEngineWords) {
   auto units = Words::group("units");
   for (const char* unit : {"metre", "foot", "gram", "ml"}) EXPECT_TRUE(units.contains(unit)) << unit;
   // Every unit an import can name has its display text.
-  for (const auto& [unit, aliases] : Table::words().units)
-    if (unit != "piece") EXPECT_TRUE(units.contains(unit)) << unit;
+  for (const auto& [unit, aliases] : Table::words().units) {
+    if (unit != "piece") {
+      EXPECT_TRUE(units.contains(unit)) << unit;
+    }
+  }
   EXPECT_EQ(Words::qtyText(2.5, true, "metre"), Words::t("about_prefix") + "2.5 " + units["metre"]);
 }
 
