@@ -146,7 +146,7 @@ const std::map<int, std::vector<int>>& align() {
 
 int version(size_t byteCount) {
   for (const auto& [v, b] : blocks())
-    if (size_t(b.data * b.count) >= byteCount + 2) return v;
+    if (byteCount <= size_t(b.data * b.count) - 2) return v;  // no wrap-around for huge counts
   throw TooLong();
 }
 

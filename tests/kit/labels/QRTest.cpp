@@ -134,7 +134,9 @@ TEST(QR, VersionsByByteCount) {
     EXPECT_EQ(QR::version(c.bytes), c.version) << c.bytes;
     EXPECT_EQ(QR::encode(textOfLength(c.bytes)).size(), size_t(sizeOf(c.version))) << c.bytes;
   }
-  EXPECT_THROW(QR::version(63), QR::TooLong);
+  // Counts so large that adding the two header codewords would wrap around.
+  for (size_t bytes : {size_t(63), SIZE_MAX, SIZE_MAX - 1, SIZE_MAX - 61})
+    EXPECT_THROW(QR::version(bytes), QR::TooLong) << bytes;
   EXPECT_THROW(QR::encode(textOfLength(63)), QR::TooLong);
 
   // Capacity counts bytes: 31 two-byte letters fit, 32 do not.
