@@ -20,6 +20,10 @@ namespace bc::app {
 
 using Ui::word;
 
+namespace {
+constexpr int leastNameWidth = 180;
+}
+
 PartsView::PartsView(Model& model, QWidget* parent) : ScreenBase(model, parent) {
   shelf_ = new ShelfBox(model, this);
 
@@ -63,6 +67,11 @@ PartsView::PartsView(Model& model, QWidget* parent) : ScreenBase(model, parent) 
   columns->setSectionResizeMode(QHeaderView::Stretch);
   columns->setSectionResizeMode(PartsTable::name, QHeaderView::Interactive);
   columns->resizeSection(PartsTable::name, 220);
+  // The header's own minimum holds for every column; the name alone keeps
+  // room for a readable name when dragged narrower.
+  connect(columns, &QHeaderView::sectionResized, this, [columns](int section, int, int width) {
+    if (section == PartsTable::name && width < leastNameWidth) columns->resizeSection(section, leastNameWidth);
+  });
 
   auto* column = Ui::column(this, 0);
   column->addWidget(shelf_);

@@ -81,6 +81,13 @@ TEST_F(PartsViewTest, EmptyStoreShowsTheBarAndSixHeadersWithoutShelfBox) {
   EXPECT_EQ(screen().addButton()->text(), Ui::word("add_part"));
   // No room is kept for the box: the bar starts at the top.
   EXPECT_EQ(screen().searchField()->y(), 10);
+  // The name column starts at 220 and is never dragged below 180.
+  QHeaderView* columns = screen().table()->horizontalHeader();
+  EXPECT_EQ(columns->sectionSize(PartsTable::name), 220);
+  columns->resizeSection(PartsTable::name, 100);
+  EXPECT_EQ(columns->sectionSize(PartsTable::name), 180);
+  columns->resizeSection(PartsTable::name, 260);
+  EXPECT_EQ(columns->sectionSize(PartsTable::name), 260);
 }
 
 TEST_F(PartsViewTest, RowsShowQuantitiesColoursAndTooltips) {
