@@ -32,7 +32,7 @@
 #include "Ratios.h"
 #include "Workshop.h"
 #include "app/catalogue/PartsView.h"
-#include "app/shell/Model.h"
+#include "app/model/Model.h"
 #include "kit/base/Memory.h"
 
 namespace fs = std::filesystem;

@@ -27,7 +27,7 @@
 #include "Workshop.h"
 #include "app/shell/App.h"
 #include "app/shell/MainWindow.h"
-#include "app/shell/Model.h"
+#include "app/model/Model.h"
 #include "kit/base/Memory.h"
 #include "kit/base/Number.h"
 

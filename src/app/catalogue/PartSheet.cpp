@@ -9,7 +9,7 @@
 
 #include "app/catalogue/FieldInput.h"
 #include "app/catalogue/PartsTable.h"
-#include "app/shell/Model.h"
+#include "app/model/Model.h"
 #include "app/widgets/ActionButton.h"
 #include "app/widgets/QuantityEdit.h"
 #include "app/widgets/Styles.h"

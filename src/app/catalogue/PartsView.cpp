@@ -11,7 +11,7 @@
 #include "app/catalogue/PartSheet.h"
 #include "app/catalogue/PartsTable.h"
 #include "app/catalogue/ShelfBox.h"
-#include "app/shell/Model.h"
+#include "app/model/Model.h"
 #include "app/widgets/ActionButton.h"
 #include "app/widgets/SheetHost.h"
 #include "app/widgets/Ui.h"

@@ -10,7 +10,7 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
-#include "app/shell/Model.h"
+#include "app/model/Model.h"
 #include "app/widgets/Ui.h"
 #include "kit/base/Number.h"
 #include "kit/base/Words.h"

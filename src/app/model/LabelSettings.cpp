@@ -1,10 +1,10 @@
-#include "app/shell/LabelSettings.h"
+#include "app/model/LabelSettings.h"
 
 #include <cmath>
 #include <filesystem>
 
-#include "app/shell/SettingsFile.h"
-#include "app/shell/UISettings.h"
+#include "app/model/SettingsFile.h"
+#include "app/model/UISettings.h"
 
 namespace bc::app {
 

@@ -1,6 +1,6 @@
 // The model's state, start-up and changes.
 
-#include "app/shell/Model.h"
+#include "app/model/Model.h"
 
 #include <cstdlib>
 #include <filesystem>

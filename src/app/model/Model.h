@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/Screen.h"
-#include "app/shell/UISettings.h"
+#include "app/model/Screen.h"
+#include "app/model/UISettings.h"
 #include "kit/store/Settings.h"
 #include "kit/store/Store.h"
 

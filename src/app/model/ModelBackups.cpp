@@ -1,6 +1,6 @@
 // The model's daily backups of the open local store.
 
-#include "app/shell/Model.h"
+#include "app/model/Model.h"
 #include "kit/base/Words.h"
 #include "kit/store/Backup.h"
 

@@ -3,7 +3,7 @@
 
 #include <sqlite3.h>
 
-#include "app/shell/Model.h"
+#include "app/model/Model.h"
 #include "kit/base/Number.h"
 #include "kit/base/Words.h"
 #include "kit/share/RemoteDB.h"

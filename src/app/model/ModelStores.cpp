@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "app/shell/Model.h"
+#include "app/model/Model.h"
 #include "kit/base/Text.h"
 #include "kit/base/Words.h"
 

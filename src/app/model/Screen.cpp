@@ -1,4 +1,4 @@
-#include "app/shell/Screen.h"
+#include "app/model/Screen.h"
 
 #include "kit/base/Words.h"
 

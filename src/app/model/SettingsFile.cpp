@@ -1,4 +1,4 @@
-#include "app/shell/SettingsFile.h"
+#include "app/model/SettingsFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,11 +1,11 @@
-#include "app/shell/UISettings.h"
+#include "app/model/UISettings.h"
 
 #include <QStandardPaths>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
 
-#include "app/shell/SettingsFile.h"
+#include "app/model/SettingsFile.h"
 #include "kit/share/Share.h"
 
 namespace bc::app {

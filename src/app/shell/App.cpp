@@ -5,7 +5,7 @@
 #include "app/shell/Appearance.h"
 #include "app/shell/ErrorAlert.h"
 #include "app/shell/MainWindow.h"
-#include "app/shell/Model.h"
+#include "app/model/Model.h"
 #include "app/shell/SettingsWindow.h"
 
 namespace bc::app {

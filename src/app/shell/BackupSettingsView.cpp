@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/shell/Model.h"
+#include "app/model/Model.h"
 #include "app/widgets/ActionButton.h"
 #include "app/widgets/FilePanels.h"
 #include "app/widgets/Ui.h"

@@ -4,7 +4,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "app/shell/Model.h"
+#include "app/model/Model.h"
 #include "kit/base/Words.h"
 
 namespace bc::app {

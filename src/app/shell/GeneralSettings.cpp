@@ -10,9 +10,9 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include "app/shell/Model.h"
-#include "app/shell/Screen.h"
-#include "app/shell/UISettings.h"
+#include "app/model/Model.h"
+#include "app/model/Screen.h"
+#include "app/model/UISettings.h"
 #include "app/widgets/ActionButton.h"
 #include "app/widgets/ColorWell.h"
 #include "app/widgets/Colors.h"

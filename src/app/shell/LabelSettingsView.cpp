@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/shell/Model.h"
+#include "app/model/Model.h"
 #include "app/widgets/ActionButton.h"
 #include "app/widgets/Ui.h"
 #include "kit/base/Text.h"

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/shell/LabelSettings.h"
+#include "app/model/LabelSettings.h"
 #include "app/shell/SettingsTab.h"
 #include "app/widgets/IdCombo.h"
 

@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/shell/ExampleBanner.h"
-#include "app/shell/Model.h"
+#include "app/model/Model.h"
 #include "app/shell/ScreenFactory.h"
 #include "app/shell/ScreenList.h"
 #include "app/shell/StartSheet.h"

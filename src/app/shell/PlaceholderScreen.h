@@ -2,7 +2,7 @@
 // What the main window shows for a screen that is not built yet: the
 // screen's name, and nothing else.
 
-#include "app/shell/Screen.h"
+#include "app/model/Screen.h"
 #include "app/widgets/ScreenBase.h"
 
 class QLabel;

@@ -4,7 +4,7 @@
 // chosen, so a screen's typed texts and selections last only while it stays
 // chosen.
 
-#include "app/shell/Screen.h"
+#include "app/model/Screen.h"
 
 class QWidget;
 

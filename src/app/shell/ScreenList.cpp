@@ -3,7 +3,7 @@
 #include <QEvent>
 #include <QPainter>
 
-#include "app/shell/Model.h"
+#include "app/model/Model.h"
 #include "app/widgets/Colors.h"
 #include "app/widgets/Icons.h"
 #include "app/widgets/Styles.h"

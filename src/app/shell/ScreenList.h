@@ -6,7 +6,7 @@
 
 #include <QListWidget>
 
-#include "app/shell/Screen.h"
+#include "app/model/Screen.h"
 
 namespace bc::app {
 

@@ -7,7 +7,7 @@
 #include "app/shell/BackupSettingsView.h"
 #include "app/shell/GeneralSettings.h"
 #include "app/shell/LabelSettingsView.h"
-#include "app/shell/Model.h"
+#include "app/model/Model.h"
 #include "app/shell/RememberedSettings.h"
 #include "app/shell/SharingSettings.h"
 #include "app/shell/StockSettings.h"

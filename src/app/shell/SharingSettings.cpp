@@ -7,7 +7,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include "app/shell/Model.h"
+#include "app/model/Model.h"
 #include "app/widgets/ActionButton.h"
 #include "app/widgets/Trim.h"
 #include "app/widgets/Ui.h"

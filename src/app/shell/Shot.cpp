@@ -11,7 +11,7 @@
 #include "app/shell/App.h"
 #include "app/shell/Appearance.h"
 #include "app/shell/MainWindow.h"
-#include "app/shell/Model.h"
+#include "app/model/Model.h"
 #include "app/shell/SettingsWindow.h"
 #include "app/widgets/Trim.h"
 #include "kit/base/Text.h"

@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-#include "app/shell/Model.h"
+#include "app/model/Model.h"
 #include "app/widgets/ActionButton.h"
 #include "app/widgets/FilePanels.h"
 #include "app/widgets/Styles.h"

@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QShowEvent>
 
-#include "app/shell/Model.h"
+#include "app/model/Model.h"
 #include "app/widgets/ActionButton.h"
 #include "app/widgets/Trim.h"
 #include "app/widgets/Ui.h"

@@ -5,7 +5,7 @@
 #include <QStyleFactory>
 
 #include "app/shell/App.h"
-#include "app/shell/Model.h"
+#include "app/model/Model.h"
 #include "app/shell/Shot.h"
 #include "kit/base/Memory.h"
 #include "kit/base/Words.h"

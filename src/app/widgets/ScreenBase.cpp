@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <cstdlib>
 
-#include "app/shell/Model.h"
+#include "app/model/Model.h"
 
 namespace bc::app {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "AppTest.h"
-#include "app/shell/Model.h"
+#include "app/model/Model.h"
 #include "kit/store/Store.h"
 
 namespace bc::test {

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "AppTest.h"
-#include "app/shell/LabelSettings.h"
+#include "app/model/LabelSettings.h"
 
 using namespace bc;
 using namespace bc::app;

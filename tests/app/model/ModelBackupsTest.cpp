@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "AppTest.h"
-#include "app/shell/Model.h"
+#include "app/model/Model.h"
 #include "kit/FixedClock.h"
 #include "kit/base/Words.h"
 #include "kit/store/Backup.h"

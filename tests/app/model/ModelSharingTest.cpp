@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "AppTest.h"
-#include "app/shell/Model.h"
+#include "app/model/Model.h"
 #include "kit/base/SQLite.h"
 #include "kit/base/Words.h"
 #include "kit/share/RemoteDB.h"

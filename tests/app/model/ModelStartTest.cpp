@@ -6,7 +6,7 @@
 #include <QSignalSpy>
 
 #include "AppTest.h"
-#include "app/shell/Model.h"
+#include "app/model/Model.h"
 #include "kit/base/Data.h"
 #include "kit/base/Words.h"
 #include "kit/store/Backup.h"

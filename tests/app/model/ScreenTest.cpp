@@ -2,7 +2,7 @@
 // name for every one of them.
 #include <gtest/gtest.h>
 
-#include "app/shell/Screen.h"
+#include "app/model/Screen.h"
 #include "kit/base/Words.h"
 #include "kit/store/Settings.h"
 

@@ -9,7 +9,7 @@
 #include <set>
 
 #include "AppTest.h"
-#include "app/shell/UISettings.h"
+#include "app/model/UISettings.h"
 
 using namespace bc;
 using namespace bc::app;

@@ -12,7 +12,7 @@
 #include "app/shell/App.h"
 #include "app/shell/GeneralSettings.h"
 #include "app/shell/MainWindow.h"
-#include "app/shell/Model.h"
+#include "app/model/Model.h"
 #include "app/shell/ScreenList.h"
 #include "app/shell/SettingsWindow.h"
 #include "app/widgets/ActionButton.h"

@@ -16,7 +16,7 @@
 #include "app/shell/ErrorAlert.h"
 #include "app/shell/ExampleBanner.h"
 #include "app/shell/MainWindow.h"
-#include "app/shell/Model.h"
+#include "app/model/Model.h"
 #include "app/shell/PlaceholderScreen.h"
 #include "app/shell/ScreenList.h"
 #include "app/shell/StartSheet.h"

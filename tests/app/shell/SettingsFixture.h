@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "AppTest.h"
-#include "app/shell/Model.h"
+#include "app/model/Model.h"
 #include "app/shell/SettingsWindow.h"
 
 namespace bc::test {

@@ -6,7 +6,7 @@
 
 #include "SettingsFixture.h"
 #include "app/shell/App.h"
-#include "app/shell/LabelSettings.h"
+#include "app/model/LabelSettings.h"
 #include "app/shell/MainWindow.h"
 #include "kit/base/Words.h"
 

@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "AppTest.h"
-#include "app/shell/Model.h"
+#include "app/model/Model.h"
 #include "app/widgets/ScreenBase.h"
 
 using namespace bc;
