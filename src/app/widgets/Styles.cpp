@@ -77,15 +77,23 @@ QColor mix(const QColor& from, const QColor& to, double k) {
                           float(from.blueF() + (to.blueF() - from.blueF()) * k));
 }
 
+// The warning colours before they are made readable.
+QColor orangeBase(bool dark) { return dark ? QColor(0xFF, 0xA8, 0x3A) : QColor(0xA3, 0x52, 0x00); }
+QColor redBase(bool dark) { return dark ? QColor(0xFF, 0x6B, 0x60) : QColor(0xC0, 0x2E, 0x22); }
+
+QColor warningFillOf(const QPalette& palette) {
+  return mix(palette.color(QPalette::Window), orangeBase(isDark(palette)), 0.1);
+}
+
 // The colour, moved toward the palette's text colour as far as needed to
-// read at 4.5:1 on the window and on fields and lists (with a little to
-// spare for the shades toolbars and the sidebar draw). A colour that
-// already reads stays as it is.
+// read at 4.5:1 on the window, on fields and lists and on the warning fill
+// (with a little to spare for the shades toolbars and the sidebar draw).
+// A colour that already reads stays as it is.
 QColor readable(const QColor& colour, const QPalette& palette) {
   constexpr double wanted = 4.7;
   const QColor text = palette.color(QPalette::WindowText);
   const QColor grounds[] = {palette.color(QPalette::Window), palette.color(QPalette::Base),
-                            palette.color(QPalette::AlternateBase)};
+                            palette.color(QPalette::AlternateBase), warningFillOf(palette)};
   auto reads = [&](const QColor& c) {
     for (const QColor& ground : grounds)
       if (contrast(c, ground) < wanted) return false;
@@ -105,6 +113,8 @@ double contrast(const QColor& a, const QColor& b) {
   return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+QColor warningFill(const QPalette& palette) { return warningFillOf(palette); }
+
 QColor textOn(const QColor& fill) {
   const QColor black(Qt::black), white(Qt::white);
   return contrast(black, fill) >= contrast(white, fill) ? black : white;
@@ -120,9 +130,9 @@ QColor color(Tone tone, const QPalette& palette) {
     return readable(mix(palette.color(QPalette::Window), palette.color(QPalette::WindowText), dark ? 0.58 : 0.55),
                     palette);
   case Tone::orange:
-    return readable(dark ? QColor(0xFF, 0xA8, 0x3A) : QColor(0xA3, 0x52, 0x00), palette);
+    return readable(orangeBase(dark), palette);
   case Tone::red:
-    return readable(dark ? QColor(0xFF, 0x6B, 0x60) : QColor(0xC0, 0x2E, 0x22), palette);
+    return readable(redBase(dark), palette);
   }
   return palette.color(QPalette::WindowText);
 }

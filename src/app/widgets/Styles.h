@@ -17,6 +17,9 @@ enum class Tone { primary, secondary, orange, red };
 void tone(QWidget* widget, Tone tone);
 // The tone's colour in a palette.
 QColor color(Tone tone, const QPalette& palette);
+// The background of a box of warnings: the window tinted toward orange.
+// Every tone reads on it as on the window.
+QColor warningFill(const QPalette& palette);
 // Whether a palette is dark (its window colour is).
 bool isDark(const QPalette& palette);
 // The contrast ratio of two opaque colours, 1 to 21 (WCAG 2: relative

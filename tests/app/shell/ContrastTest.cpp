@@ -1,7 +1,8 @@
 // Every text of the window's own reads at 4.5:1 or better (the WCAG ratio)
 // against what it is drawn on, in light, dark and the desktop's palette, and
 // for any accent the user may choose: the secondary and warning tones, the
-// subtitle, and the text on the accent fill (chosen rows, prominent buttons).
+// subtitle, and the text on the accent fill (chosen rows, prominent buttons);
+// every tone also on the warning boxes' tint.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -67,8 +68,8 @@ TEST(Contrast, TextsOnThePalettesOfEveryAppearanceAndAccent) {
         EXPECT_GE(Styles::contrast(onFill, fill), Styles::contrast(other, fill)) << at;
         EXPECT_GE(Styles::contrast(onFill, fill), least) << at;
       }
-      for (auto ground : {QPalette::Window, QPalette::Base, QPalette::AlternateBase}) {
-        const QColor back = p.color(ground);
+      for (const QColor& back : {p.color(QPalette::Window), p.color(QPalette::Base), p.color(QPalette::AlternateBase),
+                                 Styles::warningFill(p)}) {
         for (auto text : {QPalette::WindowText, QPalette::Text})
           EXPECT_GE(Styles::contrast(p.color(text), back), least) << at;
         for (auto tone : {Styles::Tone::secondary, Styles::Tone::orange, Styles::Tone::red})
