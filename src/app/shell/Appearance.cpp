@@ -79,9 +79,12 @@ QPalette palette(const Style& style) {
   else
     p = systemPalette().value_or(QApplication::style() ? QApplication::style()->standardPalette() : QPalette());
   const QColor accent = Colors::fromHex(style.accent());
+  // A placeholder is often a field's only label: as readable as a note.
+  const QColor placeholder = Styles::color(Styles::Tone::secondary, p);
   for (auto group : {QPalette::Active, QPalette::Inactive}) {
     p.setColor(group, QPalette::Highlight, accent);
     p.setColor(group, QPalette::HighlightedText, Styles::textOn(accent));
+    p.setColor(group, QPalette::PlaceholderText, placeholder);
   }
   QColor dimmed = accent;
   dimmed.setAlphaF(0.45f);

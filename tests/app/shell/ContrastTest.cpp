@@ -2,7 +2,7 @@
 // against what it is drawn on, in light, dark and the desktop's palette, and
 // for any accent the user may choose: the secondary and warning tones, the
 // subtitle, and the text on the accent fill (chosen rows, prominent buttons);
-// every tone also on the warning boxes' tint.
+// every tone also on the warning boxes' tint; placeholders as notes.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -70,7 +70,7 @@ TEST(Contrast, TextsOnThePalettesOfEveryAppearanceAndAccent) {
       }
       for (const QColor& back : {p.color(QPalette::Window), p.color(QPalette::Base), p.color(QPalette::AlternateBase),
                                  Styles::warningFill(p)}) {
-        for (auto text : {QPalette::WindowText, QPalette::Text})
+        for (auto text : {QPalette::WindowText, QPalette::Text, QPalette::PlaceholderText})
           EXPECT_GE(Styles::contrast(p.color(text), back), least) << at;
         for (auto tone : {Styles::Tone::secondary, Styles::Tone::orange, Styles::Tone::red})
           EXPECT_GE(Styles::contrast(Styles::color(tone, p), back), least) << at << " tone " << int(tone);
