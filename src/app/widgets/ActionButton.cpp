@@ -40,21 +40,34 @@ void ActionButton::setSmall(bool small) {
 
 void ActionButton::changeEvent(QEvent* event) {
   QPushButton::changeEvent(event);
-  if (event->type() == QEvent::ApplicationPaletteChange) applyProminence();
+  // A new appearance or accent reaches a button inside a window as a
+  // change of the palette it inherits.
+  const auto type = event->type();
+  if (type == QEvent::PaletteChange || type == QEvent::ApplicationPaletteChange) applyProminence();
 }
 
 void ActionButton::applyProminence() {
   if (!prominent_ && !(isCheckable() && isChecked())) {
-    setPalette(QPalette());
+    if (testAttribute(Qt::WA_SetPalette)) setPalette(QPalette());
     return;
   }
-  QPalette p = QApplication::palette(this);
-  const QColor accent = p.color(QPalette::Active, QPalette::Highlight);
+  // Only the fill and its text are the button's own; the rest follows the
+  // palette it inherits.
+  const QPalette app = QApplication::palette(this);
+  const QColor accent = app.color(QPalette::Active, QPalette::Highlight);
+  const QColor text = app.color(QPalette::Active, QPalette::HighlightedText);
+  const QPalette now = palette();
+  if (testAttribute(Qt::WA_SetPalette) && now.color(QPalette::Active, QPalette::Button) == accent &&
+      now.color(QPalette::Inactive, QPalette::Button) == accent &&
+      now.color(QPalette::Active, QPalette::ButtonText) == text &&
+      now.color(QPalette::Inactive, QPalette::ButtonText) == text)
+    return; // also ends the round of the change that setPalette itself sends
+  QPalette own;
   for (auto group : {QPalette::Active, QPalette::Inactive}) {
-    p.setColor(group, QPalette::Button, accent);
-    p.setColor(group, QPalette::ButtonText, p.color(QPalette::Active, QPalette::HighlightedText));
+    own.setColor(group, QPalette::Button, accent);
+    own.setColor(group, QPalette::ButtonText, text);
   }
-  setPalette(p);
+  setPalette(own);
 }
 
 } // namespace bc::app

@@ -1,5 +1,6 @@
 #include "app/widgets/FilePanels.h"
 
+#include <QDir>
 #include <QFileDialog>
 
 namespace bc::app::FilePanels {
@@ -17,6 +18,9 @@ std::optional<QString> ask(QWidget* parent, const Request& request) {
     return answer;
   }
   QFileDialog dialog(parent);
+  // The user's home, not the folder the program was started in (which,
+  // started from a terminal, is anything from the source tree to /).
+  dialog.setDirectory(QDir::homePath());
   switch (request.kind) {
   case Kind::openFile:
     dialog.setFileMode(QFileDialog::ExistingFile);

@@ -1,6 +1,6 @@
 #pragma once
 // The open, save and folder panels, behind one seam: the program shows the
-// platform's file dialogs; a test puts a FilePanels::Fake in their place,
+// platform's file dialogs, each starting in the user's home folder; a test puts a FilePanels::Fake in their place,
 // which answers from a queue and records what was asked, so no test ever
 // blocks on a dialog.
 
