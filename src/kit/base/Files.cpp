@@ -1,5 +1,6 @@
 #include "kit/base/Files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -178,19 +179,22 @@ void sweepLeftovers(const fs::path& target, std::string_view kind,
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     const std::string prefix = "." + targetPart(target) + ".";
     const time_t now = std::time(nullptr);
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-      const std::string name = it->path().filename().string();
+    // Plain readdir: a folder of many files is read for every write into it.
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), &::closedir);
+    if (!dir) return;  // a folder that cannot be listed keeps what it holds
+    while (const dirent* entry = ::readdir(dir.get())) {
+      std::string_view name = entry->d_name;
       if (!name.starts_with(prefix)) continue;
-      auto pid = writerOf(std::string_view(name).substr(prefix.size()), kind, sides);
+      auto pid = writerOf(name.substr(prefix.size()), kind, sides);
       if (!pid) continue;
       struct stat st;
-      if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+      if (::fstatat(::dirfd(dir.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+        continue;
       if (now - st.st_mtime <= quiet || running(*pid)) continue;
-      ::unlink(it->path().c_str());
+      ::unlinkat(::dirfd(dir.get()), entry->d_name, 0);
     }
   } catch (...) {
-    // A folder that cannot be listed keeps what it holds.
+    // Out of memory for a name: the leftovers wait for the next write.
   }
 }
 
