@@ -9,6 +9,7 @@
 #include "kit/base/Data.h"
 #include "ErrorOf.h"
 #include "FixedClock.h"
+#include "Leftovers.h"
 #include "TempDir.h"
 
 using namespace bc;
@@ -135,6 +136,26 @@ TEST(Store, CreateLeavesOnlyTheStoreAndNamesTheUsersPath) {
   fs::create_symlink(dir.file("target.brindlecove"), link);
   EXPECT_THROW(Store::create(link, "ann", "Acme"), SQLError);
   EXPECT_FALSE(fs::exists(dir.file("target.brindlecove")));
+}
+
+TEST(Store, CreateClearsWhatAKilledCreateOfThatPathLeft) {
+  TempDir dir;
+  std::string path = dir.file("a.brindlecove");
+  const long ended = test::endedProcess();
+  test::leftover(path, "new", ended, 11);
+  test::leftover(path, "new", ended, 11, "-journal");
+  fs::path young = test::leftover(path, "new", ended, 2);
+  fs::path other = test::leftover(dir.file("b.brindlecove"), "new", ended, 11);
+  std::ofstream(dir.file("a.brindlecove.new-0123456789abcdef")) << "an older copy's";
+  // While it is made, the store lies under a name of this process's.
+  std::set<std::string> during;
+  Store::create(path, "ann", "Acme", [&](Store&) { during = test::entries(dir.path); });
+  const std::string mine = ".a.brindlecove." + std::to_string(::getpid()) + "-";
+  EXPECT_EQ(std::count_if(during.begin(), during.end(), [&](const std::string& n) { return n.starts_with(mine); }),
+            1);
+  EXPECT_EQ(test::entries(dir.path), (std::set<std::string>{"a.brindlecove", young.filename().string(),
+                                                            other.filename().string(),
+                                                            "a.brindlecove.new-0123456789abcdef"}));
 }
 
 TEST(Store, OpenDoesNotCreateAMissingFile) {
