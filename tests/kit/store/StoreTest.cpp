@@ -9,6 +9,7 @@
 #include "kit/base/Data.h"
 #include "ErrorOf.h"
 #include "FixedClock.h"
+#include "HostConnection.h"
 #include "Leftovers.h"
 #include "TempDir.h"
 
@@ -249,7 +250,7 @@ TEST(Store, FailedBeginLeavesDepthZero) {
 TEST(Store, LogWritesExactJSON) {
   FixedClock clock("2024-03-05T13:30:00Z");
   auto s = Store::create(":memory:", "ann", "Acme");
-  s->db->exec("CREATE TABLE sample (id INTEGER PRIMARY KEY, b BLOB, r REAL, t TEXT, n, z)");
+  test::hostConnection(*s).exec("CREATE TABLE sample (id INTEGER PRIMARY KEY, b BLOB, r REAL, t TEXT, n, z)");
   s->db->query("INSERT INTO sample (b, r, t, n, z) VALUES (?, 2.5, 'a/b \"q\"', NULL, 3)", {Bytes{1, 2}});
   auto image = s->row("sample", "id = ?", {1});
   s->log("add", "sample", {{"place", int64_t(12)}, {"part", int64_t(3)}}, std::nullopt, image);
