@@ -1,7 +1,7 @@
 #pragma once
 // Helpers of the application tests: a scratch folder removed after the test,
 // launch variables set for one scope, a fixture with its own settings
-// folder, and pumping the event loop.
+// folder, a store whose reads are counted, and pumping the event loop.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -70,6 +72,43 @@ protected:
     return path;
   }
 };
+
+// A connection that counts the statements run through it, and can run a
+// step before each (to change what the screen sees in the middle of a read).
+class CountingDB : public SQLDatabase {
+public:
+  explicit CountingDB(std::shared_ptr<SQLDatabase> inner) : inner_(std::move(inner)) {}
+  int queries = 0;
+  std::function<void(const std::string& sql)> before;
+
+  void exec(const std::string& script) override { inner_->exec(script); }
+  std::vector<SQLRow> query(const std::string& sql, const SQLParams& params) override {
+    ++queries;
+    if (before) before(sql);
+    return inner_->query(sql, params);
+  }
+  std::optional<Bytes> blob(const std::string& sql, const SQLParams& params) override {
+    ++queries;
+    return inner_->blob(sql, params);
+  }
+  int64_t lastID() const override { return inner_->lastID(); }
+  void beginOp() override { inner_->beginOp(); }
+  void endOp(bool ok) override { inner_->endOp(ok); }
+
+private:
+  std::shared_ptr<SQLDatabase> inner_;
+};
+
+// A new store in memory whose statements db counts.
+struct CountedStore {
+  std::shared_ptr<CountingDB> db;
+  std::shared_ptr<Store> store;
+};
+inline CountedStore countedStore(const std::string& company = "Acme") {
+  auto made = Store::create(":memory:", "ann", company);
+  auto db = std::make_shared<CountingDB>(made->db);
+  return {db, std::make_shared<Store>(db, "ann")};
+}
 
 // Runs what is queued on the event loop.
 inline void pump() { QCoreApplication::processEvents(); }

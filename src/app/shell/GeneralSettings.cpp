@@ -81,8 +81,7 @@ GeneralSettings::GeneralSettings(Model& model, QWidget* parent) : SettingsTab(mo
   column->addWidget(buildAppearance(page));
   column->addWidget(Ui::divider(page));
   column->addWidget(buildWho(page));
-  connect(&model, &Model::styleChanged, this, &GeneralSettings::scheduleRefresh);
-  refresh();
+  refresher().follow(&model, &Model::styleChanged);
 }
 
 QWidget* GeneralSettings::buildColours(QWidget* page) {

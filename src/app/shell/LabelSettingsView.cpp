@@ -52,7 +52,6 @@ LabelSettingsView::LabelSettingsView(Model& model, QWidget* parent)
   stock_->onPicked([this](const std::optional<std::string>& id) {
     if (id) settings_ = LabelSettings::setStock(*id);
   });
-  refresh();
 }
 
 QString LabelSettingsView::keyText(const std::string& key) {

@@ -36,7 +36,6 @@ RememberedSettings::RememberedSettings(Model& model, QWidget* parent) : Settings
   rowsLayout_->setAlignment(Qt::AlignTop);
   scroll->setWidget(list_);
   column->addWidget(scroll, 1);
-  refresh();
 }
 
 std::vector<RememberedSettings::Item> RememberedSettings::items(Model& model) {

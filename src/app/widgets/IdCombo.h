@@ -22,6 +22,7 @@ public:
   struct Entry {
     Id id;
     QString text;
+    bool operator==(const Entry&) const = default;
   };
   using Picked = std::function<void(const std::optional<Id>&)>;
 
@@ -34,8 +35,10 @@ public:
     fill();
   }
 
-  // Replaces the entries; the stored value stays and is shown again.
+  // Replaces the entries; the stored value stays and is shown again. The
+  // same entries again change nothing (an open menu stays as it is).
   void setEntries(std::vector<Entry> entries) {
+    if (entries == entries_ && count() == int(entries_.size()) + (withNone_ ? 1 : 0)) return;
     entries_ = std::move(entries);
     fill();
   }

@@ -82,8 +82,9 @@ void tone(QWidget* widget, Tone tone) {
   applyTone(widget);
 }
 
-void font(QWidget* widget, Font role) {
-  QFont f = QApplication::font(widget);
+void font(QWidget* widget, Font role) { widget->setFont(fontOf(role, QApplication::font(widget))); }
+
+QFont fontOf(Font role, QFont f) {
   const qreal base = f.pointSizeF() > 0 ? f.pointSizeF() : 10.0;
   switch (role) {
   case Font::body:
@@ -110,7 +111,7 @@ void font(QWidget* widget, Font role) {
     f.setPointSizeF(base);
     break;
   }
-  widget->setFont(f);
+  return f;
 }
 
 } // namespace bc::app::Styles

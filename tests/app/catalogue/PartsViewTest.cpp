@@ -11,10 +11,11 @@
 #include <QTest>
 
 #include "app/catalogue/PartSheet.h"
-#include "app/catalogue/PartsTable.h"
+#include "app/catalogue/PartsModel.h"
 #include "app/catalogue/PartsView.h"
 #include "app/catalogue/ShelfBox.h"
 #include "app/widgets/ActionButton.h"
+#include "app/widgets/SheetHost.h"
 #include "app/widgets/Styles.h"
 #include "app/widgets/Ui.h"
 #include "catalogue/CatalogueTest.h"
@@ -38,7 +39,7 @@ protected:
     }
     return *view;
   }
-  PartsTable& rows() { return *screen().rows(); }
+  PartsModel& rows() { return *screen().rows(); }
   int rowOf(const std::string& name) {
     for (size_t i = 0; i < rows().rows().size(); ++i)
       if (rows().rows()[i].name == name) return int(i);
@@ -60,7 +61,7 @@ protected:
   }
   void doubleClick(int row) {
     QTableView* table = screen().table();
-    const QRect at = table->visualRect(rows().index(row, PartsTable::value));
+    const QRect at = table->visualRect(rows().index(row, PartsModel::value));
     // As the platform delivers it: a click, then the double-click.
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at.center());
     QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, at.center());
@@ -83,11 +84,11 @@ TEST_F(PartsViewTest, EmptyStoreShowsTheBarAndSixHeadersWithoutShelfBox) {
   EXPECT_EQ(screen().searchField()->y(), 10);
   // The name column starts at 220 and is never dragged below 180.
   QHeaderView* columns = screen().table()->horizontalHeader();
-  EXPECT_EQ(columns->sectionSize(PartsTable::name), 220);
-  columns->resizeSection(PartsTable::name, 100);
-  EXPECT_EQ(columns->sectionSize(PartsTable::name), 180);
-  columns->resizeSection(PartsTable::name, 260);
-  EXPECT_EQ(columns->sectionSize(PartsTable::name), 260);
+  EXPECT_EQ(columns->sectionSize(PartsModel::name), 220);
+  columns->resizeSection(PartsModel::name, 100);
+  EXPECT_EQ(columns->sectionSize(PartsModel::name), 180);
+  columns->resizeSection(PartsModel::name, 260);
+  EXPECT_EQ(columns->sectionSize(PartsModel::name), 260);
 }
 
 TEST_F(PartsViewTest, RowsShowQuantitiesColoursAndTooltips) {
@@ -125,16 +126,16 @@ TEST_F(PartsViewTest, RowsShowQuantitiesColoursAndTooltips) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_GE(rowOf(c.name), 0);
-    EXPECT_EQ(cell(c.name, PartsTable::name).toString().toStdString(), c.name);
-    EXPECT_EQ(cell(c.name, PartsTable::onHand).toString().toStdString(), c.onHand);
-    EXPECT_EQ(cell(c.name, PartsTable::min).toString().toStdString(), c.min);
-    EXPECT_EQ(cell(c.name, PartsTable::unit).toString().toStdString(), c.unit);
-    EXPECT_EQ(colour(c.name, PartsTable::name), c.nameColour);
-    EXPECT_EQ(colour(c.name, PartsTable::onHand), c.onHandColour);
-    EXPECT_EQ(colour(c.name, PartsTable::min), primary) << "only the name and the quantity are coloured";
-    EXPECT_EQ(cell(c.name, PartsTable::onHand, Qt::ToolTipRole).toString(),
+    EXPECT_EQ(cell(c.name, PartsModel::name).toString().toStdString(), c.name);
+    EXPECT_EQ(cell(c.name, PartsModel::onHand).toString().toStdString(), c.onHand);
+    EXPECT_EQ(cell(c.name, PartsModel::min).toString().toStdString(), c.min);
+    EXPECT_EQ(cell(c.name, PartsModel::unit).toString().toStdString(), c.unit);
+    EXPECT_EQ(colour(c.name, PartsModel::name), c.nameColour);
+    EXPECT_EQ(colour(c.name, PartsModel::onHand), c.onHandColour);
+    EXPECT_EQ(colour(c.name, PartsModel::min), primary) << "only the name and the quantity are coloured";
+    EXPECT_EQ(cell(c.name, PartsModel::onHand, Qt::ToolTipRole).toString(),
               c.tooltip ? Ui::word("under_min") : QString());
-    EXPECT_FALSE(cell(c.name, PartsTable::name, Qt::ToolTipRole).isValid());
+    EXPECT_FALSE(cell(c.name, PartsModel::name, Qt::ToolTipRole).isValid());
   }
   EXPECT_EQ(names(), (std::vector<std::string>{"At min", "Fraction", "Low", "Not counted", "Reel", "Whole", "Wire"}))
       << "in the engine's order, by name";

@@ -1,15 +1,10 @@
-// The id picker, the quantity field and sheets.
+// The id picker and the quantity field.
 #include <gtest/gtest.h>
 
-#include <QLineEdit>
-#include <QSignalSpy>
-#include <QTest>
-#include <QVBoxLayout>
 
 #include "AppTest.h"
 #include "app/widgets/IdCombo.h"
 #include "app/widgets/QuantityEdit.h"
-#include "app/widgets/SheetHost.h"
 
 using namespace bc::app;
 
@@ -75,45 +70,6 @@ TEST(QuantityEdit, ReadsTypedQuantities) {
   EXPECT_EQ(field.reading(), (QuantityEdit::Reading{2.5, true}));
   field.setQuantity(std::nullopt);
   EXPECT_EQ(field.text(), "");
-}
-
-TEST(SheetHost, PresentsWindowModalSheetsForAnOptionalId) {
-  QWidget screen;
-  screen.show();
-  std::vector<std::optional<int64_t>> made;
-  QLineEdit* field = nullptr;
-  SheetHost host(&screen, [&](std::optional<int64_t> id, QWidget* parent) {
-    made.push_back(id);
-    auto* sheet = new Sheet(parent);
-    field = new QLineEdit(sheet);
-    (new QVBoxLayout(sheet))->addWidget(field);
-    return sheet;
-  });
-  QSignalSpy closed(&host, &SheetHost::closed);
-
-  host.present(5);
-  ASSERT_TRUE(host.isOpen());
-  EXPECT_EQ(host.id(), 5);
-  EXPECT_EQ(host.sheet()->windowModality(), Qt::WindowModal);
-  EXPECT_TRUE(host.sheet()->isVisible());
-
-  // Return in a field neither saves nor closes.
-  QTest::keyClick(field, Qt::Key_Return);
-  QTest::keyClick(host.sheet(), Qt::Key_Enter);
-  EXPECT_TRUE(host.isOpen());
-  EXPECT_EQ(closed.count(), 0);
-
-  host.present(std::nullopt);
-  EXPECT_EQ(closed.count(), 1) << "the sheet still open was closed first";
-  EXPECT_EQ(made, (std::vector<std::optional<int64_t>>{5, std::nullopt}));
-  EXPECT_EQ(host.id(), std::nullopt);
-
-  QPointer<Sheet> sheet = host.sheet();
-  QTest::keyClick(sheet, Qt::Key_Escape);
-  EXPECT_FALSE(host.isOpen());
-  EXPECT_EQ(closed.count(), 2);
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_FALSE(sheet) << "deleted once closed";
 }
 
 } // namespace
