@@ -10,7 +10,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QAbstractItemModelTester>
 #include <QCoreApplication>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <filesystem>
@@ -109,6 +111,41 @@ inline CountedStore countedStore(const std::string& company = "Acme") {
   auto db = std::make_shared<CountingDB>(made->db);
   return {db, std::make_shared<Store>(db, "ann")};
 }
+
+// The model tester over a model for as long as this lives, its complaints
+// collected instead of printed: a table model's test asserts none.
+class ModelChecks {
+public:
+  explicit ModelChecks(QAbstractItemModel* model) {
+    failures_().clear();
+    previous_() = qInstallMessageHandler(&ModelChecks::note);
+    tester_ = new QAbstractItemModelTester(model, QAbstractItemModelTester::FailureReportingMode::Warning);
+  }
+  ModelChecks(const ModelChecks&) = delete;
+  ModelChecks& operator=(const ModelChecks&) = delete;
+  ~ModelChecks() {
+    delete tester_;
+    qInstallMessageHandler(previous_());
+  }
+  const QStringList& failures() const { return failures_(); }
+
+private:
+  static QStringList& failures_() {
+    static QStringList list;
+    return list;
+  }
+  static void note(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtWarningMsg && context.category && QLatin1String(context.category) == QLatin1String("qt.modeltest"))
+      failures_().push_back(text);
+    else if (previous_())
+      previous_()(type, context, text);
+  }
+  static QtMessageHandler& previous_() {
+    static QtMessageHandler handler = nullptr;
+    return handler;
+  }
+  QAbstractItemModelTester* tester_;
+};
 
 // Runs what is queued on the event loop.
 inline void pump() { QCoreApplication::processEvents(); }

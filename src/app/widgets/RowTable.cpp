@@ -178,14 +178,12 @@ void RowTableBase::setUp(QTableView* view, RowTableBase* rows, Selection selecti
   columns->setHighlightSections(false);
   columns->setSectionsClickable(false);
   columns->setMinimumSectionSize(40);
-  bool anyStretch = false;
   for (size_t c = 0; c < rows->shapes().size(); ++c) {
     const Width& w = rows->shapes()[c].width;
     const int section = int(c);
     switch (w.mode) {
     case Width::stretch:
       columns->setSectionResizeMode(section, QHeaderView::Stretch);
-      anyStretch = true;
       break;
     case Width::fixed:
       columns->setSectionResizeMode(section, QHeaderView::Fixed);
@@ -198,7 +196,8 @@ void RowTableBase::setUp(QTableView* view, RowTableBase* rows, Selection selecti
     }
     if (rows->shapes()[c].twoLines) view->setItemDelegateForColumn(section, new TwoLines(view));
   }
-  columns->setStretchLastSection(!anyStretch);
+  // Without a stretching column the room left stays empty at the end.
+  columns->setStretchLastSection(false);
   // The header's own minimum holds for every column; a resizable column
   // with a least width keeps it when dragged narrower.
   QObject::connect(columns, &QHeaderView::sectionResized, view, [columns, rows](int section, int, int width) {

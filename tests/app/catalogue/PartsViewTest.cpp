@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 
@@ -29,15 +30,21 @@ namespace {
 class PartsViewTest : public test::CatalogueTest {
 protected:
   std::unique_ptr<PartsView> view;
+  // The model tester over the parts model through every test.
+  std::unique_ptr<test::ModelChecks> checks;
 
   PartsView& screen() {
     if (!view) {
       view = std::make_unique<PartsView>(model);
+      checks = std::make_unique<test::ModelChecks>(view->rows());
       view->resize(900, 600);
       view->show();
       view->start();
     }
     return *view;
+  }
+  void TearDown() override {
+    if (checks) EXPECT_TRUE(checks->failures().isEmpty()) << checks->failures().join('\n').toStdString();
   }
   PartsModel& rows() { return *screen().rows(); }
   int rowOf(const std::string& name) {
@@ -184,6 +191,65 @@ TEST_F(PartsViewTest, ChangesShowAfterEachVersionAndTheSelectionStays) {
   test::pump();
   EXPECT_EQ(names(), (std::vector<std::string>{"A"}));
   EXPECT_EQ(screen().selection(), std::nullopt);
+}
+
+TEST_F(PartsViewTest, ARefreshAddingAndRemovingRowsKeepsTheSelectionAndTheRowsInPlace) {
+  for (const char* name : {"B", "D", "F", "H"}) part(name);
+  screen().table()->selectRow(rowOf("F"));
+  QSignalSpy reset(screen().rows(), &QAbstractItemModel::modelReset);
+  model.attempt([&] {
+    part("A");
+    part("E");
+    store->markGone("parts", *store->partID("D"));
+    store->updatePart(*store->partID("H"), {{"value", std::string("10k")}});
+  });
+  test::pump();
+  EXPECT_EQ(names(), (std::vector<std::string>{"A", "B", "E", "F", "H"}));
+  EXPECT_EQ(screen().selection(), store->partID("F"));
+  EXPECT_EQ(cell("H", PartsModel::value).toString(), "10k");
+  EXPECT_EQ(reset.count(), 0) << "rows inserted and removed, not the table rebuilt";
+}
+
+TEST(PartsSearch, KeysArrivingDuringASearchFoldIntoOneSearchForTheLatestText) {
+  test::Scratch scratch;
+  test::ScopedEnv support("BC_SUPPORT", scratch.path("support"));
+  auto counted = test::countedStore();
+  for (const char* name : {"R1", "R10", "R100", "C1", "L1"})
+    counted.store->addPart(name, "", "", "", "", "piece", {}, "");
+  Model model(counted.store, ":memory:");
+  PartsView view(model);
+  view.show();
+  view.start();
+  QLineEdit* search = view.searchField();
+
+  // Each search reads the parts once; three keys arrive during the first
+  // search after typing starts again.
+  int searches = 0;
+  bool typed = false, armed = false;
+  counted.db->before = [&](const std::string& sql) {
+    if (sql.find(" FROM parts WHERE gone = 0") == std::string::npos) return;
+    ++searches;
+    if (!armed || typed) return;
+    typed = true;
+    for (char key : {'1', '0', '0'}) {
+      QCoreApplication::postEvent(search, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, QString(QChar(key))));
+      QCoreApplication::postEvent(search, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, QString(QChar(key))));
+    }
+  };
+
+  // A key typed while idle searches at once: no timer to wait for.
+  QTest::keyClick(search, 'L');
+  EXPECT_EQ(searches, 1);
+  EXPECT_EQ(view.rows()->rowCount(), 1);
+  QTest::keyClick(search, Qt::Key_Backspace);
+
+  searches = 0;
+  armed = true;
+  QTest::keyClick(search, 'R');
+  EXPECT_EQ(search->text(), "R100");
+  EXPECT_EQ(searches, 2) << "one search for R, one for R100, none between";
+  ASSERT_EQ(view.rows()->rowCount(), 1);
+  EXPECT_EQ(view.rows()->rows()[0].name, "R100");
 }
 
 TEST_F(PartsViewTest, AStoreThatCannotBeReadShowsAnEmptyTableSilently) {
