@@ -117,15 +117,18 @@ inline CountedStore countedStore(const std::string& company = "Acme") {
 class ModelChecks {
 public:
   explicit ModelChecks(QAbstractItemModel* model) {
-    failures_().clear();
-    previous_() = qInstallMessageHandler(&ModelChecks::note);
+    // Nested checks share the one handler, installed by the outermost.
+    if (depth_()++ == 0) {
+      failures_().clear();
+      previous_() = qInstallMessageHandler(&ModelChecks::note);
+    }
     tester_ = new QAbstractItemModelTester(model, QAbstractItemModelTester::FailureReportingMode::Warning);
   }
   ModelChecks(const ModelChecks&) = delete;
   ModelChecks& operator=(const ModelChecks&) = delete;
   ~ModelChecks() {
     delete tester_;
-    qInstallMessageHandler(previous_());
+    if (--depth_() == 0) qInstallMessageHandler(previous_());
   }
   const QStringList& failures() const { return failures_(); }
 
@@ -139,6 +142,10 @@ private:
       failures_().push_back(text);
     else if (previous_())
       previous_()(type, context, text);
+  }
+  static int& depth_() {
+    static int depth = 0;
+    return depth;
   }
   static QtMessageHandler& previous_() {
     static QtMessageHandler handler = nullptr;
