@@ -26,9 +26,9 @@ public:
 
 protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;
-  void changeEvent(QEvent* event) override;
 
 private:
+  friend class AccentKeeper;
   void applyProminence();
   bool prominent_ = false;
 };
