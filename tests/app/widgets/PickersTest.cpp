@@ -136,6 +136,8 @@ TEST_F(PickListTest, ReadOncePerVersionAndAnUnchangedRefreshTouchesNothing) {
   const int64_t shelf = store->addPlace("Shelf", std::nullopt, "");
   PickList* parts = PickList::parts(model, &screen);
   IdPicker a(parts, IdPicker::First::dash, &screen), b(parts, IdPicker::First::dash, &screen);
+  b.leaveOut(r1);
+  bc::test::ModelChecks listChecks(parts), rowChecks(a.model()), leftChecks(b.model());
   std::vector<std::optional<int64_t>> picked;
   a.onPicked([&](const std::optional<int64_t>& id) { picked.push_back(id); });
   model.attempt([] {});
@@ -163,8 +165,9 @@ TEST_F(PickListTest, ReadOncePerVersionAndAnUnchangedRefreshTouchesNothing) {
   EXPECT_EQ(reset.count(), 1);
   EXPECT_EQ(a.value(), r1);
   EXPECT_EQ(a.currentText(), "R1 0402") << "the choice stays through a new list";
-  EXPECT_EQ(b.count(), 3);
+  EXPECT_EQ(b.count(), 2) << "\u2014 and A0; R1 left out";
   EXPECT_TRUE(picked.empty()) << "what a refresh does is no choice of the user";
+  EXPECT_TRUE(listChecks.failures().isEmpty()) << listChecks.failures().join('\n').toStdString();
 
   Q_EMIT a.activated(1);
   EXPECT_EQ(picked, (std::vector<std::optional<int64_t>>{*store->partID("A0")}));
