@@ -225,6 +225,34 @@ void changeOnePart(Model& model, int64_t part, int round) {
 
 } // namespace
 
+// The engine's read after the same change, on the same store: the floor
+// under the screen's refresh.
+static void listAfterChange(benchmark::State& state) {
+  Model& model = changingModel();
+  const auto parts = model.store()->partsList("");
+  const int64_t part = parts[parts.size() / 2].id;
+  int round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    changeOnePart(model, part, ++round);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(model.store()->partsList(""));
+  }
+}
+BENCHMARK(listAfterChange)->Name("Baseline/partsList/afterChange")->Unit(benchmark::kMillisecond)->Repetitions(3)->UseRealTime();
+
+// The engine's read after a change that leaves the parts as they were.
+static void listAfterNothing(benchmark::State& state) {
+  Model& model = changingModel();
+  for (auto _ : state) {
+    state.PauseTiming();
+    model.attempt([] {});
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(model.store()->partsList(""));
+  }
+}
+BENCHMARK(listAfterNothing)->Name("Baseline/partsList/afterNothing")->Unit(benchmark::kMillisecond)->Repetitions(3)->UseRealTime();
+
 // The parts screen after one part changed: the rows read again, the one
 // row that differs redrawn, the screen painted.
 static void refreshAfterChange(benchmark::State& state) {
@@ -308,8 +336,8 @@ const bench::Pair kPairs[] = {
     {"PartsView/search/keystroke", "Baseline/partsList/search", 2},
     {"PartsView/search/firstKey", "Baseline/partsList/firstKey", 2},
     {"PartsView/search/keysFast", "Baseline/partsList/firstKey", 3},
-    {"PartsView/refresh/oneChange", "Baseline/partsList/all", 1.5},
-    {"Picker/refresh/unchanged", "Baseline/partsList/all", 1.3},
+    {"PartsView/refresh/oneChange", "Baseline/partsList/afterChange", 1.5},
+    {"Picker/refresh/unchanged", "Baseline/partsList/afterNothing", 1.3},
     {"Picker/menu/open", "Baseline/partsList/all", 0},
 };
 

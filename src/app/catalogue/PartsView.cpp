@@ -80,13 +80,17 @@ void PartsView::search() {
 }
 
 void PartsView::readRows() {
+  const QString query = search_->text();
   std::vector<PartRow> rows;
   try {
-    rows = model().store()->partsList(search_->text().toStdString());
+    rows = model().store()->partsList(query.toStdString());
   } catch (...) {
     rows.clear(); // shown as an empty table
   }
-  rows_->setRows(std::move(rows));
+  // A new search shows its first rows; a refresh keeps the row at the top.
+  const bool searched = query != readQuery_;
+  readQuery_ = query;
+  rows_->setRows(std::move(rows), searched ? RowTableBase::Scroll::top : RowTableBase::Scroll::keep);
 }
 
 void PartsView::open(int row) {

@@ -6,6 +6,7 @@
 // The launch variable BC_PART names a part whose sheet opens each time the
 // screen is shown while no sheet is open.
 
+#include <QString>
 #include <cstdint>
 #include <optional>
 
@@ -56,6 +57,7 @@ private:
   QTableView* table_;
   PartsModel* rows_;
   bool searching_ = false;
+  QString readQuery_; // the search text of the rows shown
   SheetHost* sheets_;
 };
 

@@ -81,7 +81,7 @@ private:
     topOffset_ = top >= 0 ? view_->rowViewportPosition(top) : 0;
   }
 
-  void restore() {
+  void restore(bool toTop) {
     // The selected key stays selected wherever its row went; a key gone
     // takes the selection with it (the view would pick a neighbour).
     if (selected_.isValid() && view_->selectionModel()) {
@@ -92,7 +92,9 @@ private:
         view_->selectionModel()->setCurrentIndex(rows_->index(row, 0), QItemSelectionModel::ClearAndSelect |
                                                                            QItemSelectionModel::Rows);
     }
-    if (top_.isValid()) {
+    if (toTop) {
+      view_->scrollToTop();
+    } else if (top_.isValid()) {
       const int row = rows_->rowOfKey(top_);
       // The same row at the top, as far down as before.
       view_->doItemsLayout(); // the scroll range as the rows are now

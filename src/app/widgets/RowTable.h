@@ -84,6 +84,9 @@ public:
   static constexpr int secondRole = Qt::UserRole + 1; // the second line's text
 
   enum class Selection { single, none };
+  // Where the view stands after setRows: the same row at its top (a
+  // refresh), or at the first row (a new search).
+  enum class Scroll { keep, top };
   // Sets the view up on the rows: whole rows selected (one) or none, no
   // editing, no grid, rows of one fixed height (two lines when a column
   // has a second line), the columns' widths, controls in their cells, and
@@ -111,9 +114,9 @@ public:
 
 Q_SIGNALS:
   // Around every setRows: the view notes its selection and top row, then
-  // finds them again.
+  // finds them again (the top row only unless toTop).
   void aboutToApply();
-  void applied();
+  void applied(bool toTop);
 
 protected:
   using QAbstractTableModel::QAbstractTableModel;
@@ -134,7 +137,7 @@ public:
   }
 
   // Shows these rows, applying only what differs from the rows shown.
-  void setRows(std::vector<Row> rows);
+  void setRows(std::vector<Row> rows, Scroll scroll = Scroll::keep);
   const std::vector<Row>& rows() const { return rows_; }
   // The row value at a row, or null.
   const Row* rowAt(int row) const { return row >= 0 && size_t(row) < rows_.size() ? &rows_[size_t(row)] : nullptr; }
@@ -235,7 +238,8 @@ QVariant RowTable<Row, Key>::data(const QModelIndex& index, int role) const {
 }
 
 template <typename Row, typename Key>
-void RowTable<Row, Key>::setRows(std::vector<Row> rows) {
+void RowTable<Row, Key>::setRows(std::vector<Row> rows, Scroll scroll) {
+  const bool toTop = scroll == Scroll::top;
   Q_EMIT aboutToApply();
   const size_t oldCount = rows_.size(), newCount = rows.size();
   bool sameKeys = oldCount == newCount;
@@ -246,7 +250,7 @@ void RowTable<Row, Key>::setRows(std::vector<Row> rows) {
     for (size_t i = 0; i < newCount; ++i) differs[i] = !(rows_[i] == rows[i]);
     rows_ = std::move(rows);
     changed(differs);
-    Q_EMIT applied();
+    Q_EMIT applied(toTop);
     return;
   }
 
@@ -278,7 +282,7 @@ void RowTable<Row, Key>::setRows(std::vector<Row> rows) {
     rows_ = std::move(rows);
     indexed_ = false;
     endResetModel();
-    Q_EMIT applied();
+    Q_EMIT applied(toTop);
     return;
   }
 
@@ -317,7 +321,7 @@ void RowTable<Row, Key>::setRows(std::vector<Row> rows) {
   rows_ = std::move(rows);
   indexed_ = false;
   changed(differs);
-  Q_EMIT applied();
+  Q_EMIT applied(toTop);
 }
 
 template <typename Row, typename Key>

@@ -210,6 +210,19 @@ TEST_F(PartsViewTest, ARefreshAddingAndRemovingRowsKeepsTheSelectionAndTheRowsIn
   EXPECT_EQ(reset.count(), 0) << "rows inserted and removed, not the table rebuilt";
 }
 
+TEST_F(PartsViewTest, ARefreshKeepsTheTopRowAndANewSearchStartsAtTheFirst) {
+  for (int i = 10; i < 70; ++i) part("Part " + std::to_string(i));
+  QTableView* table = screen().table();
+  test::pump(); // laid out
+  table->scrollTo(rows().index(rowOf("Part 40"), 0), QAbstractItemView::PositionAtTop);
+  ASSERT_EQ(table->rowAt(0), rowOf("Part 40"));
+  model.attempt([&] { part("Part 05"); }); // a row above the top one
+  test::pump();
+  EXPECT_EQ(table->rowAt(0), rowOf("Part 40")) << "the same part at the top";
+  QTest::keyClicks(screen().searchField(), "Part"); // every part still matches
+  EXPECT_EQ(table->rowAt(0), 0) << "a new search shows its first rows";
+}
+
 TEST(PartsSearch, KeysArrivingDuringASearchFoldIntoOneSearchForTheLatestText) {
   test::Scratch scratch;
   test::ScopedEnv support("BC_SUPPORT", scratch.path("support"));

@@ -178,6 +178,11 @@ TEST_F(RowTableTest, TheViewKeepsItsSelectionAndTopRowByKey) {
   EXPECT_EQ(rows.keyOf(RowTableBase::selectedRow(&view)), 1000);
   EXPECT_EQ(rows.keyOf(view.rowAt(0)), 900);
 
+  // A new search starts at the first row; the chosen row stays chosen.
+  rows.setRows(make(changedIds), RowTableBase::Scroll::top);
+  EXPECT_EQ(view.rowAt(0), 0);
+  EXPECT_EQ(rows.keyOf(RowTableBase::selectedRow(&view)), 1000);
+
   // The chosen row gone: nothing is chosen, no neighbour instead.
   changedIds.erase(std::find(changedIds.begin(), changedIds.end(), 1000));
   rows.setRows(make(changedIds));
