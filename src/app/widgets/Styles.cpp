@@ -32,21 +32,27 @@ void applyTone(QWidget* widget) {
   }
 }
 
-// Re-applies a widget's tone when the palette it inherits changes.
+// Re-applies every tone when the application's palette changes. The change
+// reaches the application object only, not the widgets below it, so one
+// filter there finds the toned widgets.
 class ToneKeeper : public QObject {
 public:
   using QObject::QObject;
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::ApplicationPaletteChange) {
-      if (auto* widget = qobject_cast<QWidget*>(watched)) applyTone(widget);
-    }
+    if (event->type() == QEvent::ApplicationPaletteChange && watched == qApp)
+      for (QWidget* widget : QApplication::allWidgets())
+        if (widget->property(toneProperty).isValid()) applyTone(widget);
     return false;
   }
 };
 
-ToneKeeper& keeper() {
-  static auto* instance = new ToneKeeper(qApp);
-  return *instance;
+void keepTones() {
+  static ToneKeeper* keeper = [] {
+    auto* made = new ToneKeeper(qApp);
+    qApp->installEventFilter(made);
+    return made;
+  }();
+  (void)keeper;
 }
 
 } // namespace
@@ -76,9 +82,8 @@ QColor color(Tone tone, const QPalette& palette) {
 }
 
 void tone(QWidget* widget, Tone tone) {
-  const bool watched = widget->property(toneProperty).isValid();
+  keepTones();
   widget->setProperty(toneProperty, int(tone));
-  if (!watched) widget->installEventFilter(&keeper());
   applyTone(widget);
 }
 
