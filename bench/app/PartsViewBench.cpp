@@ -20,6 +20,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QListView>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QStyleFactory>
@@ -302,7 +303,8 @@ static void pickerMenu(benchmark::State& state) {
   sheet.show();
   for (auto _ : state) {
     picker->showPopup();
-    benchmark::DoNotOptimize(picker->view()->grab());
+    QAbstractItemView* menu = picker->longMenu() ? static_cast<QAbstractItemView*>(picker->longMenu()) : picker->view();
+    benchmark::DoNotOptimize(menu->grab());
     picker->hidePopup();
   }
 }

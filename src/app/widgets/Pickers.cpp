@@ -1,6 +1,10 @@
 #include "app/widgets/Pickers.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QListView>
+#include <QScreen>
+#include <QVBoxLayout>
 
 #include "app/model/Model.h"
 #include "app/widgets/Refresher.h"
@@ -188,6 +192,81 @@ IdPicker::IdPicker(PickList* list, First first, QWidget* parent)
 }
 
 void IdPicker::leaveOut(std::optional<int64_t> id) { rows_->leaveOut(id); }
+
+namespace {
+
+// Escape closes the long list's menu, as it closes the platform's.
+class MenuKeys : public QObject {
+public:
+  using QObject::QObject;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+      static_cast<QWidget*>(parent())->hide();
+      return true;
+    }
+    return false;
+  }
+};
+
+} // namespace
+
+void IdPicker::showPopup() {
+  if (count() <= longList) {
+    QComboBox::showPopup();
+    return;
+  }
+  if (!menu_) {
+    menu_ = new QFrame(this, Qt::Popup);
+    menu_->setFrameShape(QFrame::StyledPanel);
+    auto* list = new QListView(menu_);
+    list->setModel(rows_);
+    list->setUniformItemSizes(true);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setFrameShape(QFrame::NoFrame);
+    list->installEventFilter(new MenuKeys(menu_));
+    auto* layout = new QVBoxLayout(menu_);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->addWidget(list);
+    // A click or Return picks, as in the platform's menu.
+    auto pick = [this](const QModelIndex& index) {
+      menu_->hide();
+      if (!index.isValid()) return;
+      setCurrentIndex(index.row());
+      Q_EMIT activated(index.row());
+    };
+    connect(list, &QAbstractItemView::clicked, this, pick);
+    connect(list, &QAbstractItemView::activated, this, pick);
+  }
+  auto* list = menu_->findChild<QListView*>();
+  const int rowHeight = list->sizeHintForRow(0) > 0 ? list->sizeHintForRow(0) : fontMetrics().height() + 4;
+  const int rows = std::min(count(), std::max(maxVisibleItems(), 10));
+  QSize size(std::max(width(), 320), rows * rowHeight + 2);
+  QPoint at = mapToGlobal(QPoint(0, height()));
+  if (const QScreen* screen = this->screen()) {
+    const QRect room = screen->availableGeometry();
+    if (at.y() + size.height() > room.bottom()) at.setY(std::max(room.top(), mapToGlobal(QPoint()).y() - size.height()));
+    at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - size.width())));
+  }
+  menu_->setGeometry(QRect(at, size));
+  const QModelIndex current = rows_->index(std::max(currentIndex(), 0));
+  list->setCurrentIndex(current);
+  list->scrollTo(current, QAbstractItemView::PositionAtCenter);
+  menu_->show();
+  list->setFocus(Qt::PopupFocusReason);
+}
+
+void IdPicker::hidePopup() {
+  if (menu_ && menu_->isVisible())
+    menu_->hide();
+  else
+    QComboBox::hidePopup();
+}
+
+QListView* IdPicker::longMenu() const {
+  return menu_ && menu_->isVisible() ? menu_->findChild<QListView*>() : nullptr;
+}
 
 void IdPicker::setValue(const std::optional<int64_t>& id) {
   value_ = id;

@@ -37,6 +37,9 @@
 
 #include "app/widgets/IdCombo.h"
 
+class QFrame;
+class QListView;
+
 namespace bc {
 class Store;
 }
@@ -117,12 +120,21 @@ public:
   void onPicked(std::function<void(const std::optional<int64_t>&)> picked) { picked_ = std::move(picked); }
   PickList* list() const { return list_; }
 
+  // Beyond this many entries the menu is a list of its own that lays out
+  // only the rows it shows (the platform's menu measures every entry).
+  static constexpr int longList = 1000;
+  void showPopup() override;
+  void hidePopup() override;
+  // The long list's menu while it is open, or null.
+  QListView* longMenu() const;
+
 private:
   void showValue();
   void choose(int index);
 
   PickList* list_;
   PickerRows* rows_;
+  QFrame* menu_ = nullptr;
   std::optional<int64_t> value_;
   std::function<void(const std::optional<int64_t>&)> picked_;
 };

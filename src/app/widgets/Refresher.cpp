@@ -14,6 +14,8 @@ Refresher::Refresher(Model& model, QWidget* owner, std::function<void()> refresh
   connect(&model, &Model::versionChanged, this, &Refresher::schedule);
   connect(&model, &Model::storeChanged, this, &Refresher::schedule);
   owner_->installEventFilter(this);
+  // Made for a widget already on screen: no show event will come.
+  if (owner_->isVisible()) schedule();
 }
 
 void Refresher::schedule() {

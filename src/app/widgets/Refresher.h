@@ -9,7 +9,8 @@
 //     replaced) give one refresh, on the next turn;
 //   - a widget that is not visible (a closed window, a tab not chosen) reads
 //     nothing; it refreshes once when it is shown again;
-//   - a widget never read refreshes when it is first shown.
+//   - a widget never read refreshes when it is first shown (or on the next
+//     turn of the event loop when it is on screen already).
 // To follow another signal too (the style, a setting of the window), call
 // refresher().follow(sender, &Sender::signal). To re-read at once, now().
 // A refresh must not rebuild the field that has focus: update texts in place

@@ -2,7 +2,9 @@
 // entries and the quantity field.
 #include <gtest/gtest.h>
 
+#include <QListView>
 #include <QSignalSpy>
+#include <QTest>
 
 
 #include "AppTest.h"
@@ -173,6 +175,35 @@ TEST_F(PickListTest, ReadOncePerVersionAndAnUnchangedRefreshTouchesNothing) {
   EXPECT_EQ(picked, (std::vector<std::optional<int64_t>>{*store->partID("A0")}));
   Q_EMIT a.activated(0);
   EXPECT_EQ(picked.back(), std::nullopt);
+}
+
+TEST_F(PickListTest, ALongListOpensAMenuOfItsOwn) {
+  store->begin();
+  for (int i = 0; i < IdPicker::longList + 200; ++i) part("P" + std::to_string(10000 + i));
+  store->end(true);
+  PickList* parts = PickList::parts(model, &screen);
+  IdPicker picker(parts, IdPicker::First::dash, &screen);
+  std::vector<std::optional<int64_t>> picked;
+  picker.onPicked([&](const std::optional<int64_t>& id) { picked.push_back(id); });
+  picker.show();
+  bc::test::pump();
+  picker.setValue(*store->partID("P10500"));
+
+  picker.showPopup();
+  QListView* menu = picker.longMenu();
+  ASSERT_TRUE(menu);
+  EXPECT_EQ(menu->model()->rowCount(), IdPicker::longList + 201);
+  EXPECT_EQ(menu->currentIndex().row(), picker.currentIndex()) << "opens on the chosen part";
+  QTest::keyClick(menu, Qt::Key_Down);
+  QTest::keyClick(menu, Qt::Key_Return);
+  EXPECT_FALSE(picker.longMenu()) << "closed by the pick";
+  EXPECT_EQ(picked, (std::vector<std::optional<int64_t>>{store->partID("P10501")}));
+  EXPECT_EQ(picker.currentText(), "P10501");
+
+  picker.showPopup();
+  QTest::keyClick(picker.longMenu(), Qt::Key_Escape);
+  EXPECT_FALSE(picker.longMenu());
+  EXPECT_EQ(picked.size(), 1u) << "Escape picks nothing";
 }
 
 TEST_F(PickListTest, AHiddenOwnersListReadsNothing) {
