@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/widgets/IdCombo.h"
-#include "app/widgets/SheetHost.h"
+#include "app/widgets/Sheet.h"
 #include "kit/store/Store.h"
 
 class QFormLayout;
@@ -41,7 +41,6 @@ public:
   PartSheet(Model& model, std::optional<int64_t> part, QWidget* parent = nullptr);
 
   std::optional<int64_t> part() const { return part_; }
-  QLabel* title() const { return title_; }
   // The text field of a key of partKeys.
   QLineEdit* textField(const std::string& key) const;
   KeyCombo* unitPicker() const { return unit_; }
@@ -62,18 +61,15 @@ public:
   void save();
   // Marks the part gone, without asking; then closes.
   void markGone();
+protected:
   // Reads the custom fields again and shows them when they changed.
-  void refresh();
+  void refresh() override;
 
 private:
   void load();
   void updateSave();
-  void fitHeight();
 
-  Model& model_;
   std::optional<int64_t> part_;
-  QLabel* title_;
-  QFormLayout* form_;
   std::map<std::string, QLineEdit*> text_;
   KeyCombo* unit_;
   QuantityEdit* min_;

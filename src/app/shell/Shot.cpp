@@ -13,7 +13,7 @@
 #include "app/shell/MainWindow.h"
 #include "app/model/Model.h"
 #include "app/shell/SettingsWindow.h"
-#include "app/widgets/Trim.h"
+#include "kit/base/Number.h"
 #include "kit/base/Text.h"
 
 namespace bc::app::Shot {
@@ -31,7 +31,7 @@ std::optional<QSize> sizeOf(const std::string& text) {
   if (text == "min") return MainWindow::minimumContentSize;
   auto parts = Text::split(text, 'x');
   if (parts.size() != 2) return std::nullopt;
-  auto w = Trim::wholeNumber(parts[0]), h = Trim::wholeNumber(parts[1]);
+  auto w = Number::readInteger(parts[0]), h = Number::readInteger(parts[1]);
   if (!w || !h) return std::nullopt;
   return QSize(int(*w), int(*h));
 }
@@ -71,7 +71,7 @@ std::optional<Options> fromEnvironment() {
   options.appearance = env("BC_SHOT_APPEARANCE");
   options.settingsTab = env("BC_SHOT_SETTINGS");
   options.sheet = env("BC_SHOT_SHEET");
-  if (auto delay = Trim::wholeNumber(env("BC_SHOT_DELAY")); delay && *delay >= 0) options.delay = int(*delay);
+  if (auto delay = Number::readInteger(env("BC_SHOT_DELAY")); delay && *delay >= 0) options.delay = int(*delay);
   return options;
 }
 

@@ -61,7 +61,6 @@ StockSettings::StockSettings(Model& model, QWidget* parent) : SettingsTab(model,
   connect(saveCompany_, &QPushButton::clicked, this, &StockSettings::saveCompany);
   connect(savePerWeek_, &QPushButton::clicked, this, &StockSettings::savePerWeek);
   saveCompany_->setEnabled(false);
-  refresh();
 }
 
 void StockSettings::saveCompany() {
@@ -71,7 +70,7 @@ void StockSettings::saveCompany() {
 }
 
 void StockSettings::savePerWeek() {
-  const auto n = Trim::wholeNumber(perWeek_->text());
+  const auto n = Number::readInteger(perWeek_->text().toStdString());
   if (!n) return;
   model().attempt([&] { Counting::setPerWeek(*model().store(), *n); });
 }

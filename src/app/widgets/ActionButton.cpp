@@ -6,7 +6,30 @@
 
 namespace bc::app {
 
+// A new application palette (the appearance or the accent changed) reaches
+// the application object only; the widgets below see no event of it. One
+// filter there fills every prominent button with the new accent.
+class AccentKeeper : public QObject {
+public:
+  using QObject::QObject;
+  static void watch() {
+    static AccentKeeper* keeper = [] {
+      auto* made = new AccentKeeper(qApp);
+      qApp->installEventFilter(made);
+      return made;
+    }();
+    (void)keeper;
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::ApplicationPaletteChange && watched == qApp)
+      for (QWidget* widget : QApplication::allWidgets())
+        if (auto* button = qobject_cast<ActionButton*>(widget)) button->applyProminence();
+    return false;
+  }
+};
+
 ActionButton::ActionButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {
+  AccentKeeper::watch();
   // In a dialog a push button would otherwise become the default button of
   // Return whenever it had focus.
   setAutoDefault(false);

@@ -1,9 +1,18 @@
 #pragma once
-// A picker of one row by its id. Its first entry "—" stands for none (unless
-// made without it). It shows the stored value it is given; a stored value it
-// does not list shows as no entry at all rather than as some other row. It
-// reports only choices the user makes (activated), never the changes a
-// refresh makes, so re-reading its entries writes nothing.
+// A picker of one row by its id, over entries of its own: for short lists a
+// screen builds itself (units, a field's choices, label stocks, vendors,
+// word entries of Pickers.h). Parts and places come from IdPicker over a
+// shared PickList instead (Pickers.h).
+//
+// Its first entry "—" stands for none (unless made without it). It shows the
+// stored value it is given; a stored value it does not list shows as no
+// entry at all rather than as some other row. It reports only choices the
+// user makes (activated), never the changes a refresh makes, so re-reading
+// its entries writes nothing; the same entries again change nothing.
+//
+//   vendor_ = new IdCombo(true, this);
+//   vendor_->onPicked([this](const std::optional<int64_t>& id) { packVendor_ = id; });
+//   vendor_->setEntries(entries);   // in refresh()
 
 #include <QComboBox>
 #include <QString>
@@ -22,6 +31,7 @@ public:
   struct Entry {
     Id id;
     QString text;
+    bool operator==(const Entry&) const = default;
   };
   using Picked = std::function<void(const std::optional<Id>&)>;
 
@@ -34,8 +44,10 @@ public:
     fill();
   }
 
-  // Replaces the entries; the stored value stays and is shown again.
+  // Replaces the entries; the stored value stays and is shown again. The
+  // same entries again change nothing (an open menu stays as it is).
   void setEntries(std::vector<Entry> entries) {
+    if (entries == entries_ && count() == int(entries_.size()) + (withNone_ ? 1 : 0)) return;
     entries_ = std::move(entries);
     fill();
   }

@@ -41,22 +41,32 @@ void applyTone(QWidget* widget) {
   widget->setPalette(own);
 }
 
-// Works a widget's tone out again when the palette it inherits changes.
+// Works the tones out again when a palette changes. A new application
+// palette reaches the application object only, not the widgets below it, so
+// the filter there finds the toned widgets; a widget whose inherited palette
+// changes (a window restyled on its own) is worked out as that change comes.
 class ToneKeeper : public QObject {
 public:
   using QObject::QObject;
   bool eventFilter(QObject* watched, QEvent* event) override {
     const auto type = event->type();
-    if (type == QEvent::PaletteChange || type == QEvent::ApplicationPaletteChange) {
-      if (auto* widget = qobject_cast<QWidget*>(watched)) applyTone(widget);
+    if (type == QEvent::ApplicationPaletteChange && watched == qApp) {
+      for (QWidget* widget : QApplication::allWidgets())
+        if (widget->property(toneProperty).isValid()) applyTone(widget);
+    } else if (type == QEvent::PaletteChange && watched->isWidgetType() && watched->property(toneProperty).isValid()) {
+      applyTone(static_cast<QWidget*>(watched));
     }
     return false;
   }
 };
 
-ToneKeeper& keeper() {
-  static auto* instance = new ToneKeeper(qApp);
-  return *instance;
+void keepTones() {
+  static ToneKeeper* keeper = [] {
+    auto* made = new ToneKeeper(qApp);
+    qApp->installEventFilter(made);
+    return made;
+  }();
+  (void)keeper;
 }
 
 } // namespace
@@ -138,14 +148,14 @@ QColor color(Tone tone, const QPalette& palette) {
 }
 
 void tone(QWidget* widget, Tone tone) {
-  const bool watched = widget->property(toneProperty).isValid();
+  keepTones();
   widget->setProperty(toneProperty, int(tone));
-  if (!watched) widget->installEventFilter(&keeper());
   applyTone(widget);
 }
 
-void font(QWidget* widget, Font role) {
-  QFont f = QApplication::font(widget);
+void font(QWidget* widget, Font role) { widget->setFont(fontOf(role, QApplication::font(widget))); }
+
+QFont fontOf(Font role, QFont f) {
   const qreal base = f.pointSizeF() > 0 ? f.pointSizeF() : 10.0;
   switch (role) {
   case Font::body:
@@ -172,7 +182,7 @@ void font(QWidget* widget, Font role) {
     f.setPointSizeF(base);
     break;
   }
-  widget->setFont(f);
+  return f;
 }
 
 } // namespace bc::app::Styles

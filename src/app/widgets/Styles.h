@@ -5,6 +5,7 @@
 // the appearance: it is worked out again whenever the palette changes.
 
 #include <QColor>
+#include <QFont>
 #include <QPalette>
 
 class QWidget;
@@ -33,5 +34,7 @@ enum class Font { body, headline, title, title2, callout, caption, monospace };
 
 // Sets the widget's font to the role, from the application's font.
 void font(QWidget* widget, Font role);
+// The font of the role made from a base font (a table cell's font).
+QFont fontOf(Font role, QFont base);
 
 } // namespace bc::app::Styles
