@@ -16,6 +16,7 @@ PlaceSheet::PlaceSheet(Model& model, std::optional<int64_t> inside, QWidget* par
   name_ = new QLineEdit(content());
   kind_ = new QLineEdit(content());
   insidePicker_ = new IdPicker(PickList::places(model, this), IdPicker::First::topLevel, content());
+  insidePicker_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed); // as wide as the fields: paths are long
   insidePicker_->setValue(inside_);
   insidePicker_->onPicked([this](const std::optional<int64_t>& id) { inside_ = id; });
   form()->addRow(Ui::word({"place_labels", "name"}), name_);
