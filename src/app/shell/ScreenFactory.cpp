@@ -1,6 +1,9 @@
 #include "app/shell/ScreenFactory.h"
 
+#include "app/catalogue/FieldsView.h"
+#include "app/catalogue/ImportView.h"
 #include "app/catalogue/PartsView.h"
+#include "app/catalogue/PlacesView.h"
 #include "app/shell/PlaceholderScreen.h"
 
 namespace bc::app::ScreenFactory {
@@ -17,10 +20,10 @@ ScreenBase* make(Screen screen, Model& model, QWidget* parent) {
   case Screen::receive: return new PlaceholderScreen(model, screen, parent);
   case Screen::labels: return new PlaceholderScreen(model, screen, parent);
   case Screen::count: return new PlaceholderScreen(model, screen, parent);
-  case Screen::places: return new PlaceholderScreen(model, screen, parent);
-  case Screen::fields: return new PlaceholderScreen(model, screen, parent);
+  case Screen::places: return new PlacesView(model, parent);
+  case Screen::fields: return new FieldsView(model, parent);
   case Screen::vendors: return new PlaceholderScreen(model, screen, parent);
-  case Screen::import: return new PlaceholderScreen(model, screen, parent);
+  case Screen::import: return new ImportView(model, parent);
   }
   return new PlaceholderScreen(model, screen, parent);
 }
