@@ -40,7 +40,7 @@ App::~App() {
 
 MainWindow* App::newWindow() {
   auto* window = new MainWindow(model_);
-  windows_.emplace_back(window);
+  windows_.push_back({window, window});
   connect(window, &MainWindow::newWindowWanted, this, &App::newWindow);
   connect(window, &MainWindow::settingsWanted, this, &App::showSettings);
   connect(window, &MainWindow::quitWanted, this, &App::quit);
@@ -53,8 +53,7 @@ MainWindow* App::newWindow() {
 
 std::vector<MainWindow*> App::windows() const {
   std::vector<MainWindow*> out;
-  for (const auto& window : windows_)
-    if (window) out.push_back(window.data());
+  for (const auto& open : windows_) out.push_back(open.window);
   return out;
 }
 
@@ -69,9 +68,9 @@ SettingsWindow* App::showSettings() {
 SettingsWindow* App::settings() const { return settings_.data(); }
 
 void App::windowGone(QObject* window) {
-  // Called from the window's destructor, while its tracking pointer may
-  // still hold it: the list is cleared of it by identity.
-  std::erase_if(windows_, [window](const QPointer<MainWindow>& w) { return w.isNull() || w.data() == window; });
+  // Called from the window's destructor: the list is cleared of it by
+  // identity.
+  std::erase_if(windows_, [window](const Open& open) { return open.object == window; });
   if (!quitWithLastWindow_ || !windows_.empty()) return;
   if (settings_) settings_->close();
   QCoreApplication::exit(0);

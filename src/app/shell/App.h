@@ -47,7 +47,14 @@ private:
 
   Model& model_;
   bool quitWithLastWindow_;
-  std::vector<QPointer<MainWindow>> windows_;
+  // The open main windows, oldest first. Each is known by its QObject too:
+  // its going is reported from QObject's destructor, when it is no longer a
+  // MainWindow and must not be cast to one.
+  struct Open {
+    QObject* object;
+    MainWindow* window;
+  };
+  std::vector<Open> windows_;
   QPointer<SettingsWindow> settings_;
   ErrorAlert* alert_;
 };
