@@ -1,5 +1,7 @@
 #include "app/shell/ScreenFactory.h"
 
+#include "app/buy/BuyView.h"
+#include "app/buy/VendorsView.h"
 #include "app/catalogue/PartsView.h"
 #include "app/shell/PlaceholderScreen.h"
 
@@ -13,13 +15,13 @@ ScreenBase* make(Screen screen, Model& model, QWidget* parent) {
   case Screen::parts: return new PartsView(model, parent);
   case Screen::check: return new PlaceholderScreen(model, screen, parent);
   case Screen::kits: return new PlaceholderScreen(model, screen, parent);
-  case Screen::buy: return new PlaceholderScreen(model, screen, parent);
+  case Screen::buy: return new BuyView(model, parent);
   case Screen::receive: return new PlaceholderScreen(model, screen, parent);
   case Screen::labels: return new PlaceholderScreen(model, screen, parent);
   case Screen::count: return new PlaceholderScreen(model, screen, parent);
   case Screen::places: return new PlaceholderScreen(model, screen, parent);
   case Screen::fields: return new PlaceholderScreen(model, screen, parent);
-  case Screen::vendors: return new PlaceholderScreen(model, screen, parent);
+  case Screen::vendors: return new VendorsView(model, parent);
   case Screen::import: return new PlaceholderScreen(model, screen, parent);
   }
   return new PlaceholderScreen(model, screen, parent);
