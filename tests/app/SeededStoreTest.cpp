@@ -23,6 +23,10 @@ TEST(SeededStore, HoldsWhatTheScreensShow) {
   ASSERT_GE(orders.size(), 1u);
   EXPECT_EQ(orders[0].placed, "2025-02-03");
   EXPECT_EQ(Receive::receipts(*store, orders[0].id).size(), 2u);
+  EXPECT_FALSE(Buy::trackingLink(orders[0].tracking).empty());
+  size_t vendorBoxes = 0;
+  for (const BuyGroup& group : Buy::buyList(*store)) vendorBoxes += group.vendor ? 1 : 0;
+  EXPECT_GE(vendorBoxes, 2u) << "wants left for the buy screen from two vendors at least";
   EXPECT_FALSE(Receive::lotsFor(*store, Buy::orderLines(*store, orders[0].id)[0].part).empty());
   EXPECT_TRUE(Docs::settings(*store, "Voltmere Components"));
   auto remembered = store->remembered();

@@ -5,6 +5,7 @@
 #include "kit/buy/Buy.h"
 #include "kit/buy/Docs.h"
 #include "kit/buy/Receive.h"
+#include "kit/stock/Check.h"
 #include "kit/stock/Counting.h"
 #include "kit/stock/Kits.h"
 
@@ -92,6 +93,18 @@ void purchasing(Store& store) {
   } catch (const std::exception&) {
     // The example wants nothing from this vendor: no second order.
   }
+
+  // A parts list checked for a run of ten loggers: what it lacks stays on
+  // the buy list, in the boxes of two more vendors.
+  std::vector<Line> logger;
+  for (const auto& [name, qty] : std::vector<std::pair<std::string, double>>{
+           {"USB-C receptacle 16 pin", 2}, {"USB-UART bridge", 1}, {"Microcontroller", 1}, {"Capacitor 100nF", 6}}) {
+    Line line(int64_t(logger.size()) + 1);
+    line.name = name;
+    line.qty = qty;
+    logger.push_back(line);
+  }
+  Buy::addWants(store, Check::run(store, logger, 10, {}), "Sensor logger rev B");
 
   // Shelf life: a lot that was opened long ago.
   const auto lots = Receive::lotsFor(store, lines.empty() ? 0 : lines.front().part);

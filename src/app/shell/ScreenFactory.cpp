@@ -1,5 +1,7 @@
 #include "app/shell/ScreenFactory.h"
 
+#include "app/buy/BuyView.h"
+#include "app/buy/VendorsView.h"
 #include "app/catalogue/FieldsView.h"
 #include "app/catalogue/ImportView.h"
 #include "app/catalogue/PartsView.h"
@@ -16,13 +18,13 @@ ScreenBase* make(Screen screen, Model& model, QWidget* parent) {
   case Screen::parts: return new PartsView(model, parent);
   case Screen::check: return new PlaceholderScreen(model, screen, parent);
   case Screen::kits: return new PlaceholderScreen(model, screen, parent);
-  case Screen::buy: return new PlaceholderScreen(model, screen, parent);
+  case Screen::buy: return new BuyView(model, parent);
   case Screen::receive: return new PlaceholderScreen(model, screen, parent);
   case Screen::labels: return new PlaceholderScreen(model, screen, parent);
   case Screen::count: return new PlaceholderScreen(model, screen, parent);
   case Screen::places: return new PlacesView(model, parent);
   case Screen::fields: return new FieldsView(model, parent);
-  case Screen::vendors: return new PlaceholderScreen(model, screen, parent);
+  case Screen::vendors: return new VendorsView(model, parent);
   case Screen::import: return new ImportView(model, parent);
   }
   return new PlaceholderScreen(model, screen, parent);

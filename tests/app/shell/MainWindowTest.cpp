@@ -11,6 +11,7 @@
 #include <QToolBar>
 
 #include "AppTest.h"
+#include "app/buy/BuyView.h"
 #include "app/catalogue/PartsView.h"
 #include "app/shell/App.h"
 #include "app/shell/ErrorAlert.h"
@@ -94,7 +95,7 @@ TEST_F(MainWindowTest, TheListFollowsTheStyleAndAlwaysHasOneScreenChosen) {
   QPointer<ScreenBase> before = window->screen();
   window->screenList()->setCurrentRow(3);
   EXPECT_EQ(model.screen(), Screen::buy);
-  EXPECT_EQ(qobject_cast<PlaceholderScreen*>(window->screen())->screen(), Screen::buy);
+  EXPECT_TRUE(qobject_cast<BuyView*>(window->screen()));
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(before) << "the screen left is gone with its state";
 
