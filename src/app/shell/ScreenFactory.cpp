@@ -2,6 +2,7 @@
 
 #include "app/catalogue/PartsView.h"
 #include "app/shell/PlaceholderScreen.h"
+#include "app/stock/CountView.h"
 
 namespace bc::app::ScreenFactory {
 
@@ -16,7 +17,7 @@ ScreenBase* make(Screen screen, Model& model, QWidget* parent) {
   case Screen::buy: return new PlaceholderScreen(model, screen, parent);
   case Screen::receive: return new PlaceholderScreen(model, screen, parent);
   case Screen::labels: return new PlaceholderScreen(model, screen, parent);
-  case Screen::count: return new PlaceholderScreen(model, screen, parent);
+  case Screen::count: return new CountView(model, parent);
   case Screen::places: return new PlaceholderScreen(model, screen, parent);
   case Screen::fields: return new PlaceholderScreen(model, screen, parent);
   case Screen::vendors: return new PlaceholderScreen(model, screen, parent);
