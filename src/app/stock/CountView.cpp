@@ -177,7 +177,8 @@ void CountView::buildStartBox(QWidget* page) {
 
   auto* placeRow = new QHBoxLayout;
   placeRow->addWidget(new QLabel(word("count_place"), startBox_));
-  picker_ = new IdPicker(PickList::places(model(), this, PickList::PlaceText::indented), IdPicker::First::countAll,
+  // Owned by the start box, so a run (the start box hidden) reads no places.
+  picker_ = new IdPicker(PickList::places(model(), startBox_, PickList::PlaceText::indented), IdPicker::First::countAll,
                          startBox_);
   picker_->setFixedWidth(360);
   picker_->setAccessibleName(word("count_place"));

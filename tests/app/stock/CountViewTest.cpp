@@ -32,7 +32,7 @@ protected:
   Model model{store, ":memory:"};
   test::ScopedEnv noScan{"BC_SCAN", std::nullopt};
   std::unique_ptr<CountView> view;
-  std::unique_ptr<test::ModelChecks> checks;
+  std::unique_ptr<test::ModelChecks> checks, dueChecks;
 
   void TearDown() override {
     if (view && view->weighSheet()) view->weighSheet()->reject();
@@ -40,12 +40,15 @@ protected:
     if (checks) {
       EXPECT_TRUE(checks->failures().isEmpty()) << checks->failures().join('\n').toStdString();
     }
+    dueChecks.reset();
+    checks.reset();
   }
 
   CountView& screen() {
     if (!view) {
       view = std::make_unique<CountView>(model);
       checks = std::make_unique<test::ModelChecks>(view->queueRows());
+      dueChecks = std::make_unique<test::ModelChecks>(view->dueRows());
       view->resize(900, 700);
       view->show();
       view->start();
