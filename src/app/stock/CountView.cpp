@@ -163,6 +163,13 @@ CountView::CountView(Model& model, QWidget* parent) : ScreenBase(model, parent) 
     if (counting()) sheets_->present();
   });
 
+  // The queue names parts and places of the store it was read from: when
+  // another store opens, the run ends rather than write those ids into it.
+  connect(&model, &Model::storeChanged, this, [this] {
+    sheets_->close();
+    if (counting()) finish();
+  });
+
   showState();
   focus(scan_);
 }

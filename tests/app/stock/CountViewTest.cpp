@@ -377,6 +377,33 @@ TEST_F(CountViewTest, ACountWhoseStoreFailsIsStillTalliedAndTheRunMovesOn) {
   EXPECT_EQ(screen().index(), 1u);
 }
 
+TEST_F(CountViewTest, ARunEndsWhenAnotherStoreOpens) {
+  const int64_t a = part("A"), shelf = place("Shelf");
+  stock(a, shelf, 1);
+  scan("BC1:L" + QString::number(shelf));
+  QTest::mouseClick(screen().weighButton(), Qt::LeftButton);
+  ASSERT_TRUE(screen().weighSheet());
+
+  // The other store holds a part and a place of the same ids.
+  const std::string other = makeStore("other.brindlecove", "Other");
+  {
+    auto s = Store::open(other, "ann");
+    s->setCount(s->addPart("B", "", "", "", "", "piece", std::nullopt, ""), s->addPlace("Bin", std::nullopt, ""), 5,
+                false);
+  }
+  model.open(other);
+  ASSERT_NE(model.store(), store);
+  test::pump();
+  EXPECT_FALSE(screen().weighSheet());
+  EXPECT_FALSE(screen().counting());
+  EXPECT_EQ(screen().doneLine()->text(), Ui::word("count_done", {{"counted", "0"}, {"skipped", "0"}}));
+  const size_t records = model.store()->history().size();
+  screen().countField()->setText(QStringLiteral("9"));
+  screen().next();
+  EXPECT_EQ(model.store()->history().size(), records);
+  EXPECT_EQ(screen().dueRows()->rowCount(), 0) << "the other store's place was counted just now";
+}
+
 // ---- The due list and the quota -------------------------------------------------------------
 
 TEST_F(CountViewTest, TheDueListShowsReasonsAndCountsItsPlacesInOrder) {
