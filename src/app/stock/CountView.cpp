@@ -1,5 +1,6 @@
 #include "app/stock/CountView.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -64,9 +65,9 @@ QColor secondary(const QPalette& palette, qreal opacity) {
   return c;
 }
 
-// The application's font scaled, for the few texts larger than the roles
-// (the item's name, the count field); the factors keep the sizes the
-// screen's layout was drawn with beside a body text of 13.
+// The application's font scaled, for the few texts larger than the font
+// roles (the item's name, the count field, the unit): each factor is the
+// size the screen was drawn with over a body text of 13 points.
 QFont scaled(const QWidget* widget, qreal factor, bool bold) {
   QFont f = QApplication::font(widget);
   const qreal base = f.pointSizeF() > 0 ? f.pointSizeF() : 10.0;
