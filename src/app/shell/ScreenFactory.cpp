@@ -7,6 +7,7 @@
 #include "app/catalogue/PartsView.h"
 #include "app/catalogue/PlacesView.h"
 #include "app/shell/PlaceholderScreen.h"
+#include "app/stock/CountView.h"
 
 namespace bc::app::ScreenFactory {
 
@@ -21,7 +22,7 @@ ScreenBase* make(Screen screen, Model& model, QWidget* parent) {
   case Screen::buy: return new BuyView(model, parent);
   case Screen::receive: return new PlaceholderScreen(model, screen, parent);
   case Screen::labels: return new PlaceholderScreen(model, screen, parent);
-  case Screen::count: return new PlaceholderScreen(model, screen, parent);
+  case Screen::count: return new CountView(model, parent);
   case Screen::places: return new PlacesView(model, parent);
   case Screen::fields: return new FieldsView(model, parent);
   case Screen::vendors: return new VendorsView(model, parent);

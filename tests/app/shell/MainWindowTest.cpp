@@ -19,6 +19,7 @@
 #include "app/shell/MainWindow.h"
 #include "app/model/Model.h"
 #include "app/shell/PlaceholderScreen.h"
+#include "app/stock/CountView.h"
 #include "app/shell/ScreenList.h"
 #include "app/shell/StartSheet.h"
 #include "app/widgets/ActionButton.h"
@@ -118,7 +119,8 @@ TEST_F(MainWindowTest, TwoWindowsShareTheChosenScreenAndOneAlert) {
   MainWindow* second = app.newWindow();
   EXPECT_EQ(app.windows().size(), 2u);
   second->screenList()->setCurrentRow(6);
-  EXPECT_EQ(qobject_cast<PlaceholderScreen*>(window->screen())->screen(), Screen::count);
+  EXPECT_EQ(model.screen(), Screen::count);
+  EXPECT_TRUE(qobject_cast<CountView*>(window->screen()));
 
   model.setProblem("First failure");
   model.setProblem("Second failure");
