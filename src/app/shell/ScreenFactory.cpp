@@ -1,6 +1,7 @@
 #include "app/shell/ScreenFactory.h"
 
 #include "app/catalogue/PartsView.h"
+#include "app/labels/LabelsView.h"
 #include "app/shell/PlaceholderScreen.h"
 
 namespace bc::app::ScreenFactory {
@@ -15,7 +16,7 @@ ScreenBase* make(Screen screen, Model& model, QWidget* parent) {
   case Screen::kits: return new PlaceholderScreen(model, screen, parent);
   case Screen::buy: return new PlaceholderScreen(model, screen, parent);
   case Screen::receive: return new PlaceholderScreen(model, screen, parent);
-  case Screen::labels: return new PlaceholderScreen(model, screen, parent);
+  case Screen::labels: return new LabelsView(model, parent);
   case Screen::count: return new PlaceholderScreen(model, screen, parent);
   case Screen::places: return new PlaceholderScreen(model, screen, parent);
   case Screen::fields: return new PlaceholderScreen(model, screen, parent);
