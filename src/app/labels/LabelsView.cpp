@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -91,7 +92,8 @@ LabelsView::LabelsView(Model& model, QWidget* parent)
   column->addLayout(stockBox);
 
   // The chooser beside the layout box.
-  auto* middle = new QHBoxLayout;
+  middle_ = new QBoxLayout(QBoxLayout::LeftToRight);
+  auto* middle = middle_;
   middle->setSpacing(24);
   auto* chooserBox = new QWidget(page);
   auto* chooser = Ui::column(chooserBox, 4);
@@ -114,13 +116,17 @@ LabelsView::LabelsView(Model& model, QWidget* parent)
   partRows_->follow(parts_);
   placeRows_->follow(places_);
   chooser->addWidget(tables_);
-  middle->addWidget(chooserBox, 0, Qt::AlignTop);
+  middle->addWidget(chooserBox, 0, Qt::AlignTop | Qt::AlignLeft);
+  chooserBox_ = chooserBox;
   layout_ = new LayoutBox(model, page);
   middle->addWidget(layout_, 1, Qt::AlignTop);
+  layout_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
   column->addLayout(middle);
 
   print_ = new PrintBox(model, chosen_, page);
   column->addWidget(print_);
+  // Room left over goes below everything, never between the parts.
+  column->addStretch(1);
 
   sheets_ = new SheetHost(this, [this](std::optional<int64_t>, QWidget* parent) -> Sheet* {
     return new MeasureSheet(this->model(), measuring_.value_or(blankStock()),
@@ -213,6 +219,17 @@ void LabelsView::showStock() {
   print_->setChoice(what_, stockID_, stock_);
 }
 
+void LabelsView::resizeEvent(QResizeEvent* event) {
+  ScreenBase::resizeEvent(event);
+  // The layout box beside the list while both fit, else below it: the
+  // screen never grows wider than the window.
+  const int room = width() - 2 * 16 - style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  const int sideBySide = chooserBox_->sizeHint().width() + 24 + layout_->minimumSizeHint().width();
+  const bool beside = room >= sideBySide;
+  middle_->setDirection(beside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+  middle_->setSpacing(beside ? 24 : 14);
+}
+
 void LabelsView::measure(const LabelStock& stock) {
   measuring_ = stock;
   sheets_->present();
@@ -224,6 +241,8 @@ std::vector<QLabel*> LabelsView::stockNotes() const {
     if (!note->isHidden()) out.push_back(note);
   return out;
 }
+
+bool LabelsView::layoutBeside() const { return middle_->direction() == QBoxLayout::LeftToRight; }
 
 QTableView* LabelsView::chooser() const { return what_ == "places" ? placeTable_ : partTable_; }
 ChooserRows* LabelsView::chooserRows() const { return what_ == "places" ? placeRows_ : partRows_; }

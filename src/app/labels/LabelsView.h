@@ -19,6 +19,7 @@
 #include "app/widgets/ScreenBase.h"
 #include "kit/labels/Labels.h"
 
+class QBoxLayout;
 class QButtonGroup;
 class QLabel;
 class QStackedWidget;
@@ -63,8 +64,12 @@ public:
   PrintBox* printBox() const { return print_; }
   SheetHost* sheets() const { return sheets_; }
 
+  // Whether the layout box stands beside the list (else below it).
+  bool layoutBeside() const;
+
 protected:
   void refresh() override;
+  void resizeEvent(QResizeEvent* event) override;
 
 private:
   void showStock();
@@ -85,6 +90,8 @@ private:
   QLabel* layoutSource_;
   QLabel* needed_;
   QLabel* problems_;
+  QBoxLayout* middle_;
+  QWidget* chooserBox_;
   QStackedWidget* tables_;
   PickList* parts_;
   PickList* places_;
