@@ -91,14 +91,13 @@ LabelsView::LabelsView(Model& model, QWidget* parent)
   for (QLabel* note : {source_, layoutSource_, needed_, problems_}) stockBox->addWidget(note);
   column->addLayout(stockBox);
 
-  // The chooser beside the layout box.
+  // The chooser beside the layout box (below it in a narrow window).
   middle_ = new QBoxLayout(QBoxLayout::LeftToRight);
-  auto* middle = middle_;
-  middle->setSpacing(24);
-  auto* chooserBox = new QWidget(page);
-  auto* chooser = Ui::column(chooserBox, 4);
-  chooser->addWidget(Ui::headline(word("labels_choose"), chooserBox));
-  tables_ = new QStackedWidget(chooserBox);
+  middle_->setSpacing(24);
+  chooserBox_ = new QWidget(page);
+  auto* chooser = Ui::column(chooserBox_, 4);
+  chooser->addWidget(Ui::headline(word("labels_choose"), chooserBox_));
+  tables_ = new QStackedWidget(chooserBox_);
   tables_->setFrameShape(QFrame::StyledPanel);
   tables_->setFixedSize(280, 220);
   auto toggled = [this] { print_->chosenChanged(); };
@@ -116,12 +115,11 @@ LabelsView::LabelsView(Model& model, QWidget* parent)
   partRows_->follow(parts_);
   placeRows_->follow(places_);
   chooser->addWidget(tables_);
-  middle->addWidget(chooserBox, 0, Qt::AlignTop | Qt::AlignLeft);
-  chooserBox_ = chooserBox;
+  middle_->addWidget(chooserBox_, 0, Qt::AlignTop | Qt::AlignLeft);
   layout_ = new LayoutBox(model, page);
-  middle->addWidget(layout_, 1, Qt::AlignTop);
   layout_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
-  column->addLayout(middle);
+  middle_->addWidget(layout_, 1, Qt::AlignTop);
+  column->addLayout(middle_);
 
   print_ = new PrintBox(model, chosen_, page);
   column->addWidget(print_);

@@ -64,6 +64,19 @@ TEST_F(LabelsViewTest, FirstStartWithoutASettingsFile) {
   EXPECT_TRUE(store->db->query("SELECT key FROM meta WHERE key LIKE 'labels:%'").empty());
 }
 
+TEST_F(LabelsViewTest, TheLayoutBoxGoesBelowTheListWhenBothDoNotFit) {
+  EXPECT_TRUE(screen().layoutBeside());
+  for (int width : {660, 1000}) {
+    screen().resize(width, 700);
+    test::pump();
+    EXPECT_EQ(screen().layoutBeside(), width == 1000) << width;
+    // Nothing reaches past the screen's right edge.
+    for (QWidget* w : {static_cast<QWidget*>(screen().layoutBox()), static_cast<QWidget*>(screen().printBox())})
+      EXPECT_LE(w->mapTo(&screen(), QPoint(w->width(), 0)).x(), width) << width;
+    EXPECT_LE(screen().layoutBox()->lines()[0].remove->mapTo(&screen(), QPoint(0, 0)).x(), width - 40) << width;
+  }
+}
+
 TEST_F(LabelsViewTest, TheSettingsFileNamesTheFirstStockAndChoicesAreNotWrittenBack) {
   const std::string own = ownStock("Shelf sheet");
   struct Case {
