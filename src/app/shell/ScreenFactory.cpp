@@ -6,6 +6,7 @@
 #include "app/catalogue/ImportView.h"
 #include "app/catalogue/PartsView.h"
 #include "app/catalogue/PlacesView.h"
+#include "app/labels/LabelsView.h"
 #include "app/shell/PlaceholderScreen.h"
 #include "app/stock/CountView.h"
 
@@ -21,7 +22,7 @@ ScreenBase* make(Screen screen, Model& model, QWidget* parent) {
   case Screen::kits: return new PlaceholderScreen(model, screen, parent);
   case Screen::buy: return new BuyView(model, parent);
   case Screen::receive: return new PlaceholderScreen(model, screen, parent);
-  case Screen::labels: return new PlaceholderScreen(model, screen, parent);
+  case Screen::labels: return new LabelsView(model, parent);
   case Screen::count: return new CountView(model, parent);
   case Screen::places: return new PlacesView(model, parent);
   case Screen::fields: return new FieldsView(model, parent);

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 
 #include "app/widgets/Ui.h"
 
@@ -46,6 +47,10 @@ std::optional<QStringList> show(QWidget* parent, const Request& request) {
   case Kind::saveFile:
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
+    if (!request.filters.isEmpty()) {
+      dialog.setNameFilters(request.filters);
+      dialog.setDefaultSuffix(QFileInfo(request.proposed).suffix());
+    }
     dialog.selectFile(request.proposed);
     break;
   case Kind::chooseFolder:
@@ -94,8 +99,8 @@ QStringList tableFiles() {
 
 QStringList pdfFiles() { return {filter("pdf", {"pdf"})}; }
 
-std::optional<QString> saveFile(QWidget* parent, const QString& proposed) {
-  return ask(parent, {Kind::saveFile, proposed, {}, {}});
+std::optional<QString> saveFile(QWidget* parent, const QString& proposed, const QStringList& filters) {
+  return ask(parent, {Kind::saveFile, proposed, {}, filters});
 }
 
 std::optional<QString> chooseFolder(QWidget* parent, const QString& prompt) {

@@ -29,7 +29,7 @@ struct Request {
   Kind kind = Kind::openFile;
   QString proposed;    // saveFile: the proposed file name
   QString prompt;      // chooseFolder: the text of the confirm button
-  QStringList filters; // openFile(s): name filters ("Tables (*.csv *.tsv)"); empty: any file
+  QStringList filters; // openFile(s), saveFile: name filters ("Tables (*.csv *.tsv)"); empty: any file
   bool operator==(const Request&) const = default;
 };
 
@@ -42,11 +42,13 @@ std::optional<QStringList> openFiles(QWidget* parent, const QStringList& filters
 // The filters of a panel that opens a table: comma-separated text,
 // tab-separated text and plain text, all three first, then each alone.
 QStringList tableFiles();
-// The filter of a panel that opens a PDF document.
+// The filter of a panel that opens or saves a PDF document.
 QStringList pdfFiles();
 // Where to save a new file, the name field preset to proposed; the dialog
-// asks before an existing file is chosen. Absent on cancel.
-std::optional<QString> saveFile(QWidget* parent, const QString& proposed);
+// asks before an existing file is chosen. With filters (pdfFiles()) only
+// those files are offered, and a name typed without an extension gets the
+// proposed name's. Absent on cancel.
+std::optional<QString> saveFile(QWidget* parent, const QString& proposed, const QStringList& filters = {});
 // A folder (new folders may be made in the dialog); absent on cancel.
 std::optional<QString> chooseFolder(QWidget* parent, const QString& prompt);
 

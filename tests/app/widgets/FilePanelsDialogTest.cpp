@@ -55,4 +55,20 @@ TEST(FilePanelsDialog, EachPanelStartsInTheHomeFolder) {
   QDir::setCurrent(before);
 }
 
+TEST(FilePanelsDialog, ASaveOfOneTypeOffersOnlyItAndAddsItsExtension) {
+  QStringList filters;
+  QString suffix;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<QFileDialog*>(top); d && d->isVisible()) {
+        filters = d->nameFilters();
+        suffix = d->defaultSuffix();
+        d->reject();
+      }
+  });
+  EXPECT_FALSE(FilePanels::saveFile(nullptr, "Labels A4.pdf", FilePanels::pdfFiles()));
+  EXPECT_EQ(filters, FilePanels::pdfFiles());
+  EXPECT_EQ(suffix, "pdf");
+}
+
 } // namespace
