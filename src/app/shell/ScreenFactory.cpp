@@ -1,5 +1,6 @@
 #include "app/shell/ScreenFactory.h"
 
+#include "app/buy/ReceiveView.h"
 #include "app/catalogue/PartsView.h"
 #include "app/shell/PlaceholderScreen.h"
 
@@ -14,7 +15,7 @@ ScreenBase* make(Screen screen, Model& model, QWidget* parent) {
   case Screen::check: return new PlaceholderScreen(model, screen, parent);
   case Screen::kits: return new PlaceholderScreen(model, screen, parent);
   case Screen::buy: return new PlaceholderScreen(model, screen, parent);
-  case Screen::receive: return new PlaceholderScreen(model, screen, parent);
+  case Screen::receive: return new ReceiveView(model, parent);
   case Screen::labels: return new PlaceholderScreen(model, screen, parent);
   case Screen::count: return new PlaceholderScreen(model, screen, parent);
   case Screen::places: return new PlaceholderScreen(model, screen, parent);
