@@ -11,6 +11,7 @@
 #include "app/model/Model.h"
 #include "app/widgets/ActionButton.h"
 #include "app/widgets/ColumnMapping.h"
+#include "app/widgets/ElidedLabel.h"
 #include "app/widgets/FilePanels.h"
 #include "app/widgets/PasteBox.h"
 #include "app/widgets/PdfText.h"
@@ -32,6 +33,14 @@ namespace {
 const std::vector<std::string> units = {"pieces", "packs"};
 
 std::vector<std::string> roles() { return {Docs::targets.begin(), Docs::targets.end()}; }
+
+// A cell that shows its whole text where there is room and ends in "…"
+// where there is not.
+ElidedLabel* shortened() {
+  auto* label = new ElidedLabel(nullptr, Qt::ElideRight);
+  label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  return label;
+}
 
 QLabel* oneLine(QWidget* parent) {
   auto* label = new QLabel(parent);
@@ -97,18 +106,18 @@ DocBox::DocBox(Model& model, Arrived arrived, QWidget* parent)
   grid_ = new KeyedRows<Numbered, MatchCells, size_t>(
       [](const Numbered& n) { return n.at; },
       [](const Numbered&, KeyedCells& row) {
-        return MatchCells{row.add(oneLine(nullptr)), row.add(oneLine(nullptr)), row.add(oneLine(nullptr)),
+        return MatchCells{row.add(shortened()), row.add(oneLine(nullptr)), row.add(shortened()),
                           row.add(oneLine(nullptr))};
       },
       [](const Numbered& n, MatchCells& c) {
         const DocMatch& m = n.match;
-        c.line->setText(Ui::text(m.label));
+        c.line->setFullText(Ui::text(m.label));
         c.qty->setText(m.qty ? Ui::text(Words::number(*m.qty)) : QString());
         if (m.inOrder) {
-          c.match->setText(Ui::text(m.partName.value_or("")));
+          c.match->setFullText(Ui::text(m.partName.value_or("")));
           Styles::tone(c.match, Styles::Tone::primary);
         } else {
-          c.match->setText(m.part ? word("doc_not_in_order", {{"part", m.partName.value_or("")}}) : Texts::none);
+          c.match->setFullText(m.part ? word("doc_not_in_order", {{"part", m.partName.value_or("")}}) : Texts::none);
           Styles::tone(c.match, Styles::Tone::secondary);
         }
         c.how->setText(word({"how", m.how}));

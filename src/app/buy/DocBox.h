@@ -33,6 +33,7 @@ namespace bc::app {
 
 class ActionButton;
 class ColumnMapping;
+class ElidedLabel;
 class PasteBox;
 
 class DocBox : public Section {
@@ -95,9 +96,9 @@ public:
   QLabel* messageLabel() const { return messageLabel_; }
 
   struct MatchCells {
-    QLabel* line;
+    ElidedLabel* line; // long descriptions end in "…" rather than widen the screen
     QLabel* qty;
-    QLabel* match;
+    ElidedLabel* match;
     QLabel* how;
   };
   // A match with its place in the list: lines of one document may share a

@@ -1,5 +1,6 @@
 #include "app/buy/ReceiveView.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 #include "app/buy/DocBox.h"
 #include "app/model/Model.h"
 #include "app/widgets/ActionButton.h"
+#include "app/widgets/ElidedLabel.h"
 #include "app/widgets/Pickers.h"
 #include "app/widgets/Texts.h"
 #include "app/widgets/Ui.h"
@@ -195,8 +197,13 @@ void ReceiveView::showOrder() {
   doneLabel_->setText(done_.value_or(QString()));
   doneLabel_->setVisible(done_.has_value());
   places_->refresh();
+  // A line that goes (its order was received) takes the focus with it: it
+  // returns to the order picker rather than to whatever comes next.
+  const bool focusInRows = rows_->isAncestorOf(QApplication::focusWidget());
   rows_->setValues(lines ? lines_ : std::vector<ReceiveLine>{});
   body_->setVisible(lines);
+  if (focusInRows && !rows_->isAncestorOf(QApplication::focusWidget()) && pickerLine_->isVisible())
+    picker_->setFocus();
 }
 
 ReceiveView::LineCells ReceiveView::makeLine(const ReceiveLine& l, KeyedCells& row) {
@@ -209,9 +216,12 @@ ReceiveView::LineCells ReceiveView::makeLine(const ReceiveLine& l, KeyedCells& r
 
   auto* header = new QHBoxLayout;
   header->setSpacing(8);
-  c.name = Ui::label(QString(), card, Styles::Tone::primary, Styles::Font::headline);
-  c.name->setTextFormat(Qt::PlainText);
-  c.packs = plain(QString(), card, Styles::Tone::secondary);
+  // A long name or pack text ends in "…" rather than widen the screen.
+  c.name = new ElidedLabel(card, Qt::ElideRight);
+  Styles::font(c.name, Styles::Font::headline);
+  c.packs = new ElidedLabel(card, Qt::ElideRight);
+  Styles::tone(c.packs, Styles::Tone::secondary);
+  for (ElidedLabel* label : {c.name, c.packs}) label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   c.progress = plain(QString(), card);
   c.status = plain(QString(), card);
   QFont bold = c.status->font();
@@ -289,8 +299,10 @@ ReceiveView::LineCells ReceiveView::makeLine(const ReceiveLine& l, KeyedCells& r
 }
 
 void ReceiveView::showLine(const ReceiveLine& l, LineCells& c) {
-  c.name->setText(Ui::text(l.partName));
-  c.packs->setText(Ui::text(l.packsText));
+  c.name->setFullText(Ui::text(l.partName));
+  c.packs->setFullText(Ui::text(l.packsText));
+  // The packs stay readable beside a long name; only a long pack text is cut.
+  c.packs->setMinimumWidth(std::min(c.packs->sizeHint().width(), 180));
   c.packs->setVisible(!l.packsText.empty());
   c.progress->setText(word("receive_progress", {{"in", Words::qtyText(l.got, false, l.unit)},
                                                 {"qty", Words::qtyText(l.qty, false, l.unit)},

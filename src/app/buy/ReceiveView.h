@@ -30,6 +30,7 @@ namespace bc::app {
 
 class ActionButton;
 class DocBox;
+class ElidedLabel;
 class IdPicker;
 class PickList;
 
@@ -62,8 +63,8 @@ public:
 
   struct LineCells {
     QWidget* card;
-    QLabel* name;
-    QLabel* packs;
+    ElidedLabel* name;
+    ElidedLabel* packs;
     QLabel* progress;
     QLabel* status;
     QWidget* inputs; // the fields and buttons, shown while something is left

@@ -19,6 +19,7 @@
 #include "app/buy/ReceiveView.h"
 #include "app/model/Model.h"
 #include "app/widgets/ActionButton.h"
+#include "app/widgets/ElidedLabel.h"
 #include "app/widgets/Pickers.h"
 #include "app/widgets/PasteBox.h"
 #include "kit/buy/BuyFixture.h"
@@ -124,6 +125,8 @@ protected:
   QStringList shown(size_t at) {
     auto* c = box().grid()->cells(at);
     if (!c) return {};
+    for (int i = 0; i < 5; ++i) pump();
+    // Shown whole: the screen is wide enough for the short texts of the tests.
     return {c->line->text(), c->qty->text(), c->match->text(), c->how->text()};
   }
 };

@@ -7,6 +7,7 @@
 
 #include "ReceiveFixture.h"
 #include "app/widgets/Ui.h"
+#include "kit/buy/Buy.h"
 
 using namespace bc;
 using namespace bc::app;
@@ -58,7 +59,8 @@ TEST_F(ReceiveViewTest, AnOrderWithoutLinesShowsOnlyThePicker) {
 
 TEST_F(ReceiveViewTest, ALineShowsProgressAndItsDefaultInWholePacks) {
   // 3 packs of 100, 120 in: the rest is 180 pieces, two packs at most.
-  const auto reel = packed("Resistor 10k", 100);
+  const std::string name = "Resistor 10k " + std::string(200, 'x'); // too long for the screen
+  const auto reel = packed(name, 100);
   const int64_t o = order("VM-17");
   const int64_t l = line(o, reel, 3, 100);
   Receive::receive(*f.s, l, 120, shelf, "", "", "2025-01-05");
@@ -69,6 +71,11 @@ TEST_F(ReceiveViewTest, ALineShowsProgressAndItsDefaultInWholePacks) {
   open();
 
   auto& c = cells(l);
+  EXPECT_EQ(c.name->fullText().toStdString(), name);
+  EXPECT_TRUE(c.name->text().startsWith("Resistor 10k x")) << c.name->text().toStdString();
+  EXPECT_TRUE(c.name->text().endsWith("…")) << c.name->text().toStdString();
+  EXPECT_EQ(c.packs->text(), Ui::text(Buy::packsText(3, "reel", 100)));
+  EXPECT_LT(c.card->minimumSizeHint().width(), 640); // it ends in "…" at the smallest window
   EXPECT_EQ(c.arrived->text(), "2");
   EXPECT_EQ(c.unit->text(), Ui::word("arrived_packs"));
   EXPECT_EQ(c.progress->text(), Ui::word("receive_progress", {{"in", "120"}, {"qty", "300"}, {"left", "180"}}));
@@ -224,6 +231,7 @@ TEST_F(ReceiveViewTest, ReceivingTheLastQuantityMovesOnAndEmptiesWhatWasTyped) {
 
   EXPECT_EQ(view->order(), second);
   EXPECT_EQ(view->orderPicker()->currentText(), ReceiveView::title(view->orders().front()));
+  EXPECT_TRUE(view->orderPicker()->hasFocus()); // not lost with the line that went
   EXPECT_FALSE(view->done().has_value());
   EXPECT_FALSE(view->doneLabel()->isVisible());
   EXPECT_EQ(cells(l2).arrived->text(), "2");
