@@ -88,6 +88,19 @@ TEST_F(ReceiveViewTest, ALineShowsProgressAndItsDefaultInWholePacks) {
   EXPECT_EQ(done.progress->text(), Ui::word("receive_progress", {{"in", "5 m"}, {"qty", "5 m"}, {"left", "0 m"}}));
 }
 
+TEST_F(ReceiveViewTest, APackOfNoSizeCountsInPieces) {
+  const auto odd = packed("Odd pack", 0);
+  const int64_t l = line(order(), odd, 3, 0);
+  f.sql("UPDATE order_lines SET qty = 7 WHERE id = ?", {l});
+  f.s->setCount(odd.part, shelf, 0, false);
+  open();
+  EXPECT_EQ(cells(l).arrived->text(), "7");
+  EXPECT_EQ(cells(l).unit->text(), Ui::word("arrived_pieces"));
+  type(cells(l).arrived, "5");
+  click(cells(l).putAway);
+  EXPECT_EQ(lots(odd.part), (std::vector<double>{5}));
+}
+
 TEST_F(ReceiveViewTest, PutAwayReceivesTheShownQuantityInPiecesOrNothing) {
   struct Case {
     std::optional<QString> typed; // absent: the default as shown
