@@ -1,6 +1,7 @@
 #include "app/shell/ScreenFactory.h"
 
 #include "app/buy/BuyView.h"
+#include "app/buy/ReceiveView.h"
 #include "app/buy/VendorsView.h"
 #include "app/catalogue/FieldsView.h"
 #include "app/catalogue/ImportView.h"
@@ -21,7 +22,7 @@ ScreenBase* make(Screen screen, Model& model, QWidget* parent) {
   case Screen::check: return new PlaceholderScreen(model, screen, parent);
   case Screen::kits: return new PlaceholderScreen(model, screen, parent);
   case Screen::buy: return new BuyView(model, parent);
-  case Screen::receive: return new PlaceholderScreen(model, screen, parent);
+  case Screen::receive: return new ReceiveView(model, parent);
   case Screen::labels: return new LabelsView(model, parent);
   case Screen::count: return new CountView(model, parent);
   case Screen::places: return new PlacesView(model, parent);

@@ -40,6 +40,9 @@ ColumnMapping::ColumnMapping(Shape shape, QWidget* parent) : QWidget(parent), sh
   scroll_->setWidgetResizable(true);
   scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  // As tall as its blocks (see rebuild): in a column it takes no more room,
+  // which would centre the blocks in an empty band.
+  scroll_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   scroll_->viewport()->setAutoFillBackground(false);
   auto* strip = new QWidget(scroll_);
   strip->setAutoFillBackground(false);
