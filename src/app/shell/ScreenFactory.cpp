@@ -2,6 +2,8 @@
 
 #include "app/catalogue/PartsView.h"
 #include "app/shell/PlaceholderScreen.h"
+#include "app/stock/CheckView.h"
+#include "app/stock/KitsView.h"
 
 namespace bc::app::ScreenFactory {
 
@@ -11,8 +13,8 @@ namespace bc::app::ScreenFactory {
 ScreenBase* make(Screen screen, Model& model, QWidget* parent) {
   switch (screen) {
   case Screen::parts: return new PartsView(model, parent);
-  case Screen::check: return new PlaceholderScreen(model, screen, parent);
-  case Screen::kits: return new PlaceholderScreen(model, screen, parent);
+  case Screen::check: return new CheckView(model, parent);
+  case Screen::kits: return new KitsView(model, parent);
   case Screen::buy: return new PlaceholderScreen(model, screen, parent);
   case Screen::receive: return new PlaceholderScreen(model, screen, parent);
   case Screen::labels: return new PlaceholderScreen(model, screen, parent);
