@@ -2,7 +2,8 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 #include "app/widgets/ActionButton.h"
 #include "app/widgets/Pickers.h"
@@ -62,30 +63,62 @@ std::vector<Column<CheckResult>> CheckResults::columns(CheckResults* self) {
   return c;
 }
 
-CheckResults::CheckResults(PickList* parts, Keep keep, QObject* parent)
-    : RowTable<CheckResult>([](const CheckResult& r) { return r.row; }, columns(this), parent), parts_(parts),
-      keep_(std::move(keep)) {}
+CheckResults::CheckResults(PickList* parts, Keep keep, QWidget* owner)
+    : RowTable<CheckResult>([](const CheckResult& r) { return r.row; }, columns(this), owner), keep_(std::move(keep)) {
+  picker_ = new IdPicker(parts, IdPicker::First::none, owner);
+  picker_->hide();
+  picker_->onPicked([this](const std::optional<int64_t>& picked) {
+    const std::optional<int64_t> id = picked; // the picker's own value, reset next
+    picker_->setValue(std::nullopt);
+    if (!menuRow_ || !id) return;
+    if (const CheckResult* r = current(*menuRow_)) keep_(*r, *id);
+  });
+}
+
+void CheckResults::openMenu(int64_t row, QWidget* under) {
+  menuRow_ = row;
+  // The hidden picker stands where the line's button is, so its menu opens there.
+  QWidget* owner = picker_->parentWidget();
+  picker_->setGeometry(QRect(under->mapTo(owner, QPoint(0, 0)), under->size()));
+  picker_->setValue(std::nullopt);
+  picker_->showPopup();
+}
 
 const CheckResult* CheckResults::current(int64_t row) const { return rowAt(rowOf(row)); }
 
 QWidget* CheckResults::makeCell(const CheckResult& result, QWidget* parent) {
   if (!offersPick(result)) return nullptr;
-  auto* cell = new CheckPartCell(parts_, parent);
+  auto* cell = new CheckPartCell(parent);
   const int64_t row = result.row;
-  QPointer<CheckPartCell> guard(cell);
   connect(cell->yes(), &QPushButton::clicked, this, [this, row] {
     if (const CheckResult* r = current(row); r && r->part) keep_(*r, *r->part);
   });
-  cell->pick()->onPicked([this, row, guard](const std::optional<int64_t>& picked) {
-    const std::optional<int64_t> id = picked; // the picker's own value, reset next
-    // The menu shows its title again; the line shows the part it now has.
-    if (guard) guard->pick()->setValue(std::nullopt);
-    if (const CheckResult* r = current(row); r && id) keep_(*r, *id);
-  });
+  CheckPickButton* button = cell->pick();
+  button->onOpen([this, row, button] { openMenu(row, button); });
   return cell;
 }
 
-CheckPartCell::CheckPartCell(PickList* parts, QWidget* parent) : QWidget(parent) {
+CheckPickButton::CheckPickButton(QWidget* parent) : QComboBox(parent) {
+  const QString title = word("check_pick");
+  setPlaceholderText(title);
+  setAccessibleName(title);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void CheckPickButton::showPopup() {
+  if (open_) open_();
+}
+
+QSize CheckPickButton::sizeHint() const {
+  // Its title's size: it holds no entries to measure.
+  QStyleOptionComboBox option;
+  initStyleOption(&option);
+  const QFontMetrics metrics = fontMetrics();
+  const QSize text(metrics.horizontalAdvance(placeholderText()), metrics.height());
+  return style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, this);
+}
+
+CheckPartCell::CheckPartCell(QWidget* parent) : QWidget(parent) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(4, 0, 4, 0);
   row->setSpacing(6);
@@ -96,12 +129,7 @@ CheckPartCell::CheckPartCell(PickList* parts, QWidget* parent) : QWidget(parent)
   yes_->setSmall(true);
   // As wide as its word: the style's least button width would squeeze the name.
   yes_->setFixedWidth(yes_->fontMetrics().horizontalAdvance(yes_->text()) + 24);
-  pick_ = new IdPicker(parts, IdPicker::First::none, this);
-  const QString title = word("check_pick");
-  pick_->setPlaceholderText(title);
-  pick_->setAccessibleName(title);
-  pick_->setMinimumContentsLength(int(title.size()));
-  pick_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  pick_ = new CheckPickButton(this);
   row->addWidget(name_, 1);
   row->addWidget(yes_);
   row->addWidget(pick_);

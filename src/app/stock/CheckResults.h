@@ -7,12 +7,15 @@
 // The part cell of a line that was only guessed, not matched or picked by
 // hand holds a control: the part's name, "Yes" (a guess with a part: keep
 // it) and a pick menu of every live part. Lines matched surely show the
-// name alone and have no control, so a long list of sure lines costs no
-// widgets; every pick menu shares the screen's one part list.
+// name alone and have no control. The menus of all lines are one picker
+// over the screen's part list, opened under the line's menu button, so a
+// thousand lines cost a thousand small buttons, not a thousand pickers.
 
+#include <QComboBox>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "app/widgets/RowTable.h"
 #include "kit/stock/Check.h"
@@ -30,9 +33,10 @@ class CheckResults : public RowTable<CheckResult> {
 
 public:
   // keep is called with a line's result and the part the user confirmed or
-  // picked for it.
+  // picked for it. The one picker of the menus is a hidden child of owner,
+  // which holds the table.
   using Keep = std::function<void(const CheckResult&, int64_t part)>;
-  CheckResults(PickList* parts, Keep keep, QObject* parent = nullptr);
+  CheckResults(PickList* parts, Keep keep, QWidget* owner);
 
   // The line was not matched surely: its part cell offers the pick menu.
   static bool offersPick(const CheckResult& result);
@@ -40,6 +44,12 @@ public:
   static bool offersYes(const CheckResult& result);
 
   enum Columns { line, need, status, have, part, how, package };
+
+  // Opens the menu of every part for a line, under the widget given.
+  void openMenu(int64_t row, QWidget* under);
+  // The picker behind every line's menu, and the line it was last opened for.
+  IdPicker* picker() const { return picker_; }
+  const std::optional<int64_t>& menuRow() const { return menuRow_; }
 
 private:
   // The columns; the part column's control calls back into self.
@@ -49,8 +59,25 @@ private:
   // by its position in the table).
   const CheckResult* current(int64_t row) const;
 
-  PickList* parts_;
   Keep keep_;
+  IdPicker* picker_;
+  std::optional<int64_t> menuRow_;
+};
+
+// The menu button of a line: looks like a picker titled "Pick…" and asks
+// for the shared menu when opened (click, Space, Alt+Down).
+class CheckPickButton : public QComboBox {
+  Q_OBJECT
+
+public:
+  explicit CheckPickButton(QWidget* parent = nullptr);
+  void onOpen(std::function<void()> open) { open_ = std::move(open); }
+  void showPopup() override;
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+private:
+  std::function<void()> open_;
 };
 
 // The control of a part cell.
@@ -58,17 +85,17 @@ class CheckPartCell : public QWidget {
   Q_OBJECT
 
 public:
-  CheckPartCell(PickList* parts, QWidget* parent);
+  explicit CheckPartCell(QWidget* parent);
   void showResult(const CheckResult& result);
 
   QLabel* name() const { return name_; }
   ActionButton* yes() const { return yes_; }
-  IdPicker* pick() const { return pick_; }
+  CheckPickButton* pick() const { return pick_; }
 
 private:
   QLabel* name_;
   ActionButton* yes_;
-  IdPicker* pick_;
+  CheckPickButton* pick_;
 };
 
 } // namespace bc::app

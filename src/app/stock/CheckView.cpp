@@ -120,7 +120,9 @@ CheckView::CheckView(Model& model, QWidget* parent) : ScreenBase(model, parent) 
   notesArea_->setWidget(notes_);
   inResult->addWidget(notesArea_);
 
+  // Read when a line's menu opens, not on every change while a result shows.
   parts_ = PickList::parts(model, this);
+  parts_->setOnDemand(true);
   results_ = new CheckResults(
       parts_, [this](const CheckResult& result, int64_t part) { keep(result, part); }, this);
   table_ = new QTableView(result_);

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QBrush>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
@@ -37,6 +38,18 @@ const char* const kList = "Reference,Qty,Value,Package,MPN,Name\n"
                           "U1,1,,,EE-256,EEPROM\n"
                           "X1,1,,,,Gizmo\n"
                           "J1,1,,,,\n";
+
+// A double click as the window system delivers it: press, release, press,
+// double click, release.
+void doubleClick(QWidget* w) {
+  const QPointF at = QRectF(w->rect()).center();
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonPress,
+                            QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+    QMouseEvent event(type, at, w->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &event);
+  }
+}
 
 class CheckViewTest : public test::CatalogueTest {
 protected:
@@ -85,6 +98,17 @@ protected:
                                       {"short", std::to_string(short_)},
                                       {"buy", std::to_string(buy)},
                                       {"count", std::to_string(count)}});
+  }
+  // Opens a line's menu and picks a part in it.
+  void pick(int64_t row, int64_t part) {
+    QTest::mouseClick(partCell(row)->pick(), Qt::LeftButton);
+    IdPicker* menu = results().picker();
+    ASSERT_EQ(results().menuRow(), row);
+    ASSERT_TRUE(menu->view()->isVisible()) << "the menu opened";
+    EXPECT_EQ(menu->mapToGlobal(QPoint()), partCell(row)->pick()->mapToGlobal(QPoint())) << "under the line's button";
+    menu->hidePopup();
+    Q_EMIT menu->activated(view->parts()->rowOf(part));
+    EXPECT_EQ(menu->currentIndex(), -1) << "no part stays chosen";
   }
   void paste(const std::string& text) {
     view->listBox()->setText(text);
@@ -261,8 +285,11 @@ TEST_F(CheckViewTest, CellsShowStatusColourSubstituteAndHow) {
   ASSERT_TRUE(partCell(6));
   EXPECT_FALSE(partCell(6)->yes()->isVisible());
   EXPECT_EQ(partCell(6)->name()->text(), Texts::none);
-  EXPECT_EQ(partCell(6)->pick()->list(), view->parts()) << "every menu on the one part list";
-  EXPECT_EQ(partCell(6)->pick()->list()->rowCount(), 5);
+  EXPECT_EQ(results().picker()->list(), view->parts()) << "every menu on the one part list";
+  EXPECT_EQ(view->parts()->reads(), 0) << "read when a menu opens";
+  QTest::mouseClick(partCell(6)->pick(), Qt::LeftButton);
+  EXPECT_EQ(results().picker()->count(), 5);
+  results().picker()->hidePopup();
 }
 
 TEST_F(CheckViewTest, KeepingAPartRemembersANicknameThatTheNextCheckMatches) {
@@ -279,8 +306,7 @@ TEST_F(CheckViewTest, KeepingAPartRemembersANicknameThatTheNextCheckMatches) {
   EXPECT_EQ(cell(4, CheckResults::part).toString(), "Crystal 16 MHz");
 
   // Picking a part for a line without match remembers its name for that part.
-  Q_EMIT partCell(6)->pick()->activated(view->parts()->rowOf(eeprom));
-  EXPECT_EQ(partCell(6)->pick()->currentIndex(), -1) << "the menu shows its title again";
+  pick(6, eeprom);
   test::pump();
   EXPECT_EQ(result(6).how, "nickname");
   EXPECT_EQ(*result(6).part, eeprom);
@@ -288,7 +314,7 @@ TEST_F(CheckViewTest, KeepingAPartRemembersANicknameThatTheNextCheckMatches) {
 
   // A line with nothing to remember it by is only picked, until the next read.
   const size_t picking = history();
-  Q_EMIT partCell(7)->pick()->activated(view->parts()->rowOf(resistor));
+  pick(7, resistor);
   EXPECT_EQ(history(), picking);
   EXPECT_EQ(result(7).how, "picked");
   EXPECT_EQ(*result(7).part, resistor);
@@ -309,8 +335,7 @@ TEST_F(CheckViewTest, AddingToTheBuyListOncePerReadWithTheProjectTrimmed) {
   view->projectField()->setText(" \t Amp \t");
   ASSERT_TRUE(view->addButton()->isEnabled());
   const size_t before = history();
-  QTest::mouseDClick(view->addButton(), Qt::LeftButton); // runs once
-  QTest::mouseClick(view->addButton(), Qt::LeftButton);
+  doubleClick(view->addButton()); // runs once
   // Short capacitors, the unknown line and the one without a name: three
   // wants, two of them for parts made now.
   const auto rows = store->db->query("SELECT project FROM wants");
@@ -363,6 +388,30 @@ TEST_F(CheckViewTest, StoreChangesCheckAgainOnlyWhileAResultIsShown) {
   model.attempt([&] { store->setCount(cap, store->stockFor(cap).front().place, 1, false); });
   test::pump();
   EXPECT_EQ(result(3).status, "short") << "the table follows the store";
+}
+
+TEST(CheckWords, EveryWordTheScreenShowsHasATextWithItsFills) {
+  for (const char* key : {"check_intro", "check_paste", "check_choose", "check_boards", "check_go", "check_none",
+                          "check_project", "check_add", "check_yes", "check_pick"})
+    EXPECT_NE(Words::t(key), key);
+  for (const char* key : {"line", "need", "status", "have", "part", "how", "package"})
+    EXPECT_NE(Words::t({"check_columns", key}), std::string("check_columns.") + key);
+  for (const char* key : {"have", "short", "buy", "count"}) EXPECT_NE(Words::t({"status", key}), std::string("status.") + key);
+  for (const char* key : {"mpn", "vendor_pn", "nickname", "value", "name", "guess", "none", "picked"})
+    EXPECT_NE(Words::t({"how", key}), std::string("how.") + key);
+  for (const auto& role : CheckView::roles()) EXPECT_NE(Words::t({"targets", role}), "targets." + role);
+  const struct {
+    const char* key;
+    Words::Fill fill;
+  } fills[] = {{"check_summary", {{"lines", "91"}, {"have", "92"}, {"short", "93"}, {"buy", "94"}, {"count", "95"}}},
+               {"check_kept", {{"text", "91"}, {"name", "92"}}},
+               {"check_added", {{"wants", "91"}, {"project", "92"}, {"new", "93"}}},
+               {"check_use", {{"name", "91"}}}};
+  for (const auto& f : fills) {
+    const std::string text = Words::t(f.key, f.fill);
+    EXPECT_EQ(text.find('{'), std::string::npos) << f.key;
+    for (const auto& [name, value] : f.fill) EXPECT_NE(text.find(value), std::string::npos) << f.key << " " << name;
+  }
 }
 
 } // namespace
