@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStyle>
+#include <QStylePainter>
 #include <QStyleOptionComboBox>
 
 #include "app/widgets/ActionButton.h"
@@ -116,6 +117,15 @@ QSize CheckPickButton::sizeHint() const {
   const QFontMetrics metrics = fontMetrics();
   const QSize text(metrics.horizontalAdvance(placeholderText()), metrics.height());
   return style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, this);
+}
+
+void CheckPickButton::paintEvent(QPaintEvent*) {
+  QStylePainter painter(this);
+  QStyleOptionComboBox option;
+  initStyleOption(&option);
+  option.currentText = placeholderText();
+  painter.drawComplexControl(QStyle::CC_ComboBox, option);
+  painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }
 
 CheckPartCell::CheckPartCell(QWidget* parent) : QWidget(parent) {

@@ -76,6 +76,10 @@ public:
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return sizeHint(); }
 
+protected:
+  // The title in the button's text colour: a menu to open, not an empty choice.
+  void paintEvent(QPaintEvent* event) override;
+
 private:
   std::function<void()> open_;
 };

@@ -73,8 +73,8 @@ CheckView::CheckView(Model& model, QWidget* parent) : ScreenBase(model, parent) 
   go_ = new ActionButton(word("check_go"), this);
   go_->setProminent(true);
   side->addWidget(go_, 0, Qt::AlignLeading);
-  side->addStretch(1);
   input->addLayout(side);
+  input->setAlignment(side, Qt::AlignTop);
   column->addLayout(input);
 
   roles_ = new ColumnMapping(ColumnMapping::Shape::strip, this);
@@ -133,7 +133,9 @@ CheckView::CheckView(Model& model, QWidget* parent) : ScreenBase(model, parent) 
 
   none_ = Ui::note(word("check_none"), this);
   column->addWidget(none_);
-  column->addStretch(0);
+  // Without a result the room left stays below the hint.
+  column->addStretch(1);
+  column_ = column;
 
   connect(list_, &QPlainTextEdit::textChanged, this, &CheckView::showButtons);
   connect(project_, &QLineEdit::textChanged, this, &CheckView::showButtons);
@@ -318,6 +320,7 @@ void CheckView::addToBuyList() {
 void CheckView::showOutcome() {
   none_->setVisible(!outcome_);
   result_->setVisible(outcome_.has_value());
+  column_->setStretch(column_->count() - 1, outcome_ ? 0 : 1);
   if (!outcome_) {
     results_->setRows({});
     showButtons();

@@ -30,6 +30,7 @@ class QLabel;
 class QLineEdit;
 class QScrollArea;
 class QTableView;
+class QVBoxLayout;
 
 namespace bc::app {
 
@@ -105,6 +106,7 @@ private:
   std::optional<QString> keptText_;
   std::optional<QString> addedText_;
 
+  QVBoxLayout* column_;
   PasteBox* list_;
   ActionButton* choose_;
   QLineEdit* boards_;

@@ -245,6 +245,9 @@ void KitEditor::addLine() {
   if (!qty) return; // the typed values stay for the user to mend
   const int64_t kit = *kit_, part = *addPartId_;
   model_.attempt([&] { Kits::addLine(*model_.store(), kit, part, *qty); });
+  // Ready for the next line: the focus goes back to the part, not on to
+  // whatever follows the button that is now disabled.
+  if (add_->hasFocus()) addPart_->setFocus();
   addPartId_.reset();
   addPart_->setValue(std::nullopt);
   addQty_->setText(QStringLiteral("1"));
