@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <cstdlib>
 #include <filesystem>
 
 #include "app/model/Model.h"
@@ -246,7 +247,8 @@ void CheckView::shown() {
   if (!text) return;
   list_->setText(*text);
   source_ = std::filesystem::path(*path).filename().string();
-  if (const auto boards = hook("BC_BOARDS")) boards_->setText(Ui::text(*boards));
+  // Set at all, even empty, it is the boards text as given.
+  if (const char* boards = std::getenv("BC_BOARDS")) boards_->setText(QString::fromUtf8(boards));
   read();
   run();
 }

@@ -132,8 +132,7 @@ TEST_F(CheckViewTest, HookChecksTheFileForEveryKindOfBoards) {
     ASSERT_TRUE(view->outcome());
     EXPECT_EQ(view->source(), "bom.csv");
     EXPECT_EQ(view->projectField()->text(), "bom");
-    EXPECT_EQ(view->boardsField()->text().toStdString(), c.boards && !c.boards->empty() ? *c.boards : "1")
-        << "kept as given";
+    EXPECT_EQ(view->boardsField()->text().toStdString(), c.boards.value_or("1")) << "kept as given";
     EXPECT_EQ(view->summaryLabel()->text().toStdString(), summary(6, c.have, c.short_, 2, 1));
     const std::pair<int64_t, double> perBoard[] = {{2, 2}, {3, 3}, {4, 1}, {5, 1}, {6, 1}, {7, 1}};
     for (const auto& [row, each] : perBoard) EXPECT_DOUBLE_EQ(result(row).need, each * c.expected) << row;
