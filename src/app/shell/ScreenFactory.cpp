@@ -9,7 +9,9 @@
 #include "app/catalogue/PlacesView.h"
 #include "app/labels/LabelsView.h"
 #include "app/shell/PlaceholderScreen.h"
+#include "app/stock/CheckView.h"
 #include "app/stock/CountView.h"
+#include "app/stock/KitsView.h"
 
 namespace bc::app::ScreenFactory {
 
@@ -19,8 +21,8 @@ namespace bc::app::ScreenFactory {
 ScreenBase* make(Screen screen, Model& model, QWidget* parent) {
   switch (screen) {
   case Screen::parts: return new PartsView(model, parent);
-  case Screen::check: return new PlaceholderScreen(model, screen, parent);
-  case Screen::kits: return new PlaceholderScreen(model, screen, parent);
+  case Screen::check: return new CheckView(model, parent);
+  case Screen::kits: return new KitsView(model, parent);
   case Screen::buy: return new BuyView(model, parent);
   case Screen::receive: return new ReceiveView(model, parent);
   case Screen::labels: return new LabelsView(model, parent);

@@ -18,7 +18,9 @@ namespace bc::app {
 
 PickList::PickList(Model& model, QWidget* owner, Read read)
     : QAbstractListModel(owner), model_(model), read_(std::move(read)) {
-  refresher_ = new Refresher(model_, owner, [this] { refresh(); });
+  refresher_ = new Refresher(model_, owner, [this] {
+    if (!onDemand_) refresh();
+  });
 }
 
 PickList* PickList::parts(Model& model, QWidget* owner) {
@@ -211,6 +213,7 @@ public:
 } // namespace
 
 void IdPicker::showPopup() {
+  list_->refresh(); // an on-demand list reads now; a list read already stays
   if (count() <= longList) {
     QComboBox::showPopup();
     return;

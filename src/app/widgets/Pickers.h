@@ -75,6 +75,11 @@ public:
 
   // Reads again unless the store and its version are the ones read last.
   void refresh();
+  // Reads only when a picker's menu opens (and on refresh()), not on every
+  // change: for a list whose pickers show no chosen entry, such as the menus
+  // of a long result table, which would otherwise read every part again
+  // after each change.
+  void setOnDemand(bool onDemand) { onDemand_ = onDemand; }
   const std::vector<Entry>& entries() const { return entries_; }
   // The row of an id, or -1.
   int rowOf(int64_t id) const;
@@ -94,6 +99,7 @@ private:
   const void* readStore_ = nullptr;
   int64_t readVersion_ = -1;
   int reads_ = 0;
+  bool onDemand_ = false;
   Refresher* refresher_;
 };
 

@@ -218,6 +218,30 @@ TEST_F(PickListTest, AHiddenOwnersListReadsNothing) {
   EXPECT_EQ(parts->rowCount(), 1);
 }
 
+TEST_F(PickListTest, AnOnDemandListReadsWhenAMenuOpens) {
+  part("R1");
+  PickList* parts = PickList::parts(model, &screen);
+  parts->setOnDemand(true);
+  IdPicker picker(parts, IdPicker::First::none, &screen);
+  bc::test::pump();
+  model.attempt([] {});
+  bc::test::pump();
+  EXPECT_EQ(parts->reads(), 0) << "neither shown nor changed reads it";
+  picker.showPopup();
+  EXPECT_EQ(parts->reads(), 1);
+  EXPECT_EQ(picker.count(), 1) << "the menu lists what was read";
+  picker.hidePopup();
+  picker.showPopup();
+  picker.hidePopup();
+  EXPECT_EQ(parts->reads(), 1) << "read again only after a change";
+  model.attempt([&] { part("C1"); });
+  bc::test::pump();
+  picker.showPopup();
+  EXPECT_EQ(parts->reads(), 2);
+  EXPECT_EQ(picker.count(), 2);
+  picker.hidePopup();
+}
+
 TEST(WordEntries, ShowTheGroupsWordAndStandForTheValue) {
   const auto entries = wordEntries("units", {"metre", "piece"});
   ASSERT_EQ(entries.size(), 2u);
