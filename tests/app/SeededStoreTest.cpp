@@ -35,6 +35,15 @@ TEST(SeededStore, HoldsWhatTheScreensShow) {
   EXPECT_EQ(remembered["doc"].size(), 1u);
   EXPECT_EQ(Counting::perWeek(*store), 8);
   EXPECT_FALSE(store->nicknames(*store->partID("Timer")).empty());
+
+  // The part whose sheet shows every section filled.
+  const int64_t led = *store->partID("LED green 0805");
+  EXPECT_EQ(store->stockFor(led).size(), 2u);
+  EXPECT_EQ(Receive::lotsFor(*store, led).size(), 2u);
+  EXPECT_EQ(store->packsFor(led).size(), 3u);
+  EXPECT_EQ(store->nicknames(led).size(), 2u);
+  EXPECT_EQ(store->substitutes(led).size(), 1u);
+  EXPECT_GT(Kits::held(*store, led), 0);
 }
 
 } // namespace

@@ -118,6 +118,22 @@ void purchasing(Store& store) {
                      {{{"Qty", "qty"}, {"Part number", "vendor_pn"}, {"Unit price", "price"}}, "pieces"});
 }
 
+// One part with something in every section of its sheet: stock at two
+// places after a move that split its lot, a take, two more packs (one
+// without a label), nicknames and a substitute.
+void greenLed(Store& store) {
+  const int64_t led = part(store, "LED green 0805");
+  const int64_t drawer = place(store, {"Workshop", "Shelf A", "Drawer 4"});
+  const int64_t bench = place(store, {"Workshop", "Bench"});
+  Kits::move(store, led, drawer, bench, 20);
+  Kits::take(store, led, 4, "test", std::nullopt, bench, "");
+  store.addPack(led, vendor(store, "Kestrel Electronics"), 4000, "reel of 4000", "KE-LTSTG0805");
+  store.addPack(led, vendor(store, "Harbour Parts Supply"), 25, "", "HPS-0805-GRN");
+  store.addNickname(led, "LTST-C171GKT");
+  store.addNickname(led, "green 0805");
+  store.addSubstitute(led, part(store, "LED red 0805"));
+}
+
 void remembered(Store& store) {
   store.saveMapping("check:power-board-bom.csv", {{"Qty", "qty"}, {"Part", "name"}, {"Package", "package"}});
   store.saveMapping("check:logger-rev-b.csv", {{"Quantity", "qty"}, {"Value", "value"}, {"Ref", "reference"}});
@@ -132,6 +148,7 @@ void seed(Store& store) {
   kits(store);
   names(store);
   purchasing(store);
+  greenLed(store);
   remembered(store);
   Counting::setPerWeek(store, 8);
   operation.commit();

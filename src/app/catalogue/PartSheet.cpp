@@ -8,8 +8,15 @@
 #include <algorithm>
 
 #include "app/catalogue/FieldInput.h"
+#include "app/catalogue/PartLotsSection.h"
+#include "app/catalogue/PartNicknamesSection.h"
+#include "app/catalogue/PartPacksSection.h"
+#include "app/catalogue/PartStockSection.h"
+#include "app/catalogue/PartSubstitutesSection.h"
+#include "app/catalogue/PartUseSection.h"
 #include "app/model/Model.h"
 #include "app/widgets/ActionButton.h"
+#include "app/widgets/Pickers.h"
 #include "app/widgets/QuantityEdit.h"
 #include "app/widgets/Refresher.h"
 #include "app/widgets/Texts.h"
@@ -80,11 +87,8 @@ PartSheet::PartSheet(Model& model, std::optional<int64_t> part, QWidget* parent)
   form->addRow(word("floor_life"), ownWidth(floorLife_));
   ownRows_ = form->rowCount();
 
-  // The sections of an existing part (stock, use, lots, nicknames, packs,
-  // substitutes) go here through addSection, each a Section that reads its
-  // own rows.
-
   if (part_) {
+    addSections(*part_);
     gone_ = addLeadingButton(word("gone"));
     connect(gone_, &QPushButton::clicked, this, &PartSheet::markGone);
   }
@@ -97,6 +101,27 @@ PartSheet::PartSheet(Model& model, std::optional<int64_t> part, QWidget* parent)
   // The custom fields now, so the sheet opens at the height of its content.
   refresher().now();
   updateSave();
+}
+
+void PartSheet::addSections(int64_t part) {
+  Model& model = this->model();
+  const UnitOf unit = [this] { return unit_->value().value_or(std::string("piece")); };
+  // One list of places for the set-count and move pickers, one of parts.
+  PickList* places = PickList::places(model, this);
+  addSection(Ui::divider(content()));
+  addSection(stock_ = new PartStockSection(model, part, places, unit));
+  addSection(Ui::divider(content()));
+  addSection(use_ = new PartUseSection(model, part, places, unit));
+  addSection(lots_ = new PartLotsSection(model, part, unit));
+  addSection(nicknames_ = new PartNicknamesSection(model, part));
+  addSection(packs_ = new PartPacksSection(model, part));
+  addSection(substitutes_ = new PartSubstitutesSection(model, part, PickList::parts(model, this)));
+  // A unit chosen in the form words the quantities at once, before Save.
+  unit_->onPicked([this](const std::optional<std::string>&) {
+    stock_->refresher().schedule();
+    use_->refresher().schedule();
+    lots_->refresher().schedule();
+  });
 }
 
 QLineEdit* PartSheet::textField(const std::string& key) const {

@@ -4,7 +4,8 @@
 // word entries of Pickers.h). Parts and places come from IdPicker over a
 // shared PickList instead (Pickers.h).
 //
-// Its first entry "—" stands for none (unless made without it). It shows the
+// Its first entry "—" stands for none (unless made without it, or given
+// another text with setNoneText: "Vendor" above a list of vendors). It shows the
 // stored value it is given; a stored value it does not list shows as no
 // entry at all rather than as some other row. It reports only choices the
 // user makes (activated), never the changes a refresh makes, so re-reading
@@ -53,6 +54,12 @@ public:
   }
   const std::vector<Entry>& entries() const { return entries_; }
 
+  // The text of the entry that stands for none, instead of "—".
+  void setNoneText(const QString& text) {
+    noneText_ = text;
+    if (withNone_) setItemText(0, noneText_);
+  }
+
   // The stored value to show: absent shows "—" (or no entry without it).
   void setValue(const std::optional<Id>& id) {
     value_ = id;
@@ -67,7 +74,7 @@ private:
   void fill() {
     const QSignalBlocker quiet(this);
     clear();
-    if (withNone_) addItem(QString::fromUtf8(noneText));
+    if (withNone_) addItem(noneText_);
     for (const auto& e : entries_) addItem(e.text);
     show();
   }
@@ -101,6 +108,7 @@ private:
   }
 
   bool withNone_;
+  QString noneText_ = QString::fromUtf8(noneText);
   std::vector<Entry> entries_;
   std::optional<Id> value_;
   Picked picked_;

@@ -136,6 +136,7 @@ void Sheet::showEvent(QShowEvent* event) {
   if (opened_) return;
   opened_ = true;
   fitHeight();
+  placeOverWindow();
   // Typing goes into the first field from the first key on.
   if (QWidget* field = firstField()) field->setFocus(Qt::OtherFocusReason);
 }
@@ -145,6 +146,17 @@ bool Sheet::event(QEvent* event) {
   // A sheet that fits its content follows it (a part shown or hidden).
   if (event->type() == QEvent::LayoutRequest && !scrolls(shape_)) fitHeight();
   return done;
+}
+
+void Sheet::placeOverWindow() {
+  // The platform centres a dialog on its parent widget before the sheet has
+  // its height, which can leave the bottom row below the window (and the
+  // screen). A sheet belongs to its window: centred on it, and no higher
+  // than its top.
+  QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+  if (!owner || owner == this || !owner->isVisible()) return;
+  const QRect room = owner->geometry();
+  move(room.x() + (room.width() - width()) / 2, room.y() + std::max(0, (room.height() - height()) / 2));
 }
 
 void Sheet::fitHeight() {

@@ -87,6 +87,7 @@ protected:
 
 private:
   void fitHeight();
+  void placeOverWindow();
 
   Model& model_;
   Shape shape_;

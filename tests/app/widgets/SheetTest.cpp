@@ -168,6 +168,22 @@ TEST_F(SheetTest, HeightFollowsTheContentOrScrollsBetweenItsBounds) {
   EXPECT_EQ(scrolling.width(), 640);
 }
 
+TEST_F(SheetTest, ATallSheetOpensInsideItsWindow) {
+  // Opened from a view low in its window: centred on the view, its bottom
+  // row would lie below the window.
+  QWidget window;
+  window.setGeometry(100, 100, 900, 600);
+  auto* view = new QWidget(&window);
+  view->setGeometry(0, 400, 900, 200);
+  window.show();
+  Counted sheet(model, view, {640, 10, 560, 560, 820});
+  sheet.show();
+  test::pump();
+  EXPECT_EQ(sheet.height(), 560);
+  EXPECT_TRUE(window.geometry().contains(sheet.geometry())) << "sheet " << sheet.y() << "+" << sheet.height();
+  EXPECT_NEAR(sheet.geometry().center().x(), window.geometry().center().x(), 2);
+}
+
 TEST_F(SheetTest, ListsAndSectionsReadOncePerBurstWhileOpen) {
   auto* sheet = new Counted(model, &screen);
   sheet->setAttribute(Qt::WA_DeleteOnClose, false);
