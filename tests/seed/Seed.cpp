@@ -127,7 +127,7 @@ void greenLed(Store& store) {
   const int64_t bench = place(store, {"Workshop", "Bench"});
   Kits::move(store, led, drawer, bench, 20);
   Kits::take(store, led, 4, "test", std::nullopt, bench, "");
-  store.addPack(led, vendor(store, "Kestrel Electronics"), 4000, "reel of 4000", "KE-LTSTG0805");
+  store.addPack(led, vendor(store, "Kestrel Electronics"), 4000, "reel", "KE-LTSTG0805");
   store.addPack(led, vendor(store, "Harbour Parts Supply"), 25, "", "HPS-0805-GRN");
   store.addNickname(led, "LTST-C171GKT");
   store.addNickname(led, "green 0805");
