@@ -8,16 +8,13 @@
 #include "app/catalogue/PartsView.h"
 #include "app/catalogue/PlacesView.h"
 #include "app/labels/LabelsView.h"
-#include "app/shell/PlaceholderScreen.h"
 #include "app/stock/CheckView.h"
 #include "app/stock/CountView.h"
 #include "app/stock/KitsView.h"
 
 namespace bc::app::ScreenFactory {
 
-// One line per screen. A screen that is built replaces its placeholder line
-// with its own constructor (and includes its header above), e.g.
-//   case Screen::parts: return new PartsView(model, parent);
+// One line per screen.
 ScreenBase* make(Screen screen, Model& model, QWidget* parent) {
   switch (screen) {
   case Screen::parts: return new PartsView(model, parent);
@@ -32,7 +29,7 @@ ScreenBase* make(Screen screen, Model& model, QWidget* parent) {
   case Screen::vendors: return new VendorsView(model, parent);
   case Screen::import: return new ImportView(model, parent);
   }
-  return new PlaceholderScreen(model, screen, parent);
+  return new PartsView(model, parent); // not reached: every screen has its line
 }
 
 } // namespace bc::app::ScreenFactory

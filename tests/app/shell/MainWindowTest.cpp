@@ -18,7 +18,6 @@
 #include "app/shell/ExampleBanner.h"
 #include "app/shell/MainWindow.h"
 #include "app/model/Model.h"
-#include "app/shell/PlaceholderScreen.h"
 #include "app/stock/CountView.h"
 #include "app/shell/ScreenList.h"
 #include "app/shell/StartSheet.h"
