@@ -19,24 +19,8 @@ using namespace bc::app;
 
 namespace {
 
-class FieldsViewTest : public test::CatalogueTest {
+class FieldsViewTest : public test::ScreenTest<test::CatalogueTest, FieldsView, 700, 500> {
 protected:
-  std::unique_ptr<FieldsView> view;
-  std::unique_ptr<test::ModelChecks> checks;
-
-  FieldsView& screen() {
-    if (!view) {
-      view = std::make_unique<FieldsView>(model);
-      checks = std::make_unique<test::ModelChecks>(view->rows());
-      view->resize(700, 500);
-      view->show();
-      view->start();
-    }
-    return *view;
-  }
-  void TearDown() override {
-    if (checks) EXPECT_TRUE(checks->failures().isEmpty()) << checks->failures().join('\n').toStdString();
-  }
   FieldSheet* openSheet() {
     screen().addButton()->click();
     auto* sheet = qobject_cast<FieldSheet*>(screen().sheets()->sheet());

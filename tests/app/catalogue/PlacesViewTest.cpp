@@ -21,24 +21,8 @@ using namespace bc::app;
 
 namespace {
 
-class PlacesViewTest : public test::CatalogueTest {
+class PlacesViewTest : public test::ScreenTest<test::CatalogueTest, PlacesView, 700, 500> {
 protected:
-  std::unique_ptr<PlacesView> view;
-  std::unique_ptr<test::ModelChecks> checks;
-
-  PlacesView& screen() {
-    if (!view) {
-      view = std::make_unique<PlacesView>(model);
-      checks = std::make_unique<test::ModelChecks>(view->rows());
-      view->resize(700, 500);
-      view->show();
-      view->start();
-    }
-    return *view;
-  }
-  void TearDown() override {
-    if (checks) EXPECT_TRUE(checks->failures().isEmpty()) << checks->failures().join('\n').toStdString();
-  }
   int64_t placeIn(const std::string& name, std::optional<int64_t> parent, const std::string& kind = "") {
     return store->addPlace(name, parent, kind);
   }
