@@ -192,6 +192,14 @@ protected:
     }
     return *view;
   }
+  // Clicks the screen's Add and returns the sheet it opened, as a S.
+  template <class S>
+  S* openSheet() {
+    screen().addButton()->click();
+    auto* sheet = qobject_cast<S*>(screen().sheets()->sheet());
+    EXPECT_NE(sheet, nullptr);
+    return sheet;
+  }
   void TearDown() override {
     if (checks) {
       EXPECT_TRUE(checks->failures().isEmpty()) << checks->failures().join('\n').toStdString();

@@ -21,12 +21,6 @@ namespace {
 
 class FieldsViewTest : public test::ScreenTest<test::CatalogueTest, FieldsView, 700, 500> {
 protected:
-  FieldSheet* openSheet() {
-    screen().addButton()->click();
-    auto* sheet = qobject_cast<FieldSheet*>(screen().sheets()->sheet());
-    EXPECT_NE(sheet, nullptr);
-    return sheet;
-  }
   static void type(QLineEdit* field, const QString& text) {
     field->selectAll();
     field->insert(text);
@@ -60,7 +54,7 @@ TEST_F(FieldsViewTest, EmptyStoreShowsItsTextAndTheSheetStartsFromTheDefaults) {
   EXPECT_FALSE(screen().table()->isVisible());
   EXPECT_EQ(screen().addButton()->text(), Ui::word("add_field"));
 
-  FieldSheet* sheet = openSheet();
+  FieldSheet* sheet = openSheet<FieldSheet>();
   EXPECT_EQ(sheet->title()->text(), Ui::word("add_field"));
   EXPECT_TRUE(sheet->labelField()->text().isEmpty());
   EXPECT_EQ(sheet->kind(), "text");
@@ -91,7 +85,7 @@ TEST_F(FieldsViewTest, TheLabelIsTrimmedOfBlanksAndAddNeedsOneThatIsNotBlank) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
-    FieldSheet* sheet = openSheet();
+    FieldSheet* sheet = openSheet<FieldSheet>();
     type(sheet->labelField(), QString::fromUtf8(c.typed));
     EXPECT_EQ(sheet->addButton()->isEnabled(), c.enabled);
     if (!c.enabled) {
@@ -130,7 +124,7 @@ TEST_F(FieldsViewTest, ChoicesAreTheTrimmedLinesAndCountOnlyForTheKindChoice) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FieldSheet* sheet = openSheet();
+    FieldSheet* sheet = openSheet<FieldSheet>();
     type(sheet->labelField(), QString::fromUtf8(c.name));
     pick(sheet, c.kinds.front());
     EXPECT_TRUE(sheet->choicesBox()->isVisible());

@@ -38,12 +38,6 @@ protected:
     ASSERT_GE(row, 0);
     screen().list()->selectRow(row);
   }
-  PlaceSheet* openSheet() {
-    screen().addButton()->click();
-    auto* sheet = qobject_cast<PlaceSheet*>(screen().sheets()->sheet());
-    EXPECT_NE(sheet, nullptr);
-    return sheet;
-  }
   static void type(QLineEdit* field, const QString& text) {
     field->selectAll();
     field->insert(text);
@@ -68,7 +62,7 @@ TEST_F(PlacesViewTest, EmptyStoreShowsItsTextAndAddsAtTheTopLevel) {
   EXPECT_FALSE(screen().removeButton()->isEnabled());
   EXPECT_EQ(screen().removeButton()->text(), Ui::word("gone"));
 
-  PlaceSheet* sheet = openSheet();
+  PlaceSheet* sheet = openSheet<PlaceSheet>();
   EXPECT_EQ(sheet->title()->text(), Ui::word("add_place"));
   EXPECT_EQ(sheet->insidePicker()->currentText(), Ui::word("top_level"));
   EXPECT_EQ(entries(sheet->insidePicker()), std::vector<QString>{Ui::word("top_level")});
@@ -90,7 +84,7 @@ TEST_F(PlacesViewTest, ListsTheTreeDepthFirstWithNewPlacesAfterTheirSiblings) {
   EXPECT_EQ(listed(), (std::vector<std::string>{"Shelf/0/rack", "Box 1/1/drawer", "Bag/2/", "Cabinet/0/"}));
 
   select(shelf);
-  PlaceSheet* sheet = openSheet();
+  PlaceSheet* sheet = openSheet<PlaceSheet>();
   EXPECT_EQ(entries(sheet->insidePicker()),
             (std::vector<QString>{Ui::word("top_level"), "Shelf", "Shelf \u203A Box 1", "Shelf \u203A Box 1 \u203A Bag",
                                   "Cabinet"}));
@@ -118,7 +112,7 @@ TEST_F(PlacesViewTest, SheetTrimsTheNameNotTheKindAndEnablesAddOnlyForANonBlankN
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    PlaceSheet* sheet = openSheet();
+    PlaceSheet* sheet = openSheet<PlaceSheet>();
     type(sheet->nameField(), QString::fromUtf8(c.name));
     type(sheet->kindField(), QString::fromUtf8(c.kind));
     EXPECT_EQ(sheet->addButton()->isEnabled(), c.enabled);
@@ -134,7 +128,7 @@ TEST_F(PlacesViewTest, SheetTrimsTheNameNotTheKindAndEnablesAddOnlyForANonBlankN
     EXPECT_EQ(row["kind"].string(), c.kind) << "the kind is stored as typed";
   }
   // A line break is no blank: a name that holds one enables Add.
-  PlaceSheet* sheet = openSheet();
+  PlaceSheet* sheet = openSheet<PlaceSheet>();
   sheet->nameField()->setText(" \n ");
   ASSERT_EQ(sheet->nameField()->text(), " \n ");
   EXPECT_TRUE(sheet->addButton()->isEnabled());
@@ -144,7 +138,7 @@ TEST_F(PlacesViewTest, TopLevelChosenInThePickerAddsAtTheTopLevel) {
   const int64_t shelf = placeIn("Shelf", std::nullopt);
   screen();
   select(shelf);
-  PlaceSheet* sheet = openSheet();
+  PlaceSheet* sheet = openSheet<PlaceSheet>();
   ASSERT_EQ(sheet->inside(), shelf);
   sheet->insidePicker()->setCurrentIndex(0);
   Q_EMIT sheet->insidePicker()->activated(0);
@@ -175,7 +169,7 @@ TEST_F(PlacesViewTest, RemovingAPlaceHidesItsSubPlacesAndADoubleClickWritesOneRe
   // The row took its selection with it: Remove is off, Add starts at the top.
   EXPECT_FALSE(screen().selection());
   EXPECT_FALSE(screen().removeButton()->isEnabled());
-  PlaceSheet* sheet = openSheet();
+  PlaceSheet* sheet = openSheet<PlaceSheet>();
   EXPECT_FALSE(sheet->inside());
   EXPECT_EQ(entries(sheet->insidePicker()), (std::vector<QString>{Ui::word("top_level"), "Cabinet"}));
 }
@@ -185,7 +179,7 @@ TEST_F(PlacesViewTest, APresetParentGoneSinceTheSheetOpenedIsPassedOnUnchanged) 
   placeIn("Cabinet", std::nullopt);
   screen();
   select(shelf);
-  PlaceSheet* sheet = openSheet();
+  PlaceSheet* sheet = openSheet<PlaceSheet>();
   model.attempt([&] { store->markGone("places", shelf); });
   test::pump();
   EXPECT_EQ(sheet->insidePicker()->currentIndex(), -1) << "no entry stands for the gone place";
@@ -200,7 +194,7 @@ TEST_F(PlacesViewTest, AFailedReadShowsTheEmptyText) {
   EXPECT_TRUE(screen().emptyText()->isVisible());
   EXPECT_EQ(screen().rows()->rowCount(), 0);
   // Add fails in the engine: the sheet closes and the error reaches the alert.
-  PlaceSheet* sheet = openSheet();
+  PlaceSheet* sheet = openSheet<PlaceSheet>();
   type(sheet->nameField(), "Box");
   sheet->addButton()->click();
   EXPECT_FALSE(sheet->isVisible());
