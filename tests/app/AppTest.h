@@ -1,7 +1,8 @@
 #pragma once
 // Helpers of the application tests: a scratch folder removed after the test,
 // launch variables set for one scope, a fixture with its own settings
-// folder, a store whose reads are counted, and pumping the event loop.
+// folder, a store whose reads are counted, a screen shown with the model
+// tester over its rows, pumping the event loop and a double click.
 
 #include <gtest/gtest.h>
 
@@ -11,9 +12,12 @@
 #include <unistd.h>
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMouseEvent>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -156,6 +160,53 @@ private:
 
 // Runs what is queued on the event loop.
 inline void pump() { QCoreApplication::processEvents(); }
+
+// A double click as the window system delivers it: press, release, press,
+// double click, release.
+inline void doubleClick(QWidget* w) {
+  const QPointF at = QRectF(w->rect()).center();
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonPress,
+                            QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+    QMouseEvent event(type, at, w->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &event);
+  }
+}
+
+// A fixture (one with a `model`) whose screen, a View on that model with a
+// table model in rows(), is made on first use and shown at width × height,
+// with the model tester over its rows until the test ends.
+template <class Fixture, class View, int width, int height>
+class ScreenTest : public Fixture {
+protected:
+  std::unique_ptr<View> view;
+  std::unique_ptr<ModelChecks> checks;
+
+  View& screen() {
+    if (!view) {
+      view = std::make_unique<View>(this->model);
+      checks = std::make_unique<ModelChecks>(view->rows());
+      view->resize(width, height);
+      view->show();
+      view->start();
+    }
+    return *view;
+  }
+  // Clicks the screen's Add and returns the sheet it opened, as a S.
+  template <class S>
+  S* openSheet() {
+    screen().addButton()->click();
+    auto* sheet = qobject_cast<S*>(screen().sheets()->sheet());
+    EXPECT_NE(sheet, nullptr);
+    return sheet;
+  }
+  void TearDown() override {
+    if (checks) {
+      EXPECT_TRUE(checks->failures().isEmpty()) << checks->failures().join('\n').toStdString();
+    }
+    Fixture::TearDown();
+  }
+};
 
 inline std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

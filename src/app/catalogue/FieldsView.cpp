@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QStackedWidget>
 #include <QStringList>
 #include <QTableView>
 
@@ -10,6 +9,7 @@
 #include "app/model/Model.h"
 #include "app/widgets/ActionButton.h"
 #include "app/widgets/SheetHost.h"
+#include "app/widgets/TableOrText.h"
 #include "app/widgets/Ui.h"
 #include "kit/base/Words.h"
 
@@ -53,13 +53,8 @@ FieldsView::FieldsView(Model& model, QWidget* parent) : ScreenBase(model, parent
   table_ = new QTableView(this);
   RowTableBase::setUp(table_, rows_, RowTableBase::Selection::none);
 
-  empty_ = Ui::label(Ui::word("fields_empty"), this, Styles::Tone::secondary);
-  empty_->setAlignment(Qt::AlignCenter);
-  empty_->setWordWrap(true);
-  empty_->setMargin(style()->pixelMetric(QStyle::PM_LayoutLeftMargin));
-  stack_ = new QStackedWidget(this);
-  stack_->addWidget(empty_);
-  stack_->addWidget(table_);
+  stack_ = new TableOrText(table_, Ui::word("fields_empty"), this);
+  stack_->text()->setMargin(style()->pixelMetric(QStyle::PM_LayoutLeftMargin));
 
   auto* column = Ui::column(this, 0);
   column->addLayout(bar);
@@ -71,6 +66,8 @@ FieldsView::FieldsView(Model& model, QWidget* parent) : ScreenBase(model, parent
   connect(add_, &QPushButton::clicked, this, [this] { sheets_->present(); });
 }
 
+QLabel* FieldsView::emptyText() const { return stack_->text(); }
+
 void FieldsView::refresh() {
   std::vector<FieldRow> rows;
   try {
@@ -79,7 +76,6 @@ void FieldsView::refresh() {
     rows.clear(); // shown as the empty text
   }
   rows_->setRows(std::move(rows));
-  stack_->setCurrentWidget(rows_->rowCount() == 0 ? static_cast<QWidget*>(empty_) : table_);
 }
 
 } // namespace bc::app

@@ -10,13 +10,13 @@
 #include "kit/store/Store.h"
 
 class QLabel;
-class QStackedWidget;
 class QTableView;
 
 namespace bc::app {
 
 class ActionButton;
 class SheetHost;
+class TableOrText;
 
 using FieldRows = RowTable<FieldRow, std::string>;
 
@@ -32,7 +32,7 @@ public:
   QTableView* table() const { return table_; }
   FieldRows* rows() const { return rows_; }
   // Shown instead of the table while there is no field.
-  QLabel* emptyText() const { return empty_; }
+  QLabel* emptyText() const;
   SheetHost* sheets() const { return sheets_; }
 
 protected:
@@ -40,8 +40,7 @@ protected:
 
 private:
   ActionButton* add_;
-  QStackedWidget* stack_;
-  QLabel* empty_;
+  TableOrText* stack_;
   QTableView* table_;
   FieldRows* rows_;
   SheetHost* sheets_;

@@ -1,7 +1,6 @@
 #include "app/catalogue/PartNicknamesSection.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -16,19 +15,9 @@ using Ui::word;
 
 PartNicknamesSection::PartNicknamesSection(Model& model, int64_t part, QWidget* parent)
     : Section(model, word("nicknames_title"), parent), part_(part) {
-  rows_ = new Rows([](const NicknameEntry& n) { return n.id; },
-                   [this](const NicknameEntry& n, KeyedCells& row) {
-                     Cells c{row.add(new QLabel), row.add(PartRows::smallButton(word("remove")))};
-                     c.text->setTextFormat(Qt::PlainText);
-                     const int64_t id = n.id;
-                     connect(c.remove, &QPushButton::clicked, this, [this, id] {
-                       this->model().attempt([&] { this->model().store()->markGone("nicknames", id); });
-                     });
-                     return c;
-                   },
-                   [](const NicknameEntry& n, Cells& c) { c.text->setText(Ui::text(n.text)); }, this);
-  rows_->setStretchColumn(0);
-  column()->addWidget(rows_);
+  rows_ = PartRows::textRows<NicknameEntry>(
+      column(), this, [](const NicknameEntry& n) { return n.text; },
+      [this](int64_t id) { this->model().attempt([&] { this->model().store()->markGone("nicknames", id); }); });
 
   QHBoxLayout* row = PartRows::inputRow(column());
   new_ = new QLineEdit(this);

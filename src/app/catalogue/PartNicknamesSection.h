@@ -11,7 +11,6 @@
 #include "app/widgets/Sheet.h"
 #include "kit/store/Store.h"
 
-class QLabel;
 class QLineEdit;
 
 namespace bc::app {
@@ -22,11 +21,7 @@ class PartNicknamesSection : public Section {
   Q_OBJECT
 
 public:
-  struct Cells {
-    QLabel* text;
-    ActionButton* remove;
-  };
-  using Rows = KeyedRows<NicknameEntry, Cells>;
+  using Rows = PartRows::TextRows<NicknameEntry>;
 
   PartNicknamesSection(Model& model, int64_t part, QWidget* parent = nullptr);
 

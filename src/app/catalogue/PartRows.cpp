@@ -2,11 +2,13 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "app/widgets/ActionButton.h"
+#include "app/widgets/Ui.h"
 
 namespace bc::app::PartRows {
 
@@ -35,6 +37,13 @@ ActionButton* smallButton(const QString& text) {
   auto* button = new ActionButton(text);
   button->setSmall(true);
   return button;
+}
+
+TextCells textCells(KeyedCells& row, std::function<void()> remove) {
+  TextCells c{row.add(new QLabel), row.add(smallButton(Ui::word("remove")))};
+  c.text->setTextFormat(Qt::PlainText);
+  QObject::connect(c.remove, &QPushButton::clicked, c.remove, [remove = std::move(remove)] { remove(); });
+  return c;
 }
 
 } // namespace bc::app::PartRows

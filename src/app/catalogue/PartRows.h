@@ -1,16 +1,21 @@
 #pragma once
 // What the part sheet's sections share: the unit their quantities are shown
-// in (the one chosen in the sheet's form, saved or not), and the way their
-// rows of inputs and their list rows are laid out.
+// in (the one chosen in the sheet's form, saved or not), the way their rows
+// of inputs and their list rows are laid out, and a list of texts that each
+// have a Remove button.
 
+#include <QLabel>
 #include <QString>
+#include <QVBoxLayout>
+#include <cstdint>
 #include <functional>
 #include <string>
+
+#include "app/widgets/KeyedRows.h"
 
 class QComboBox;
 class QHBoxLayout;
 class QLineEdit;
-class QVBoxLayout;
 class QWidget;
 
 namespace bc::app {
@@ -31,6 +36,31 @@ void titled(QLineEdit* field, const QString& title, int width = 0);
 void narrow(QComboBox* picker, int width);
 // The small button at the trailing end of a list row.
 ActionButton* smallButton(const QString& text);
+
+// A list row of a text (shown as plain text) and its Remove button.
+struct TextCells {
+  QLabel* text;
+  ActionButton* remove;
+};
+template <class Entry>
+using TextRows = KeyedRows<Entry, TextCells>;
+
+// The cells of one such row; a click on Remove calls remove.
+TextCells textCells(KeyedCells& row, std::function<void()> remove);
+
+// Entries kept by their id, each shown as text(entry) with a Remove button
+// that calls remove(id), the text taking the room left; put in column.
+template <class Entry>
+TextRows<Entry>* textRows(QVBoxLayout* column, QWidget* parent, std::function<std::string(const Entry&)> text,
+                          std::function<void(int64_t)> remove) {
+  auto* rows = new TextRows<Entry>(
+      [](const Entry& e) { return e.id; },
+      [remove](const Entry& e, KeyedCells& row) { return textCells(row, [remove, id = e.id] { remove(id); }); },
+      [text](const Entry& e, TextCells& c) { c.text->setText(QString::fromStdString(text(e))); }, parent);
+  rows->setStretchColumn(0);
+  column->addWidget(rows);
+  return rows;
+}
 
 } // namespace PartRows
 } // namespace bc::app

@@ -16,19 +16,9 @@ using Ui::word;
 
 PartSubstitutesSection::PartSubstitutesSection(Model& model, int64_t part, PickList* parts, QWidget* parent)
     : Section(model, word("substitutes_title"), parent), part_(part) {
-  rows_ = new Rows([](const SubstituteEntry& s) { return s.id; },
-                   [this](const SubstituteEntry& s, KeyedCells& row) {
-                     Cells c{row.add(new QLabel), row.add(PartRows::smallButton(word("remove")))};
-                     c.name->setTextFormat(Qt::PlainText);
-                     const int64_t sub = s.id;
-                     connect(c.remove, &QPushButton::clicked, this, [this, sub] {
-                       this->model().attempt([&] { this->model().store()->removeSubstitute(part_, sub); });
-                     });
-                     return c;
-                   },
-                   [](const SubstituteEntry& s, Cells& c) { c.name->setText(Ui::text(s.name)); }, this);
-  rows_->setStretchColumn(0);
-  column()->addWidget(rows_);
+  rows_ = PartRows::textRows<SubstituteEntry>(
+      column(), this, [](const SubstituteEntry& s) { return s.name; },
+      [this](int64_t sub) { this->model().attempt([&] { this->model().store()->removeSubstitute(part_, sub); }); });
 
   QHBoxLayout* row = PartRows::inputRow(column());
   row->addWidget(new QLabel(word("substitute_add"), this));

@@ -6,11 +6,11 @@
 
 #include <cstdint>
 
+#include "app/catalogue/PartRows.h"
 #include "app/widgets/KeyedRows.h"
 #include "app/widgets/Sheet.h"
 #include "kit/store/Store.h"
 
-class QLabel;
 
 namespace bc::app {
 
@@ -22,11 +22,7 @@ class PartSubstitutesSection : public Section {
   Q_OBJECT
 
 public:
-  struct Cells {
-    QLabel* name;
-    ActionButton* remove;
-  };
-  using Rows = KeyedRows<SubstituteEntry, Cells>;
+  using Rows = PartRows::TextRows<SubstituteEntry>;
 
   // parts: the sheet's list of every live part.
   PartSubstitutesSection(Model& model, int64_t part, PickList* parts, QWidget* parent = nullptr);

@@ -6,7 +6,6 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPainter>
-#include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
@@ -14,6 +13,7 @@
 #include "app/model/Model.h"
 #include "app/widgets/ActionButton.h"
 #include "app/widgets/SheetHost.h"
+#include "app/widgets/TableOrText.h"
 #include "app/widgets/Ui.h"
 
 namespace bc::app {
@@ -85,12 +85,7 @@ PlacesView::PlacesView(Model& model, QWidget* parent) : ScreenBase(model, parent
   list_->setItemDelegateForColumn(0, new PlaceCell(rows_, list_));
   list_->setAccessibleName(Ui::word({"screens", "places"}));
 
-  empty_ = Ui::label(Ui::word("places_empty"), this, Styles::Tone::secondary);
-  empty_->setAlignment(Qt::AlignCenter);
-  empty_->setWordWrap(true);
-  stack_ = new QStackedWidget(this);
-  stack_->addWidget(empty_);
-  stack_->addWidget(list_);
+  stack_ = new TableOrText(list_, Ui::word("places_empty"), this);
 
   auto* column = Ui::column(this, 0);
   column->addLayout(bar);
@@ -105,6 +100,8 @@ PlacesView::PlacesView(Model& model, QWidget* parent) : ScreenBase(model, parent
   showSelection();
 }
 
+QLabel* PlacesView::emptyText() const { return stack_->text(); }
+
 std::optional<int64_t> PlacesView::selection() const { return rows_->keyOf(RowTableBase::selectedRow(list_)); }
 
 void PlacesView::refresh() {
@@ -115,7 +112,6 @@ void PlacesView::refresh() {
     rows.clear(); // shown as the empty list
   }
   rows_->setRows(std::move(rows));
-  stack_->setCurrentWidget(rows_->rowCount() == 0 ? static_cast<QWidget*>(empty_) : list_);
   showSelection();
 }
 

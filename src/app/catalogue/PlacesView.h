@@ -12,13 +12,13 @@
 #include "kit/store/Store.h"
 
 class QLabel;
-class QStackedWidget;
 class QTableView;
 
 namespace bc::app {
 
 class ActionButton;
 class SheetHost;
+class TableOrText;
 
 using PlaceRows = RowTable<PlaceRow>;
 
@@ -36,7 +36,7 @@ public:
   QTableView* list() const { return list_; }
   PlaceRows* rows() const { return rows_; }
   // Shown instead of the list while there is no place.
-  QLabel* emptyText() const { return empty_; }
+  QLabel* emptyText() const;
   // The place sheet.
   SheetHost* sheets() const { return sheets_; }
   // The place of the selected row. A row that leaves the list takes its
@@ -54,8 +54,7 @@ private:
 
   ActionButton* remove_;
   ActionButton* add_;
-  QStackedWidget* stack_;
-  QLabel* empty_;
+  TableOrText* stack_;
   QTableView* list_;
   PlaceRows* rows_;
   SheetHost* sheets_;

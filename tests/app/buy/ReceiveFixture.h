@@ -3,11 +3,9 @@
 // orders made line by line, a model on it, and the screen shown offscreen
 // with short ways to type, click and pick in a line.
 
-#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QTest>
 #include <memory>
 #include <ostream>
@@ -87,13 +85,7 @@ protected:
   }
   // Two clicks as the window system delivers a double click.
   static void doubleClick(QWidget* w) {
-    const QPointF at = QRectF(w->rect()).center();
-    for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonPress,
-                      QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
-      QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton,
-                    type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-      QApplication::sendEvent(w, &e);
-    }
+    test::doubleClick(w);
     pump();
     pump();
   }

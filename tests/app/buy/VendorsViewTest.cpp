@@ -27,24 +27,8 @@ using namespace bc::app;
 
 namespace {
 
-class VendorsViewTest : public test::BuyTest {
+class VendorsViewTest : public test::ScreenTest<test::BuyTest, VendorsView, 800, 500> {
 protected:
-  std::unique_ptr<VendorsView> view;
-  std::unique_ptr<test::ModelChecks> checks;
-
-  VendorsView& screen() {
-    if (!view) {
-      view = std::make_unique<VendorsView>(model);
-      checks = std::make_unique<test::ModelChecks>(view->rows());
-      view->resize(800, 500);
-      view->show();
-      view->start();
-    }
-    return *view;
-  }
-  void TearDown() override {
-    if (checks) EXPECT_TRUE(checks->failures().isEmpty()) << checks->failures().join('\n').toStdString();
-  }
   QString cell(int row, int column, int role = Qt::DisplayRole) {
     auto* rows = screen().rows();
     return rows->data(rows->index(row, column), role).toString();

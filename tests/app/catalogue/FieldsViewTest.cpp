@@ -19,30 +19,8 @@ using namespace bc::app;
 
 namespace {
 
-class FieldsViewTest : public test::CatalogueTest {
+class FieldsViewTest : public test::ScreenTest<test::CatalogueTest, FieldsView, 700, 500> {
 protected:
-  std::unique_ptr<FieldsView> view;
-  std::unique_ptr<test::ModelChecks> checks;
-
-  FieldsView& screen() {
-    if (!view) {
-      view = std::make_unique<FieldsView>(model);
-      checks = std::make_unique<test::ModelChecks>(view->rows());
-      view->resize(700, 500);
-      view->show();
-      view->start();
-    }
-    return *view;
-  }
-  void TearDown() override {
-    if (checks) EXPECT_TRUE(checks->failures().isEmpty()) << checks->failures().join('\n').toStdString();
-  }
-  FieldSheet* openSheet() {
-    screen().addButton()->click();
-    auto* sheet = qobject_cast<FieldSheet*>(screen().sheets()->sheet());
-    EXPECT_NE(sheet, nullptr);
-    return sheet;
-  }
   static void type(QLineEdit* field, const QString& text) {
     field->selectAll();
     field->insert(text);
@@ -76,7 +54,7 @@ TEST_F(FieldsViewTest, EmptyStoreShowsItsTextAndTheSheetStartsFromTheDefaults) {
   EXPECT_FALSE(screen().table()->isVisible());
   EXPECT_EQ(screen().addButton()->text(), Ui::word("add_field"));
 
-  FieldSheet* sheet = openSheet();
+  FieldSheet* sheet = openSheet<FieldSheet>();
   EXPECT_EQ(sheet->title()->text(), Ui::word("add_field"));
   EXPECT_TRUE(sheet->labelField()->text().isEmpty());
   EXPECT_EQ(sheet->kind(), "text");
@@ -107,7 +85,7 @@ TEST_F(FieldsViewTest, TheLabelIsTrimmedOfBlanksAndAddNeedsOneThatIsNotBlank) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
-    FieldSheet* sheet = openSheet();
+    FieldSheet* sheet = openSheet<FieldSheet>();
     type(sheet->labelField(), QString::fromUtf8(c.typed));
     EXPECT_EQ(sheet->addButton()->isEnabled(), c.enabled);
     if (!c.enabled) {
@@ -146,7 +124,7 @@ TEST_F(FieldsViewTest, ChoicesAreTheTrimmedLinesAndCountOnlyForTheKindChoice) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FieldSheet* sheet = openSheet();
+    FieldSheet* sheet = openSheet<FieldSheet>();
     type(sheet->labelField(), QString::fromUtf8(c.name));
     pick(sheet, c.kinds.front());
     EXPECT_TRUE(sheet->choicesBox()->isVisible());

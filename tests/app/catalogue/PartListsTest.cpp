@@ -19,6 +19,7 @@
 
 using namespace bc;
 using namespace bc::app;
+using bc::test::doubleClick;
 
 namespace {
 

@@ -3,10 +3,8 @@
 // sections read) on a part of the test's store, and ways to drive its rows
 // as a user does.
 
-#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <memory>
 
 #include "app/catalogue/PartSheet.h"
@@ -42,16 +40,6 @@ protected:
     QStringList out;
     for (int i = 0; i < picker->count(); ++i) out << picker->itemText(i);
     return out;
-  }
-  // A click and a double click, as the window system delivers a double click.
-  static void doubleClick(QWidget* w) {
-    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonPress,
-                              QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
-      const QPointF at = QRectF(w->rect()).center();
-      QMouseEvent event(type, at, w->mapToGlobal(at), Qt::LeftButton,
-                        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-      QApplication::sendEvent(w, &event);
-    }
   }
   // A place with a parent, for paths of two names.
   int64_t placeIn(int64_t parent, const std::string& name) { return store->addPlace(name, parent, ""); }

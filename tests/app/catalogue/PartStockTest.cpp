@@ -21,6 +21,7 @@
 
 using namespace bc;
 using namespace bc::app;
+using bc::test::doubleClick;
 
 namespace {
 

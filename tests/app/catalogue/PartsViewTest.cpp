@@ -27,25 +27,8 @@ using namespace bc::app;
 
 namespace {
 
-class PartsViewTest : public test::CatalogueTest {
+class PartsViewTest : public test::ScreenTest<test::CatalogueTest, PartsView, 900, 600> {
 protected:
-  std::unique_ptr<PartsView> view;
-  // The model tester over the parts model through every test.
-  std::unique_ptr<test::ModelChecks> checks;
-
-  PartsView& screen() {
-    if (!view) {
-      view = std::make_unique<PartsView>(model);
-      checks = std::make_unique<test::ModelChecks>(view->rows());
-      view->resize(900, 600);
-      view->show();
-      view->start();
-    }
-    return *view;
-  }
-  void TearDown() override {
-    if (checks) EXPECT_TRUE(checks->failures().isEmpty()) << checks->failures().join('\n').toStdString();
-  }
   PartsModel& rows() { return *screen().rows(); }
   int rowOf(const std::string& name) {
     for (size_t i = 0; i < rows().rows().size(); ++i)

@@ -21,24 +21,8 @@ using namespace bc::app;
 
 namespace {
 
-class PlacesViewTest : public test::CatalogueTest {
+class PlacesViewTest : public test::ScreenTest<test::CatalogueTest, PlacesView, 700, 500> {
 protected:
-  std::unique_ptr<PlacesView> view;
-  std::unique_ptr<test::ModelChecks> checks;
-
-  PlacesView& screen() {
-    if (!view) {
-      view = std::make_unique<PlacesView>(model);
-      checks = std::make_unique<test::ModelChecks>(view->rows());
-      view->resize(700, 500);
-      view->show();
-      view->start();
-    }
-    return *view;
-  }
-  void TearDown() override {
-    if (checks) EXPECT_TRUE(checks->failures().isEmpty()) << checks->failures().join('\n').toStdString();
-  }
   int64_t placeIn(const std::string& name, std::optional<int64_t> parent, const std::string& kind = "") {
     return store->addPlace(name, parent, kind);
   }
@@ -53,12 +37,6 @@ protected:
     const int row = screen().rows()->rowOf(id);
     ASSERT_GE(row, 0);
     screen().list()->selectRow(row);
-  }
-  PlaceSheet* openSheet() {
-    screen().addButton()->click();
-    auto* sheet = qobject_cast<PlaceSheet*>(screen().sheets()->sheet());
-    EXPECT_NE(sheet, nullptr);
-    return sheet;
   }
   static void type(QLineEdit* field, const QString& text) {
     field->selectAll();
@@ -84,7 +62,7 @@ TEST_F(PlacesViewTest, EmptyStoreShowsItsTextAndAddsAtTheTopLevel) {
   EXPECT_FALSE(screen().removeButton()->isEnabled());
   EXPECT_EQ(screen().removeButton()->text(), Ui::word("gone"));
 
-  PlaceSheet* sheet = openSheet();
+  PlaceSheet* sheet = openSheet<PlaceSheet>();
   EXPECT_EQ(sheet->title()->text(), Ui::word("add_place"));
   EXPECT_EQ(sheet->insidePicker()->currentText(), Ui::word("top_level"));
   EXPECT_EQ(entries(sheet->insidePicker()), std::vector<QString>{Ui::word("top_level")});
@@ -106,7 +84,7 @@ TEST_F(PlacesViewTest, ListsTheTreeDepthFirstWithNewPlacesAfterTheirSiblings) {
   EXPECT_EQ(listed(), (std::vector<std::string>{"Shelf/0/rack", "Box 1/1/drawer", "Bag/2/", "Cabinet/0/"}));
 
   select(shelf);
-  PlaceSheet* sheet = openSheet();
+  PlaceSheet* sheet = openSheet<PlaceSheet>();
   EXPECT_EQ(entries(sheet->insidePicker()),
             (std::vector<QString>{Ui::word("top_level"), "Shelf", "Shelf \u203A Box 1", "Shelf \u203A Box 1 \u203A Bag",
                                   "Cabinet"}));
@@ -134,7 +112,7 @@ TEST_F(PlacesViewTest, SheetTrimsTheNameNotTheKindAndEnablesAddOnlyForANonBlankN
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    PlaceSheet* sheet = openSheet();
+    PlaceSheet* sheet = openSheet<PlaceSheet>();
     type(sheet->nameField(), QString::fromUtf8(c.name));
     type(sheet->kindField(), QString::fromUtf8(c.kind));
     EXPECT_EQ(sheet->addButton()->isEnabled(), c.enabled);
@@ -150,7 +128,7 @@ TEST_F(PlacesViewTest, SheetTrimsTheNameNotTheKindAndEnablesAddOnlyForANonBlankN
     EXPECT_EQ(row["kind"].string(), c.kind) << "the kind is stored as typed";
   }
   // A line break is no blank: a name that holds one enables Add.
-  PlaceSheet* sheet = openSheet();
+  PlaceSheet* sheet = openSheet<PlaceSheet>();
   sheet->nameField()->setText(" \n ");
   ASSERT_EQ(sheet->nameField()->text(), " \n ");
   EXPECT_TRUE(sheet->addButton()->isEnabled());
@@ -160,7 +138,7 @@ TEST_F(PlacesViewTest, TopLevelChosenInThePickerAddsAtTheTopLevel) {
   const int64_t shelf = placeIn("Shelf", std::nullopt);
   screen();
   select(shelf);
-  PlaceSheet* sheet = openSheet();
+  PlaceSheet* sheet = openSheet<PlaceSheet>();
   ASSERT_EQ(sheet->inside(), shelf);
   sheet->insidePicker()->setCurrentIndex(0);
   Q_EMIT sheet->insidePicker()->activated(0);
@@ -191,7 +169,7 @@ TEST_F(PlacesViewTest, RemovingAPlaceHidesItsSubPlacesAndADoubleClickWritesOneRe
   // The row took its selection with it: Remove is off, Add starts at the top.
   EXPECT_FALSE(screen().selection());
   EXPECT_FALSE(screen().removeButton()->isEnabled());
-  PlaceSheet* sheet = openSheet();
+  PlaceSheet* sheet = openSheet<PlaceSheet>();
   EXPECT_FALSE(sheet->inside());
   EXPECT_EQ(entries(sheet->insidePicker()), (std::vector<QString>{Ui::word("top_level"), "Cabinet"}));
 }
@@ -201,7 +179,7 @@ TEST_F(PlacesViewTest, APresetParentGoneSinceTheSheetOpenedIsPassedOnUnchanged) 
   placeIn("Cabinet", std::nullopt);
   screen();
   select(shelf);
-  PlaceSheet* sheet = openSheet();
+  PlaceSheet* sheet = openSheet<PlaceSheet>();
   model.attempt([&] { store->markGone("places", shelf); });
   test::pump();
   EXPECT_EQ(sheet->insidePicker()->currentIndex(), -1) << "no entry stands for the gone place";
@@ -216,7 +194,7 @@ TEST_F(PlacesViewTest, AFailedReadShowsTheEmptyText) {
   EXPECT_TRUE(screen().emptyText()->isVisible());
   EXPECT_EQ(screen().rows()->rowCount(), 0);
   // Add fails in the engine: the sheet closes and the error reaches the alert.
-  PlaceSheet* sheet = openSheet();
+  PlaceSheet* sheet = openSheet<PlaceSheet>();
   type(sheet->nameField(), "Box");
   sheet->addButton()->click();
   EXPECT_FALSE(sheet->isVisible());

@@ -1,7 +1,8 @@
 #pragma once
 // The labels screen's tests: the screen shown on a store of its own in
 // memory, with a settings folder of its own, and short ways to tick rows,
-// pick from a picker as the user does, and type into a field.
+// pick from a picker as the user does, and type into a field; and a
+// complete stock to measure or store.
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -21,6 +22,21 @@
 #include "catalogue/CatalogueTest.h"
 
 namespace bc::test {
+
+// A complete US letter sheet of 2.625 × 1 in labels, 3 × 10, not stored yet.
+inline LabelStock newLetterSheet(const std::string& name) {
+  LabelStock s = app::LabelsView::blankStock();
+  s.name = name;
+  s.labelW = 2.625;
+  s.labelH = 1;
+  s.cols = 3;
+  s.rows = 10;
+  s.top = 0.5;
+  s.left = 0.1875;
+  s.gapX = 0.125;
+  s.gapY = 0;
+  return s;
+}
 
 class LabelsTest : public CatalogueTest {
 protected:

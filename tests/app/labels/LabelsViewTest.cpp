@@ -26,16 +26,7 @@ protected:
     return out;
   }
   std::string ownStock(const std::string& name, std::function<void(LabelStock&)> change = {}) {
-    LabelStock s = LabelsView::blankStock();
-    s.name = name;
-    s.labelW = 2.625;
-    s.labelH = 1;
-    s.cols = 3;
-    s.rows = 10;
-    s.top = 0.5;
-    s.left = 0.1875;
-    s.gapX = 0.125;
-    s.gapY = 0;
+    LabelStock s = test::newLetterSheet(name);
     if (change) change(s);
     return Labels::saveStock(*store, s);
   }

@@ -10,31 +10,13 @@
 #include "app/labels/MeasureSheet.h"
 #include "app/labels/LabelsView.h"
 #include "app/widgets/ActionButton.h"
-#include "catalogue/CatalogueTest.h"
+#include "labels/LabelsTest.h"
 #include "kit/labels/Labels.h"
 
 using namespace bc;
 using namespace bc::app;
 
 namespace {
-
-// A complete sheet stock with every measurement.
-LabelStock sheetStock() {
-  LabelStock s;
-  s.name = "Shelf sheet";
-  s.kind = "sheet";
-  s.pageW = 8.5;
-  s.pageH = 11;
-  s.labelW = 2.625;
-  s.labelH = 1;
-  s.cols = 3;
-  s.rows = 10;
-  s.top = 0.5;
-  s.left = 0.1875;
-  s.gapX = 0.125;
-  s.gapY = 0;
-  return s;
-}
 
 class MeasureSheetTest : public test::CatalogueTest {
 protected:
@@ -140,7 +122,7 @@ TEST_F(MeasureSheetTest, SaveStoresInchesWholeCountsAndTheTrimmedName) {
        }},
   };
   for (const auto& c : cases) {
-    auto sheet = open(sheetStock());
+    auto sheet = open(test::newLetterSheet("Shelf sheet"));
     type(sheet->nameField(), " \tShelf sheet  ");
     pick(sheet->unitPicker(), c.unit);
     for (const auto& [key, typed] : c.typed) type(sheet->field(key), typed);
@@ -157,7 +139,7 @@ TEST_F(MeasureSheetTest, SaveStoresInchesWholeCountsAndTheTrimmedName) {
 }
 
 TEST_F(MeasureSheetTest, ARollKeepsOnlyItsLabelSize) {
-  LabelStock stock = sheetStock();
+  LabelStock stock = test::newLetterSheet("Shelf sheet");
   stock.id = Labels::saveStock(*store, stock);
   auto sheet = open(stock);
   pick(sheet->kindPicker(), "roll");
@@ -217,7 +199,7 @@ TEST_F(MeasureSheetTest, AFailedSaveClosesWithoutAnId) {
   counted.db->before = [](const std::string& sql) {
     if (sql.find("INSERT INTO label_stocks") != std::string::npos) throw SQLError("disk I/O error");
   };
-  auto sheet = open(sheetStock(), failing);
+  auto sheet = open(test::newLetterSheet("Shelf sheet"), failing);
   sheet->saveButton()->click();
   EXPECT_FALSE(sheet->isVisible());
   EXPECT_TRUE(saved.empty());

@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -25,6 +24,7 @@
 
 using namespace bc;
 using namespace bc::app;
+using bc::test::doubleClick;
 namespace fs = std::filesystem;
 
 namespace {
@@ -59,15 +59,6 @@ protected:
     const size_t i = size_t(std::find(modes.begin(), modes.end(), mode) - modes.begin());
     QTest::mouseClick(tab->modeButtons()[i], Qt::LeftButton);
     test::pump();
-  }
-  static void doubleClick(QWidget* w) {
-    const QPointF at = QRectF(w->rect()).center();
-    for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonPress,
-                      QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
-      QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton,
-                    type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-      QApplication::sendEvent(w, &e);
-    }
   }
 };
 

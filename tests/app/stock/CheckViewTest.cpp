@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QBrush>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
@@ -39,17 +38,7 @@ const char* const kList = "Reference,Qty,Value,Package,MPN,Name\n"
                           "X1,1,,,,Gizmo\n"
                           "J1,1,,,,\n";
 
-// A double click as the window system delivers it: press, release, press,
-// double click, release.
-void doubleClick(QWidget* w) {
-  const QPointF at = QRectF(w->rect()).center();
-  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonPress,
-                            QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
-    QMouseEvent event(type, at, w->mapToGlobal(at), Qt::LeftButton,
-                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &event);
-  }
-}
+using bc::test::doubleClick;
 
 class CheckViewTest : public test::CatalogueTest {
 protected:

@@ -3,9 +3,7 @@
 // builds built now or released, and failed changes.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
@@ -25,17 +23,7 @@ using namespace bc::app;
 
 namespace {
 
-// A double click as the window system delivers it: press, release, press,
-// double click, release.
-void doubleClick(QWidget* w) {
-  const QPointF at = QRectF(w->rect()).center();
-  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonPress,
-                            QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
-    QMouseEvent event(type, at, w->mapToGlobal(at), Qt::LeftButton,
-                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &event);
-  }
-}
+using bc::test::doubleClick;
 
 class KitsViewTest : public test::CatalogueTest {
 protected:
