@@ -59,19 +59,19 @@ struct Width {
 // One column of a row table. Every function is optional.
 template <typename Row>
 struct Column {
-  QString header;                          // the title (a word of the table)
-  std::function<QString(const Row&)> text; // the cell's text
+  QString header{};                          // the title (a word of the table)
+  std::function<QString(const Row&)> text{}; // the cell's text
   Qt::Alignment align = Qt::AlignLeading | Qt::AlignVCenter;
-  std::function<Styles::Tone(const Row&)> tone; // the text's tone; primary when unset
-  std::function<QColor(const Row&)> colour;     // a fixed colour instead; an invalid one: the tone
+  std::function<Styles::Tone(const Row&)> tone{}; // the text's tone; primary when unset
+  std::function<QColor(const Row&)> colour{};     // a fixed colour instead; an invalid one: the tone
   Styles::Font font = Styles::Font::body;
   bool bold = false;
-  std::function<QString(const Row&)> tooltip; // none when empty
-  std::function<QString(const Row&)> second;  // a second line under the text, caption font, secondary
-  Width width;
+  std::function<QString(const Row&)> tooltip{}; // none when empty
+  std::function<QString(const Row&)> second{};  // a second line under the text, caption font, secondary
+  Width width{};
   // A control in the cell: made once for a row, shown again on each change.
-  std::function<QWidget*(const Row&, QWidget* parent)> control;
-  std::function<void(QWidget* control, const Row&)> showControl;
+  std::function<QWidget*(const Row&, QWidget* parent)> control{};
+  std::function<void(QWidget* control, const Row&)> showControl{};
 };
 
 // The part of every row table that does not depend on the row's type: what

@@ -70,7 +70,9 @@ TEST_F(PartListsTest, LotsAsTheyAreShown) {
     const bool opened = *cases[i].openedText != 0;
     EXPECT_EQ(c->opened->isVisible(), opened) << i;
     EXPECT_EQ(c->open->isVisible(), !opened) << i;
-    if (opened) EXPECT_EQ(c->opened->text(), cases[i].openedText);
+    if (opened) {
+      EXPECT_EQ(c->opened->text(), cases[i].openedText);
+    }
   }
   EXPECT_TRUE(lots.costLine()->isVisible());
   const PartCosts costs = Receive::partCosts(*store, id);

@@ -58,7 +58,9 @@ protected:
     test::writeFile(bom, kList);
   }
   void TearDown() override {
-    if (checks) EXPECT_TRUE(checks->failures().isEmpty()) << checks->failures().join('\n').toStdString();
+    if (checks) {
+      EXPECT_TRUE(checks->failures().isEmpty()) << checks->failures().join('\n').toStdString();
+    }
   }
   CheckView& screen(Model& on) {
     checks.reset();
