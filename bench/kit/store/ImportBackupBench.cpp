@@ -1,10 +1,11 @@
-// Importing the 100,000-row table and writing a backup of the large workshop,
+// Importing the table of 100,000 rows per scale and writing a backup of the large workshop,
 // each beside its plain-SQLite baseline (see BaselineBench.cpp).
 
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 
+#include "Scaled.h"
 #include "Workshop.h"
 #include "kit/store/Backup.h"
 #include "kit/base/Table.h"
@@ -14,7 +15,7 @@ namespace fs = std::filesystem;
 // Reading the file and importing every row into a new store file, as the
 // import screen runs it: inside one outermost write level, history included.
 static void importTable(benchmark::State& state) {
-  const auto& w = bench::workshop();
+  const auto& w = bench::workshop(int(state.range(0)));
   const std::map<std::string, std::string> mapping = {
       {"Name", "name"},      {"Manufacturer", "maker"}, {"MPN", "mpn"},      {"Value", "value"},
       {"Package", "package"}, {"Unit", "unit"},          {"Min", "min"},      {"Location", "place"},
@@ -32,12 +33,13 @@ static void importTable(benchmark::State& state) {
     store->end(true);
     benchmark::DoNotOptimize(report);
     state.PauseTiming();
-    if (report.partsAdded + report.partsMatched != bench::kImportRows) state.SkipWithError("the import did not add every row");
+    if (report.partsAdded + report.partsMatched != w.size.importRows())
+      state.SkipWithError("the import did not add every row");
     state.ResumeTiming();
   }
   fs::remove(path);
 }
-BENCHMARK(importTable)->Name("Import/table100k")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(importTable)->Name("Import/table")->Apply(bench::atEveryScale)->UseRealTime()->Iterations(1);
 
 // One backup of the workshop into an empty folder.
 static void backup(benchmark::State& state) {

@@ -52,7 +52,7 @@ static void onHand(benchmark::State& state) {
   int64_t part = 1;
   for (auto _ : state) {
     benchmark::DoNotOptimize(s.onHand(part));
-    part = part % bench::kParts + 1;
+    part = part % bench::workshop().size.parts() + 1;
   }
 }
 BENCHMARK(onHand)->Name("Store/onHand")->Unit(benchmark::kMicrosecond);
@@ -62,7 +62,7 @@ static void stockFor(benchmark::State& state) {
   int64_t part = 1;
   for (auto _ : state) {
     benchmark::DoNotOptimize(s.stockFor(part));
-    part = part % bench::kParts + 1;
+    part = part % bench::workshop().size.parts() + 1;
   }
 }
 BENCHMARK(stockFor)->Name("Store/stockFor")->Unit(benchmark::kMicrosecond);
