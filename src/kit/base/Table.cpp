@@ -219,6 +219,11 @@ bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0
 std::optional<std::string> readText(const std::filesystem::path& path) {
   auto bytes = Files::read(path);
   if (!bytes) return std::nullopt;
+  // A file that is UTF-8 already (the usual case) is kept as read, not copied.
+  std::string_view view(*bytes);
+  if (!startsWith(view, "\xEF\xBB\xBF") && !startsWith(view, "\xFF\xFE") && !startsWith(view, "\xFE\xFF") &&
+      !unmarkedUTF16(view) && Text::isValidUTF8(view))
+    return withoutNUL(std::move(*bytes));
   return decode(*bytes);
 }
 

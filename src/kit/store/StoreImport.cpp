@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <memory>
 #include <set>
 #include <unordered_map>
@@ -9,6 +10,7 @@
 
 #include "kit/base/Json.h"
 #include "kit/base/Number.h"
+#include "kit/store/InsertedRow.h"
 #include "kit/store/Store.h"
 #include "kit/store/StoreWrites.h"
 #include "kit/base/Table.h"
@@ -56,16 +58,103 @@ private:
   std::unique_ptr<std::unordered_set<int64_t>> large_;
 };
 
-// setCount of a stock row that cannot be there yet: the same statement and
-// history record, without the read before that would find nothing.
-void addStockRow(Store& store, int64_t part, int64_t place, std::optional<double> qty, bool about) {
-  store.db->query("INSERT INTO stock (part, place, qty, about, counted) VALUES (?,?,?,?,?) "
-                  "ON CONFLICT (part, place) DO UPDATE SET qty = excluded.qty, about = excluded.about, "
-                  "counted = excluded.counted",
-                  {part, place, qty, about ? 1 : 0, qty ? Store::now() : std::string()});
-  auto after = store.row("stock", "part = ? AND place = ?", {part, place});
-  store.log("add", "stock", {{"part", part}, {"place", place}}, std::nullopt, after);
-}
+// The writes that an import repeats for most rows, each as the store's own
+// operation writes it: the same checks, the same statement, the same
+// history record. The row after each insert is worked out from what was
+// inserted instead of read back (see InsertedRow), and the history records
+// are kept and written several in one statement: flush() writes them, and
+// must come before any other write that is logged, so the records keep
+// their order. Records not yet written when the import fails are dropped
+// with the rest of its writes.
+class RowWriter {
+public:
+  explicit RowWriter(Store& store)
+      : store_(store),
+        parts_(*store.db, "parts", {"name", "maker", "mpn", "value", "package", "unit", "min", "note"}),
+        packs_(*store.db, "packs", {"part", "vendor", "vendor_pn", "label", "size"}),
+        stock_(*store.db, "stock", {"part", "place", "qty", "about", "counted"}) {}
+
+  // Store::addPart.
+  int64_t addPart(const std::string& name, const std::string& maker, const std::string& mpn, const std::string& value,
+                  const std::string& package, const std::string& unit, std::optional<double> min,
+                  const std::string& note) {
+    if (min) StoreWrites::requireFinite(*min, "A minimum");
+    SQLParams params = {name, maker, mpn, value, package, unit, min, note};
+    store_.db->query("INSERT INTO parts (name, maker, mpn, value, package, unit, min, note) VALUES (?,?,?,?,?,?,?,?)",
+                     params);
+    int64_t id = store_.db->lastID();
+    log("add", "parts", {{"id", id}}, after(parts_, id, params, "parts", "id = ?", {id}));
+    return id;
+  }
+
+  // Store::addPack.
+  int64_t addPack(int64_t part, int64_t vendor, double size, const std::string& label, const std::string& vendorPN) {
+    if (!std::isfinite(size) || size <= 0) throw SQLError("A pack must hold a number of pieces above 0");
+    SQLParams params = {part, vendor, vendorPN, label, size};
+    store_.db->query("INSERT INTO packs (part, vendor, vendor_pn, label, size) VALUES (?,?,?,?,?)", params);
+    int64_t id = store_.db->lastID();
+    log("add", "packs", {{"id", id}}, after(packs_, id, params, "packs", "id = ?", {id}));
+    return id;
+  }
+
+  // setCount of a stock row that cannot be there yet: the same statement and
+  // history record, without the read before that would find nothing.
+  void addStockRow(int64_t part, int64_t place, std::optional<double> qty, bool about) {
+    SQLParams params = {part, place, qty, about ? 1 : 0, qty ? Store::now() : std::string()};
+    store_.db->query("INSERT INTO stock (part, place, qty, about, counted) VALUES (?,?,?,?,?) "
+                     "ON CONFLICT (part, place) DO UPDATE SET qty = excluded.qty, about = excluded.about, "
+                     "counted = excluded.counted",
+                     params);
+    log("add", "stock", {{"part", part}, {"place", place}},
+        after(stock_, store_.db->lastID(), params, "stock", "part = ? AND place = ?", {part, place}));
+  }
+
+  // Writes the records kept so far.
+  void flush() {
+    static const std::string insert = "INSERT INTO history (t, who, action, tbl, row, before, after) VALUES ";
+    size_t at = 0;
+    while (at < pending_.size()) {
+      // Statements of a few fixed sizes, so each is compiled once.
+      size_t n = 1;
+      for (size_t size : {size_t(64), size_t(16), size_t(4)})
+        if (pending_.size() - at >= size) {
+          n = size;
+          break;
+        }
+      std::string& sql = statements_[n];
+      if (sql.empty()) {
+        sql = insert;
+        for (size_t i = 0; i < n; ++i) sql += i ? ",(?,?,?,?,?,?,?)" : "(?,?,?,?,?,?,?)";
+      }
+      SQLParams params;
+      params.reserve(7 * n);
+      for (size_t i = at; i < at + n; ++i)
+        for (SQLParam& p : pending_[i]) params.push_back(std::move(p));
+      store_.db->query(sql, params);
+      at += n;
+    }
+    pending_.clear();
+  }
+
+private:
+  void log(const char* action, const char* table, const Store::Key& key, std::string after) {
+    pending_.push_back(StoreWrites::historyRecord(store_, action, table, key, "", std::move(after)));
+    if (pending_.size() >= 256) flush();
+  }
+
+  // The row after an insert as the history writes it: worked out, or read back.
+  std::string after(const InsertedRow& layout, int64_t rowid, const SQLParams& params, const char* table,
+                    const char* condition, const SQLParams& key) {
+    if (auto text = layout.imageText(rowid, params)) return std::move(*text);
+    auto row = store_.row(table, condition, key);
+    return row ? Json::compactImage(*row) : "";
+  }
+
+  Store& store_;
+  InsertedRow parts_, packs_, stock_;
+  std::vector<SQLParams> pending_;
+  std::map<size_t, std::string> statements_;
+};
 
 // One import run. The caches hold what this run looked up or wrote, so a
 // large table costs the statements of its own writes and not a lookup per
@@ -74,7 +163,7 @@ void addStockRow(Store& store, int64_t part, int64_t place, std::optional<double
 class Importer {
 public:
   Importer(Store& store, const std::map<std::string, std::string>& mapping, const std::vector<std::string>& headers)
-      : store_(store) {
+      : store_(store), writer_(store) {
     // Where each header column goes: a built-in slot, a custom field slot, or nowhere.
     columns_.resize(headers.size(), -1);
     for (size_t i = 0; i < headers.size(); ++i) {
@@ -144,8 +233,8 @@ public:
       seen = &seen_[part];
       ++report.partsMatched;
     } else {
-      part = store_.addPart(partName, text(maker), text(mpn), text(value), text(package), unitName, minimum,
-                            text(note));
+      part = writer_.addPart(partName, text(maker), text(mpn), text(value), text(package), unitName, minimum,
+                             text(note));
       partAdded(nameKey);
       seen = &seen_[part];
       seen->added = true;
@@ -154,7 +243,10 @@ public:
 
     for (size_t f = 0; f < fieldKeys_.size(); ++f) {
       const auto& v = values_[builtins + f];
-      if (v.present && !v.text.empty()) store_.setPartField(part, fieldKeys_[f], v.text);
+      if (v.present && !v.text.empty()) {
+        writer_.flush();
+        store_.setPartField(part, fieldKeys_[f], v.text);
+      }
     }
 
     if (!text(vendor).empty()) {
@@ -164,7 +256,7 @@ public:
       bool known = seen->packs.contains(vendorID);
       bool add = !text(vendor_pn).empty();
       if (!add && !known) add = seen->added || !store_.packID(part, vendorID).has_value();
-      if (add) store_.addPack(part, vendorID, 1, "", text(vendor_pn));
+      if (add) writer_.addPack(part, vendorID, 1, "", text(vendor_pn));
       if (!known) seen->packs.insert(vendorID);
     }
 
@@ -176,20 +268,27 @@ public:
       // their rows need not be read again.
       if (quantity) {
         if (seen->added && !known)
-          addStockRow(store_, part, *placeID, *quantity, about);
-        else
+          writer_.addStockRow(part, *placeID, *quantity, about);
+        else {
+          writer_.flush();
           StoreWrites::addCount(store_, part, *placeID, *quantity, about);
+        }
         ++report.counts;
       } else if (!known) {
         // Only an existing row stays as it is.
         if (seen->added)
-          addStockRow(store_, part, *placeID, std::nullopt, false);
-        else if (!store_.row("stock", "part = ? AND place = ?", {part, *placeID}))
+          writer_.addStockRow(part, *placeID, std::nullopt, false);
+        else if (!store_.row("stock", "part = ? AND place = ?", {part, *placeID})) {
+          writer_.flush();
           StoreWrites::setCount(store_, part, *placeID, std::nullopt, false);
+        }
       }
       if (!known) seen->stock.insert(*placeID);
     }
   }
+
+  // Writes what the rows left to write.
+  void finish() { writer_.flush(); }
 
 private:
   const std::string& text(Slot s) const {
@@ -236,6 +335,7 @@ private:
       if (auto found = store_.vendorID(vendorName)) {
         id = *found;
       } else {
+        writer_.flush();
         id = store_.addVendor(vendorName, "", "", false);
         ++report.vendorsAdded;
       }
@@ -262,6 +362,7 @@ private:
     key.reserve(path.size());
     for (const auto& n : path) key.push_back(Text::asciiLower(n));
     if (auto it = places_.find(key); it != places_.end()) return it->second;
+    writer_.flush();
     int64_t id = store_.ensurePlace(path, "");
     // A path looked up for the first time may have added places, and a
     // one-name path finds a new top-level place before one deeper down.
@@ -271,6 +372,7 @@ private:
   }
 
   Store& store_;
+  RowWriter writer_;
   std::vector<int> columns_;
   std::vector<std::string> fieldKeys_;
   struct Value {
@@ -318,6 +420,7 @@ ImportReport Store::importRows(const std::vector<std::vector<std::string>>& rows
     if (!rows.empty()) {
       Importer importer(*this, mapping, rows.front());
       for (size_t i = 1; i < rows.size(); ++i) importer.importRow(rows[i], i + 1, report);
+      importer.finish();
     }
     report.placesAdded = placeRows(*db) - placesBefore;
 
