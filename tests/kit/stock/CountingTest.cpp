@@ -325,7 +325,7 @@ TEST(Counting, QueueTiesKeepStockRowOrder) {
   // parts first and meets a place's stock rows in part order.
   s->db->exec(
       "ANALYZE; DELETE FROM sqlite_stat1; INSERT INTO sqlite_stat1 VALUES "
-      "('parts', 'parts_name', '50000 1'), ('stock', 'stock_place', '150000 205'), "
+      "('parts', 'parts_name', '50000 1'), ('stock', 'stock_place_counts', '150000 205 3 1 1 1'), "
       "('stock', 'sqlite_autoindex_stock_1', '150000 3 1'), ('stock', 'stock_part_qty', '150000 3 1 1 1'); "
       "ANALYZE sqlite_schema;");
   expectOrder();
