@@ -14,27 +14,14 @@
 #include "kit/store/Store.h"
 #include "kit/base/Table.h"
 #include "kit/base/Text.h"
+#include "kit/base/TextBuffer.h"
 
 namespace bc::Check {
 namespace {
 
 using Table::squash;
 
-// Texts kept one after another in one buffer: written while the parts are
-// read, read only after (a piece is an offset and a length).
-class Texts {
-public:
-  using Piece = std::pair<uint32_t, uint32_t>;
-  Piece add(std::string_view s) {
-    Piece p{uint32_t(all_.size()), uint32_t(s.size())};
-    all_.append(s);
-    return p;
-  }
-  std::string_view operator[](Piece p) const { return std::string_view(all_).substr(p.first, p.second); }
-
-private:
-  std::string all_;
-};
+using Texts = TextBuffer;
 
 // The lower-cased and the squashed form of a text, in one pass over it
 // when it is ASCII; any other text through Text::lower and Table::squash.

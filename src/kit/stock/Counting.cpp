@@ -10,6 +10,7 @@
 #include "kit/base/Json.h"
 #include "kit/base/Number.h"
 #include "kit/base/Text.h"
+#include "kit/base/TextBuffer.h"
 #include "kit/store/PlaceTree.h"
 
 namespace bc {
@@ -32,21 +33,7 @@ struct Chosen {
   const std::vector<std::string>* path;
 };
 
-// Texts read for a queue, kept one after the other in one buffer (a piece
-// is its offset and length), so that reading costs no allocation per row.
-class Texts {
-public:
-  using Piece = std::pair<uint32_t, uint32_t>;
-  Piece add(std::string_view s) {
-    Piece p{uint32_t(all_.size()), uint32_t(s.size())};
-    all_.append(s);
-    return p;
-  }
-  std::string_view operator[](Piece p) const { return std::string_view(all_).substr(p.first, p.second); }
-
-private:
-  std::string all_;
-};
+using Texts = TextBuffer;
 
 // One stock row of a chosen place, read for its entry.
 struct Entry {
