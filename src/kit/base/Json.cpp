@@ -90,22 +90,20 @@ bool strictUTF8(std::string_view s) {
 
 } // namespace
 
-void appendString(std::string& out, std::string_view s) {
-  // Most texts are plain ASCII that needs no escape: copied as they are.
-  bool asIs = true;
+bool appendPlain(std::string& out, std::string_view s) {
   for (char ch : s) {
     unsigned char c = static_cast<unsigned char>(ch);
-    if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') {
-      asIs = false;
-      break;
-    }
+    if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') return false;
   }
-  if (asIs) {
-    out += '"';
-    out.append(s);
-    out += '"';
-    return;
-  }
+  out += '"';
+  out.append(s);
+  out += '"';
+  return true;
+}
+
+void appendString(std::string& out, std::string_view s) {
+  // Most texts are plain ASCII that needs no escape: copied as they are.
+  if (appendPlain(out, s)) return;
   if (!strictUTF8(s)) {
     // Invalid bytes are replaced the library's own way.
     out += compact(json(std::string(s)));

@@ -35,5 +35,8 @@ std::string compactImage(const SQLRow& row);
 void appendString(std::string& out, std::string_view s);
 void appendInteger(std::string& out, int64_t v);
 void appendNumber(std::string& out, double v);
+// Appends s as appendString would when it is plain ASCII needing no escape,
+// and says so; appends nothing and answers false for any other text.
+bool appendPlain(std::string& out, std::string_view s);
 
 } // namespace bc::Json

@@ -5,6 +5,7 @@
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <memory>
@@ -289,6 +290,7 @@ Rows readCSV(std::string_view text) {
   for (char c : {'"', '\r', '\n', '\0', delim}) special[static_cast<unsigned char>(c)] = true;
 
   Rows table;
+  table.reserve(size_t(std::count(text.begin(), text.end(), '\n')) + 1);  // a row a line, mostly
   Row row;
   std::string field;
   bool quoted = false;

@@ -95,7 +95,7 @@ InsertedRow::InsertedRow(SQLDatabase& db, const std::string& table, const std::v
   // cid, name, type, notnull, dflt_value, pk, hidden
   db.each("PRAGMA table_xinfo(" + table + ")", {}, [&](const SQLCursor& r) {
     std::string name(r.text(1));
-    Column c{Column::From::fixed, 0, SQLValue(), affinityOf(std::string(r.text(2)))};
+    Column c{Column::From::fixed, 0, SQLValue(), affinityOf(std::string(r.text(2))), {}};
     if (r.int_(6).value_or(1) != 0) usable = false;  // a hidden or generated column
     if (r.int_(5).value_or(0) != 0) {
       ++keys;
@@ -140,6 +140,13 @@ InsertedRow::InsertedRow(SQLDatabase& db, const std::string& table, const std::v
     sortedNames->push_back((*names)[i]);
     sortedColumns.push_back(columns_[i]);
   }
+  // Each column's key as the image writes it: the name, a colon, and a comma before all but the first.
+  for (size_t i = 0; i < sortedColumns.size(); ++i) {
+    std::string key(i ? 1 : 0, ',');
+    Json::appendString(key, (*sortedNames)[i]);
+    key += ':';
+    sortedColumns[i].key = std::move(key);
+  }
   names_ = std::move(sortedNames);
   columns_ = std::move(sortedColumns);
   known_ = usable && !columns_.empty();
@@ -176,9 +183,7 @@ std::optional<std::string> InsertedRow::imageText(int64_t rowid, const SQLParams
   out += '{';
   for (size_t i = 0; i < columns_.size(); ++i) {
     const Column& c = columns_[i];
-    if (i > 0) out += ',';
-    Json::appendString(out, (*names_)[i]);
-    out += ':';
+    out += c.key;
     if (c.from == Column::From::rowid) {
       Json::appendInteger(out, rowid);
       continue;
@@ -192,6 +197,7 @@ std::optional<std::string> InsertedRow::imageText(int64_t rowid, const SQLParams
     // A text as it is stored and read back, without a copy when it needs no mending.
     if (auto text = std::get_if<std::string>(&p.value());
         text && (c.affinity == Affinity::text || c.affinity == Affinity::blob)) {
+      if (Json::appendPlain(out, *text)) continue;
       std::string_view cut = std::string_view(*text).substr(0, text->find('\0'));
       if (Text::isASCII(cut) || Text::isValidUTF8(cut))
         Json::appendString(out, cut);

@@ -36,6 +36,7 @@ private:
     size_t value = 0;  // the value's position, for From::value
     SQLValue fixed;    // the default, for From::fixed
     Affinity affinity;
+    std::string key;   // in the image: ",\"name\":" (no comma for the first)
   };
   static Affinity affinityOf(std::string declared);
   static std::optional<SQLValue> stored(const SQLParam& value, Affinity affinity);

@@ -33,30 +33,44 @@ std::optional<Slot> slotOf(std::string_view target) {
 
 std::string rowNote(size_t row, const std::string& rest) { return "Row " + Number::integer(int64_t(row)) + ": " + rest; }
 
-// A set of ids, most often of one or two: a short list, which turns into a
-// hash set when it grows.
+// A set of ids, most often of one or two: a few kept in place, which turn
+// into a hash set when they grow.
 class IdSet {
 public:
   bool contains(int64_t id) const {
     if (large_) return large_->count(id) != 0;
-    return std::find(small_.begin(), small_.end(), id) != small_.end();
+    return std::find(small_.begin(), small_.begin() + count_, id) != small_.begin() + count_;
   }
   void insert(int64_t id) {
     if (large_) {
       large_->insert(id);
-    } else if (std::find(small_.begin(), small_.end(), id) == small_.end()) {
-      small_.push_back(id);
-      if (small_.size() > 16) {
-        large_ = std::make_unique<std::unordered_set<int64_t>>(small_.begin(), small_.end());
-        small_.clear();
+    } else if (!contains(id)) {
+      if (count_ < small_.size()) {
+        small_[count_++] = id;
+        return;
       }
+      large_ = std::make_unique<std::unordered_set<int64_t>>(small_.begin(), small_.end());
+      large_->insert(id);
     }
   }
 
 private:
-  std::vector<int64_t> small_;
+  std::array<int64_t, 4> small_{};
+  uint8_t count_ = 0;
   std::unique_ptr<std::unordered_set<int64_t>> large_;
 };
+
+// A name compared as the store's NOCASE does (ASCII letters folded), as a
+// number: the import keeps names it has seen by this number, and a number
+// two names share only costs a lookup in the store.
+uint64_t nameHash(std::string_view name) {
+  uint64_t h = 14695981039346656037ull;
+  for (char c : name) {
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  }
+  return h;
+}
 
 // The writes that an import repeats for most rows, each as the store's own
 // operation writes it: the same checks, the same statement, the same
@@ -226,7 +240,7 @@ public:
     }
 
     int64_t part;
-    std::string nameKey = Text::asciiLower(partName);
+    const uint64_t nameKey = nameHash(partName);
     Seen* seen;
     if (auto found = matchPart(partName, nameKey)) {
       part = *found;
@@ -296,17 +310,17 @@ private:
     return values_[s].present ? values_[s].text : empty;
   }
 
-  std::optional<int64_t> matchPart(const std::string& partName, const std::string& nameKey) {
+  std::optional<int64_t> matchPart(const std::string& partName, uint64_t nameKey) {
     // Names compare ignoring the case of ASCII letters, as the store's lookup
     // does. A name that no live part carries needs no lookup: the names are
     // read once, and the run adds its own.
     if (!namesRead_) {
-      for (const auto& row : store_.db->query("SELECT name FROM parts WHERE gone = 0"))
-        names_.insert(Text::asciiLower(row["name"].textView()));
+      store_.db->each("SELECT name FROM parts WHERE gone = 0", {},
+                      [&](const SQLCursor& r) { names_.insert(nameHash(r.text(0))); });
       namesRead_ = true;
     }
     if (!names_.count(nameKey)) return std::nullopt;
-    std::string key = nameKey + '\0' + text(mpn) + '\0' + text(value) + '\0' + text(package);
+    std::string key = Text::asciiLower(partName) + '\0' + text(mpn) + '\0' + text(value) + '\0' + text(package);
     auto& known = matches_[nameKey];
     if (auto it = known.find(key); it != known.end()) return it->second;
     auto found = store_.matchPart(partName, text(mpn), text(value), text(package));
@@ -314,7 +328,7 @@ private:
     return found;
   }
 
-  void partAdded(const std::string& nameKey) {
+  void partAdded(uint64_t nameKey) {
     // A new part may fit lookups of its name that found nothing before; those
     // that found a part keep it, since that part's id is lower.
     names_.insert(nameKey);
@@ -389,8 +403,8 @@ private:
   };
 
   bool namesRead_ = false;
-  std::unordered_set<std::string> names_;
-  std::unordered_map<std::string, std::unordered_map<std::string, std::optional<int64_t>>> matches_;
+  std::unordered_set<uint64_t> names_;  // nameHash of every live part's name
+  std::unordered_map<uint64_t, std::unordered_map<std::string, std::optional<int64_t>>> matches_;
   std::unordered_map<std::string, int64_t> vendors_;
   std::unordered_map<std::string, int64_t> vendorTexts_;
   std::map<std::vector<std::string>, int64_t> places_;
