@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   for (int scale : bench::kScales) bench::workshop(scale);  // make or find the cached data before anything is timed
-  bench::RatioReporter reporter;
+  // The machine may be busy with other work: in-process figures count CPU time.
+  bench::RatioReporter reporter(true);
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
   bench::printGoals(reporter, kGoals, bench::kScales);

@@ -16,12 +16,17 @@
 
 namespace bench {
 
-// Keeps each benchmark's real time per iteration in seconds: the best of
-// its repetitions, the one least disturbed by other work.
+// Keeps each benchmark's time per iteration in seconds: the best of its
+// repetitions, the one least disturbed by other work. Real time, or, when
+// asked, the CPU time of a benchmark that does not measure real time (one
+// thread's work in this process, which waiting for the processor while
+// other work runs does not inflate); those that do (work in another
+// process, writes that wait for the disk) count real time all the same.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
   // Colours only on a terminal, so a saved run reads plainly.
-  RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+  explicit RatioReporter(bool cpuTime = false)
+      : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular), cpuTime_(cpuTime) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     std::vector<Run> shown;
     for (const auto& run : runs) {
@@ -29,7 +34,9 @@ public:
       if (run.run_type == Run::RT_Iteration ? run.repetitions <= 1 : run.aggregate_name == "min")
         shown.push_back(run);
       if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-      const double s = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      const bool real = !cpuTime_ || !run.run_name.time_type.empty();
+      const double s = (real ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime()) /
+                       benchmark::GetTimeUnitMultiplier(run.time_unit);
       // The name with its arguments ("Counting/due/2"), without the run's settings.
       std::string name = run.run_name.function_name;
       if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
@@ -39,6 +46,9 @@ public:
     if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
   }
   std::map<std::string, double> seconds;
+
+private:
+  bool cpuTime_;
 };
 
 // Operation, its baseline, and the ratio the operation should stay within (0: none).

@@ -41,8 +41,8 @@ static void roomStock(benchmark::State& state) {
   for (auto _ : state)
     benchmark::DoNotOptimize(s.db->query(
         "WITH RECURSIVE below(id) AS (SELECT 1 UNION ALL SELECT p.id FROM places p JOIN below ON p.parent = below.id "
-        "WHERE p.gone = 0) SELECT s.place, s.part, p.name, p.unit, s.qty, s.about, s.counted FROM below JOIN stock s "
-        "ON s.place = below.id JOIN parts p ON p.id = s.part WHERE p.gone = 0"));
+        "WHERE p.gone = 0) SELECT s.place, s.part, p.name, p.unit, s.qty, s.about, s.counted FROM below CROSS JOIN "
+        "stock s ON s.place = below.id CROSS JOIN parts p ON p.id = s.part WHERE p.gone = 0"));
 }
 BENCHMARK(roomStock)->Name("Baseline/roomStock")->Apply(bench::atEveryScale);
 
