@@ -371,24 +371,25 @@ void SQLite::each(const std::string& sql, const SQLParams& params,
   const size_t columns = size_t(sqlite3_column_count(s.stmt));
   for (; rc == SQLITE_ROW; rc = sqlite3_step(s.stmt)) {
     cursor.startRow(columns);
-    // Each value read once, where SQLite keeps it; texts are checked only
-    // when they are asked for.
+    // Each value read once, where SQLite keeps it, through the column's own
+    // value (the connection is used by one thread at a time, which is what
+    // reading it so requires); texts are checked only when asked for.
     for (size_t i = 0; i < cursor.cells.size(); ++i) {
       SQLCursor::Cell& c = cursor.cells[i];
-      int column = int(i);
-      switch (sqlite3_column_type(s.stmt, column)) {
+      sqlite3_value* v = sqlite3_column_value(s.stmt, int(i));
+      switch (sqlite3_value_type(v)) {
         case SQLITE_INTEGER:
           c.kind = SQLValue::Kind::int_;
-          c.integer = sqlite3_column_int64(s.stmt, column);
+          c.integer = sqlite3_value_int64(v);
           break;
         case SQLITE_FLOAT:
           c.kind = SQLValue::Kind::real;
-          c.real = sqlite3_column_double(s.stmt, column);
+          c.real = sqlite3_value_double(v);
           break;
         case SQLITE_TEXT: {
           c.kind = SQLValue::Kind::text;
-          auto p = reinterpret_cast<const char*>(sqlite3_column_text(s.stmt, column));
-          c.text = p ? std::string_view(p, size_t(sqlite3_column_bytes(s.stmt, column))) : std::string_view();
+          auto p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+          c.text = p ? std::string_view(p, size_t(sqlite3_value_bytes(v))) : std::string_view();
           c.checked = false;
           break;
         }

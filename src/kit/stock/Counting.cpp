@@ -5,6 +5,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "kit/base/ByteOrder.h"
 #include "kit/base/Clock.h"
 #include "kit/base/IdIndex.h"
 #include "kit/base/Json.h"
@@ -49,7 +50,7 @@ struct Entry {
 // The live parts the entries name, by id.
 struct Parts {
   IdIndex at;
-  std::vector<Texts::Piece> names, units, lowered;
+  std::vector<Texts::Piece> names, units;
 };
 
 // The entries of the given live places (with their tree paths), place after
@@ -105,8 +106,34 @@ std::vector<CountItem> itemsOf(Store& store, const std::vector<Chosen>& places, 
                      {Json::idList(distinct)}, readPart);
   }
   parts.at = IdIndex(partIDs);
-  parts.lowered.assign(partIDs.size(), {0, 0});
-  std::vector<bool> lowered(partIDs.size(), false);
+
+  // Each part's rank by lower-cased name (equal names, equal ranks), from
+  // one ordering of the parts read.
+  std::vector<uint32_t> rank(partIDs.size(), 0);
+  {
+    std::vector<std::string_view> lowered;
+    lowered.reserve(partIDs.size());
+    std::vector<TextBuffer::Piece> pieces;
+    pieces.reserve(partIDs.size());
+    std::string scratch;
+    for (TextBuffer::Piece name : parts.names) {
+      std::string_view n = texts[name];
+      if (Text::isASCII(n)) {
+        scratch.assign(n);
+        for (char& c : scratch)
+          if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        pieces.push_back(texts.add(scratch));
+      } else {
+        pieces.push_back(texts.add(Text::lower(n)));
+      }
+    }
+    for (TextBuffer::Piece p : pieces) lowered.push_back(texts[p]);
+    std::vector<uint32_t> order(partIDs.size());
+    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    ByteOrder(lowered).sort(order);
+    for (size_t k = 1; k < order.size(); ++k)
+      rank[order[k]] = lowered[order[k]] == lowered[order[k - 1]] ? rank[order[k - 1]] : uint32_t(k);
+  }
 
   // The rows of live parts by place, in the order they were read.
   std::vector<uint32_t> start(places.size() + 1, 0);
@@ -126,21 +153,14 @@ std::vector<CountItem> itemsOf(Store& store, const std::vector<Chosen>& places, 
     for (uint32_t i = 0; i < entries.size(); ++i) order[next[entries[i].place]++] = i;
   }
 
-  // Each place's rows by lower-cased name, then row id; each name lowered once.
+  // Each place's rows by lower-cased name, then row id.
   for (size_t p = 0; p < places.size(); ++p) {
     auto first = order.begin() + start[p], last = order.begin() + start[p + 1];
     if (last - first < 2) continue;
-    for (auto it = first; it != last; ++it) {
-      uint32_t part = entries[*it].part;
-      if (!lowered[part]) {
-        parts.lowered[part] = texts.add(Text::lower(texts[parts.names[part]]));
-        lowered[part] = true;
-      }
-    }
     std::sort(first, last, [&](uint32_t a, uint32_t b) {
       const Entry &x = entries[a], &y = entries[b];
-      int c = texts[parts.lowered[x.part]].compare(texts[parts.lowered[y.part]]);
-      return c != 0 ? c < 0 : x.stock < y.stock;
+      uint32_t rx = rank[x.part], ry = rank[y.part];
+      return rx != ry ? rx < ry : x.stock < y.stock;
     });
   }
 
