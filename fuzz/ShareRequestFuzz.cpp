@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes of one connection through the sharing server's
 // request reading: gathered in pieces of a size the input picks and at once
 // (which must agree), then the head's lines and the JSON body with every
-// argument coded back for the wire.
+// argument coded back for the wire, and the statement as a failure's text.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -39,6 +39,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto text = Share::writeJSON(Share::argToJSON(arg));
     // Values read from JSON are always finite, so they can always go back.
     if (!text) std::abort();
+  }
+  // A statement's failure goes back with its text cut short, never broken:
+  // the start of the text in whole characters, and "…" when cut.
+  auto sent = nlohmann::json::parse(ShareReply::error(400, body.sql).body, nullptr, false);
+  if (!sent.is_object() || !sent["error"].is_string()) std::abort();
+  const std::string kept = sent["error"].get<std::string>();
+  if (kept != body.sql) {
+    const std::string_view more = "\u2026";
+    if (kept.size() < more.size() || kept.compare(kept.size() - more.size(), more.size(), more) != 0) std::abort();
+    if (body.sql.compare(0, kept.size() - more.size(), kept, 0, kept.size() - more.size()) != 0) std::abort();
   }
   return 0;
 }

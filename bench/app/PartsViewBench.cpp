@@ -1,8 +1,11 @@
 // The parts screen on the large workshop store (50,000 parts): the screen
-// made, filled and painted, and one keystroke of a search, each beside the
-// engine's read of the same rows (Store::partsList) alone. Then the peak
-// memory of a process showing the screen, beside one that only reads the
-// rows, each measured alone in a fresh process.
+// made, filled and painted, one keystroke of a search, keys typed faster
+// than the search, and the refresh after one change of one part; a part
+// picker over every part refreshed after a change that leaves the parts as
+// they were, and its menu opened; each beside the engine's read of the same
+// rows (Store::partsList) alone. Then the peak memory of a process showing
+// the screen, beside one that only reads the rows, each measured alone in a
+// fresh process.
 //
 //   app_bench [Google Benchmark options]
 //
@@ -14,7 +17,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QKeyEvent>
+#include <QListView>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QStyleFactory>
@@ -31,8 +37,10 @@
 
 #include "Ratios.h"
 #include "Workshop.h"
+#include "app/catalogue/PartsModel.h"
 #include "app/catalogue/PartsView.h"
 #include "app/model/Model.h"
+#include "app/widgets/Pickers.h"
 #include "kit/base/Memory.h"
 
 namespace fs = std::filesystem;
@@ -177,6 +185,131 @@ static void typeFirstKey(benchmark::State& state) {
 }
 BENCHMARK(typeFirstKey)->Name("PartsView/search/firstKey")->Unit(benchmark::kMillisecond)->Repetitions(3)->UseRealTime();
 
+// Keys typed faster than a search: all of the search text arrives at once,
+// the first key searches, the rest fold into one search for the whole text.
+// Timed from the first key to the list of the last text, painted.
+static void typeFast(benchmark::State& state) {
+  auto view = showScreen();
+  QLineEdit* search = view->searchField();
+  const QString text = QString::fromLatin1(kSearched);
+  for (auto _ : state) {
+    state.PauseTiming();
+    search->clear();
+    QCoreApplication::processEvents();
+    for (QChar key : text) {
+      QCoreApplication::postEvent(search, new QKeyEvent(QEvent::KeyPress, key.unicode(), Qt::NoModifier, key));
+      QCoreApplication::postEvent(search, new QKeyEvent(QEvent::KeyRelease, key.unicode(), Qt::NoModifier, key));
+    }
+    state.ResumeTiming();
+    QCoreApplication::processEvents();
+    benchmark::DoNotOptimize(view->grab());
+    if (search->text() != text) state.SkipWithError("the keys did not all arrive");
+  }
+}
+BENCHMARK(typeFast)->Name("PartsView/search/keysFast")->Unit(benchmark::kMillisecond)->Repetitions(3)->UseRealTime();
+
+namespace {
+
+// A model on a copy of the workshop store, for the benchmarks that change it.
+Model& changingModel() {
+  static Model* model = [] {
+    const std::string path = bench::copyOfStore("app-bench-changes");
+    return new Model(bc::Store::open(path, "bench"), path);
+  }();
+  return *model;
+}
+
+// One part's minimum changed in one store operation, away from the clock.
+void changeOnePart(Model& model, int64_t part, int round) {
+  model.attempt([&] { model.store()->updatePart(part, {{"min", double(round % 2 ? 7 : 8)}}); });
+}
+
+} // namespace
+
+// The engine's read after the same change, on the same store: the floor
+// under the screen's refresh.
+static void listAfterChange(benchmark::State& state) {
+  Model& model = changingModel();
+  const auto parts = model.store()->partsList("");
+  const int64_t part = parts[parts.size() / 2].id;
+  int round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    changeOnePart(model, part, ++round);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(model.store()->partsList(""));
+  }
+}
+BENCHMARK(listAfterChange)->Name("Baseline/partsList/afterChange")->Unit(benchmark::kMillisecond)->Repetitions(3)->UseRealTime();
+
+// The engine's read after a change that leaves the parts as they were.
+static void listAfterNothing(benchmark::State& state) {
+  Model& model = changingModel();
+  for (auto _ : state) {
+    state.PauseTiming();
+    model.attempt([] {});
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(model.store()->partsList(""));
+  }
+}
+BENCHMARK(listAfterNothing)->Name("Baseline/partsList/afterNothing")->Unit(benchmark::kMillisecond)->Repetitions(3)->UseRealTime();
+
+// The parts screen after one part changed: the rows read again, the one
+// row that differs redrawn, the screen painted.
+static void refreshAfterChange(benchmark::State& state) {
+  Model& model = changingModel();
+  auto view = std::make_unique<PartsView>(model);
+  view->resize(1000, 700);
+  view->show();
+  view->start();
+  const int64_t part = view->rows()->rows()[view->rows()->rows().size() / 2].id;
+  int round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    changeOnePart(model, part, ++round);
+    state.ResumeTiming();
+    QCoreApplication::processEvents(); // the one refresh of the burst
+    benchmark::DoNotOptimize(view->grab());
+  }
+  if (view->refreshPending()) state.SkipWithError("the screen did not refresh");
+}
+BENCHMARK(refreshAfterChange)->Name("PartsView/refresh/oneChange")->Unit(benchmark::kMillisecond)->Repetitions(3)->UseRealTime();
+
+// A part picker over every part, after a change that leaves the parts as
+// they were: the list is read again and nothing on screen is touched.
+static void pickerUnchanged(benchmark::State& state) {
+  Model& model = changingModel();
+  QWidget sheet;
+  bc::app::PickList* parts = bc::app::PickList::parts(model, &sheet);
+  auto* picker = new bc::app::IdPicker(parts, bc::app::IdPicker::First::dash, &sheet);
+  sheet.show();
+  picker->setValue(parts->entries().at(parts->entries().size() / 2).id);
+  for (auto _ : state) {
+    state.PauseTiming();
+    model.attempt([] {}); // a new version, the same parts
+    state.ResumeTiming();
+    parts->refresh();
+  }
+  if (parts->rowCount() < bench::kParts / 2) state.SkipWithError("the picker lists too few parts");
+}
+BENCHMARK(pickerUnchanged)->Name("Picker/refresh/unchanged")->Unit(benchmark::kMillisecond)->Repetitions(3)->UseRealTime();
+
+// The picker's menu of every part opened and closed again.
+static void pickerMenu(benchmark::State& state) {
+  Model& model = changingModel();
+  QWidget sheet;
+  bc::app::PickList* parts = bc::app::PickList::parts(model, &sheet);
+  auto* picker = new bc::app::IdPicker(parts, bc::app::IdPicker::First::dash, &sheet);
+  sheet.show();
+  for (auto _ : state) {
+    picker->showPopup();
+    QAbstractItemView* menu = picker->longMenu() ? static_cast<QAbstractItemView*>(picker->longMenu()) : picker->view();
+    benchmark::DoNotOptimize(menu->grab());
+    picker->hidePopup();
+  }
+}
+BENCHMARK(pickerMenu)->Name("Picker/menu/open")->Unit(benchmark::kMillisecond)->Repetitions(3)->UseRealTime();
+
 // Peak memory above a process that only opened the store, in MiB: reading
 // every part in the engine, and the screen showing them with a search typed.
 static void peakMemory(benchmark::State& state) {
@@ -204,6 +337,10 @@ const bench::Pair kPairs[] = {
     {"PartsView/show/all", "Baseline/partsList/all", 2},
     {"PartsView/search/keystroke", "Baseline/partsList/search", 2},
     {"PartsView/search/firstKey", "Baseline/partsList/firstKey", 2},
+    {"PartsView/search/keysFast", "Baseline/partsList/firstKey", 3},
+    {"PartsView/refresh/oneChange", "Baseline/partsList/afterChange", 1.5},
+    {"Picker/refresh/unchanged", "Baseline/partsList/afterNothing", 1.3},
+    {"Picker/menu/open", "Baseline/partsList/all", 0},
 };
 
 } // namespace

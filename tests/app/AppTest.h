@@ -1,7 +1,7 @@
 #pragma once
 // Helpers of the application tests: a scratch folder removed after the test,
 // launch variables set for one scope, a fixture with its own settings
-// folder, and pumping the event loop.
+// folder, a store whose reads are counted, and pumping the event loop.
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QAbstractItemModelTester>
 #include <QCoreApplication>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -69,6 +73,85 @@ protected:
     Store::create(path, "maker", company);
     return path;
   }
+};
+
+// A connection that counts the statements run through it, and can run a
+// step before each (to change what the screen sees in the middle of a read).
+class CountingDB : public SQLDatabase {
+public:
+  explicit CountingDB(std::shared_ptr<SQLDatabase> inner) : inner_(std::move(inner)) {}
+  int queries = 0;
+  std::function<void(const std::string& sql)> before;
+
+  void exec(const std::string& script) override { inner_->exec(script); }
+  std::vector<SQLRow> query(const std::string& sql, const SQLParams& params) override {
+    ++queries;
+    if (before) before(sql);
+    return inner_->query(sql, params);
+  }
+  std::optional<Bytes> blob(const std::string& sql, const SQLParams& params) override {
+    ++queries;
+    return inner_->blob(sql, params);
+  }
+  int64_t lastID() const override { return inner_->lastID(); }
+  void beginOp() override { inner_->beginOp(); }
+  void endOp(bool ok) override { inner_->endOp(ok); }
+
+private:
+  std::shared_ptr<SQLDatabase> inner_;
+};
+
+// A new store in memory whose statements db counts.
+struct CountedStore {
+  std::shared_ptr<CountingDB> db;
+  std::shared_ptr<Store> store;
+};
+inline CountedStore countedStore(const std::string& company = "Acme") {
+  auto made = Store::create(":memory:", "ann", company);
+  auto db = std::make_shared<CountingDB>(made->db);
+  return {db, std::make_shared<Store>(db, "ann")};
+}
+
+// The model tester over a model for as long as this lives, its complaints
+// collected instead of printed: a table model's test asserts none.
+class ModelChecks {
+public:
+  explicit ModelChecks(QAbstractItemModel* model) {
+    // Nested checks share the one handler, installed by the outermost.
+    if (depth_()++ == 0) {
+      failures_().clear();
+      previous_() = qInstallMessageHandler(&ModelChecks::note);
+    }
+    tester_ = new QAbstractItemModelTester(model, QAbstractItemModelTester::FailureReportingMode::Warning);
+  }
+  ModelChecks(const ModelChecks&) = delete;
+  ModelChecks& operator=(const ModelChecks&) = delete;
+  ~ModelChecks() {
+    delete tester_;
+    if (--depth_() == 0) qInstallMessageHandler(previous_());
+  }
+  const QStringList& failures() const { return failures_(); }
+
+private:
+  static QStringList& failures_() {
+    static QStringList list;
+    return list;
+  }
+  static void note(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtWarningMsg && context.category && QLatin1String(context.category) == QLatin1String("qt.modeltest"))
+      failures_().push_back(text);
+    else if (previous_())
+      previous_()(type, context, text);
+  }
+  static int& depth_() {
+    static int depth = 0;
+    return depth;
+  }
+  static QtMessageHandler& previous_() {
+    static QtMessageHandler handler = nullptr;
+    return handler;
+  }
+  QAbstractItemModelTester* tester_;
 };
 
 // Runs what is queued on the event loop.

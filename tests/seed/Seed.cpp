@@ -5,6 +5,7 @@
 #include "kit/buy/Buy.h"
 #include "kit/buy/Docs.h"
 #include "kit/buy/Receive.h"
+#include "kit/stock/Check.h"
 #include "kit/stock/Counting.h"
 #include "kit/stock/Kits.h"
 
@@ -93,6 +94,18 @@ void purchasing(Store& store) {
     // The example wants nothing from this vendor: no second order.
   }
 
+  // A parts list checked for a run of ten loggers: what it lacks stays on
+  // the buy list, in the boxes of two more vendors.
+  std::vector<Line> logger;
+  for (const auto& [name, qty] : std::vector<std::pair<std::string, double>>{
+           {"USB-C receptacle 16 pin", 2}, {"USB-UART bridge", 1}, {"Microcontroller", 1}, {"Capacitor 100nF", 6}}) {
+    Line line(int64_t(logger.size()) + 1);
+    line.name = name;
+    line.qty = qty;
+    logger.push_back(line);
+  }
+  Buy::addWants(store, Check::run(store, logger, 10, {}), "Sensor logger rev B");
+
   // Shelf life: a lot that was opened long ago.
   const auto lots = Receive::lotsFor(store, lines.empty() ? 0 : lines.front().part);
   if (!lots.empty()) Kits::openLot(store, lots.front().id, "2025-02-11T08:00:00Z");
@@ -103,6 +116,22 @@ void purchasing(Store& store) {
   Receive::attach(store, first, "Delivery note.jpg", Bytes{0xFF, 0xD8, 0xFF, 0xD9});
   Docs::saveSettings(store, "Voltmere Components",
                      {{{"Qty", "qty"}, {"Part number", "vendor_pn"}, {"Unit price", "price"}}, "pieces"});
+}
+
+// One part with something in every section of its sheet: stock at two
+// places after a move that split its lot, a take, two more packs (one
+// without a label), nicknames and a substitute.
+void greenLed(Store& store) {
+  const int64_t led = part(store, "LED green 0805");
+  const int64_t drawer = place(store, {"Workshop", "Shelf A", "Drawer 4"});
+  const int64_t bench = place(store, {"Workshop", "Bench"});
+  Kits::move(store, led, drawer, bench, 20);
+  Kits::take(store, led, 4, "test", std::nullopt, bench, "");
+  store.addPack(led, vendor(store, "Kestrel Electronics"), 4000, "reel of 4000", "KE-LTSTG0805");
+  store.addPack(led, vendor(store, "Harbour Parts Supply"), 25, "", "HPS-0805-GRN");
+  store.addNickname(led, "LTST-C171GKT");
+  store.addNickname(led, "green 0805");
+  store.addSubstitute(led, part(store, "LED red 0805"));
 }
 
 void remembered(Store& store) {
@@ -119,6 +148,7 @@ void seed(Store& store) {
   kits(store);
   names(store);
   purchasing(store);
+  greenLed(store);
   remembered(store);
   Counting::setPerWeek(store, 8);
   operation.commit();

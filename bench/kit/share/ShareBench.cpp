@@ -64,7 +64,7 @@ BENCHMARK(oneSession)->Name("Share/oneSession/request")->Unit(benchmark::kMicros
 // loop; one benchmark iteration is one second of that.
 void eightSessions(benchmark::State& state) {
   Served served;
-  served.remote()->exec("CREATE TABLE load (session TEXT, n INTEGER)");
+  bc::HostDB(served.host, "host").exec("CREATE TABLE load (session TEXT, n INTEGER)");
   int64_t transactions = 0;
   std::vector<double> times;
   for (auto _ : state) {

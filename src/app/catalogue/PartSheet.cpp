@@ -8,11 +8,18 @@
 #include <algorithm>
 
 #include "app/catalogue/FieldInput.h"
-#include "app/catalogue/PartsTable.h"
+#include "app/catalogue/PartLotsSection.h"
+#include "app/catalogue/PartNicknamesSection.h"
+#include "app/catalogue/PartPacksSection.h"
+#include "app/catalogue/PartStockSection.h"
+#include "app/catalogue/PartSubstitutesSection.h"
+#include "app/catalogue/PartUseSection.h"
 #include "app/model/Model.h"
 #include "app/widgets/ActionButton.h"
+#include "app/widgets/Pickers.h"
 #include "app/widgets/QuantityEdit.h"
-#include "app/widgets/Styles.h"
+#include "app/widgets/Refresher.h"
+#include "app/widgets/Texts.h"
 #include "app/widgets/Trim.h"
 #include "app/widgets/Ui.h"
 #include "kit/base/Words.h"
@@ -55,71 +62,66 @@ QHBoxLayout* ownWidth(QWidget* field) {
 } // namespace
 
 PartSheet::PartSheet(Model& model, std::optional<int64_t> part, QWidget* parent)
-    : Sheet(parent), model_(model), part_(part) {
-  const QString heading = word(part_ ? "edit_part" : "add_part");
-  setWindowTitle(heading);
-  QVBoxLayout* column = Ui::scrollColumn(this, 10);
-  QWidget* content = column->parentWidget();
-
-  title_ = Ui::label(heading, content, Styles::Tone::primary, Styles::Font::title2);
-  column->addWidget(title_);
-
-  form_ = new QFormLayout;
-  form_->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
-  form_->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    : Sheet(model, word(part ? "edit_part" : "add_part"), {sheetWidth, 10, leastHeight, idealHeight, mostHeight},
+            parent),
+      part_(part) {
+  QWidget* page = content();
+  QFormLayout* form = this->form();
   auto label = [](const char* key) { return word({"part_labels", key}); };
   for (const char* key : partKeys) {
-    auto* field = new QLineEdit(content);
+    auto* field = new QLineEdit(page);
     text_[key] = field;
-    form_->addRow(label(key), field);
+    form->addRow(label(key), field);
   }
-  unit_ = new KeyCombo(false, content);
+  unit_ = new KeyCombo(false, page);
   std::vector<KeyCombo::Entry> units;
-  const auto unitWords = Words::group("units");
-  for (const char* choice : unitChoices) units.push_back({choice, PartsTable::unitText(choice, unitWords)});
+  for (const char* choice : unitChoices) units.push_back({choice, Texts::unit(choice)});
   unit_->setEntries(std::move(units));
   unit_->setValue(std::string("piece"));
-  form_->addRow(label("unit"), ownWidth(unit_));
-  min_ = new QuantityEdit(content);
-  form_->addRow(label("min"), ownWidth(min_));
-  note_ = new QLineEdit(content);
-  form_->addRow(label("note"), note_);
-  floorLife_ = new QuantityEdit(content);
-  form_->addRow(word("floor_life"), ownWidth(floorLife_));
-  ownRows_ = form_->rowCount();
-  column->addLayout(form_);
+  form->addRow(label("unit"), ownWidth(unit_));
+  min_ = new QuantityEdit(page);
+  form->addRow(label("min"), ownWidth(min_));
+  note_ = new QLineEdit(page);
+  form->addRow(label("note"), note_);
+  floorLife_ = new QuantityEdit(page);
+  form->addRow(word("floor_life"), ownWidth(floorLife_));
+  ownRows_ = form->rowCount();
 
-  // The sections of an existing part (stock, use, lots, nicknames, packs,
-  // substitutes) go here, between the form and the buttons, each reading
-  // its rows again in refresh().
-
-  auto* buttons = new QHBoxLayout;
   if (part_) {
-    gone_ = new ActionButton(word("gone"), content);
-    buttons->addWidget(gone_);
+    addSections(*part_);
+    gone_ = addLeadingButton(word("gone"));
     connect(gone_, &QPushButton::clicked, this, &PartSheet::markGone);
   }
-  buttons->addStretch(1);
-  cancel_ = new ActionButton(word("cancel"), content);
-  save_ = new ActionButton(word("save"), content);
-  save_->setProminent(true);
-  buttons->addWidget(cancel_);
-  buttons->addWidget(save_);
-  column->addSpacing(4);
-  column->addLayout(buttons);
-
+  cancel_ = addCancelButton();
+  save_ = addPrimaryButton(word("save"));
   connect(text_["name"], &QLineEdit::textChanged, this, &PartSheet::updateSave);
-  connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
   connect(save_, &QPushButton::clicked, this, &PartSheet::save);
-  // After the change that raised them has returned, so no widget is
-  // replaced under the handler that made the change.
-  connect(&model_, &Model::versionChanged, this, &PartSheet::refresh, Qt::QueuedConnection);
-  connect(&model_, &Model::storeChanged, this, &PartSheet::refresh, Qt::QueuedConnection);
 
   load();
-  refresh();
+  // The custom fields now, so the sheet opens at the height of its content.
+  refresher().now();
   updateSave();
-  fitHeight();
+}
+
+void PartSheet::addSections(int64_t part) {
+  Model& model = this->model();
+  const UnitOf unit = [this] { return unit_->value().value_or(std::string("piece")); };
+  // One list of places for the set-count and move pickers, one of parts.
+  PickList* places = PickList::places(model, this);
+  addSection(Ui::divider(content()));
+  addSection(stock_ = new PartStockSection(model, part, places, unit));
+  addSection(Ui::divider(content()));
+  addSection(use_ = new PartUseSection(model, part, places, unit));
+  addSection(lots_ = new PartLotsSection(model, part, unit));
+  addSection(nicknames_ = new PartNicknamesSection(model, part));
+  addSection(packs_ = new PartPacksSection(model, part));
+  addSection(substitutes_ = new PartSubstitutesSection(model, part, PickList::parts(model, this)));
+  // A unit chosen in the form words the quantities at once, before Save.
+  unit_->onPicked([this](const std::optional<std::string>&) {
+    stock_->refresher().schedule();
+    use_->refresher().schedule();
+    lots_->refresher().schedule();
+  });
 }
 
 QLineEdit* PartSheet::textField(const std::string& key) const {
@@ -131,7 +133,7 @@ void PartSheet::load() {
   if (!part_) return;
   SQLRow row;
   try {
-    row = model_.store()->part(*part_);
+    row = model().store()->part(*part_);
   } catch (...) {
     return; // the form keeps its defaults, and the name stays empty
   }
@@ -142,7 +144,7 @@ void PartSheet::load() {
   note_->setText(textOf(row["note"]));
   floorLife_->setText(numberText(row["floor_life"]));
   try {
-    extra_ = model_.store()->partFields(*part_);
+    extra_ = model().store()->partFields(*part_);
   } catch (...) {
     extra_.clear();
   }
@@ -151,18 +153,17 @@ void PartSheet::load() {
 void PartSheet::refresh() {
   std::vector<FieldRow> fields;
   try {
-    fields = model_.store()->fieldList();
+    fields = model().store()->fieldList();
   } catch (...) {
     fields.clear();
   }
   if (fields == fields_ && inputs_.size() == fields_.size()) return;
   // Rebuilt only when the fields themselves changed, so a value being typed
   // keeps its focus through other changes; the values live in extra_.
-  while (form_->rowCount() > ownRows_) form_->removeRow(form_->rowCount() - 1);
+  while (form()->rowCount() > ownRows_) form()->removeRow(form()->rowCount() - 1);
   inputs_.clear();
   fields_ = std::move(fields);
-  QWidget* content = title_->parentWidget();
-  for (const FieldRow& field : fields_) {
+    for (const FieldRow& field : fields_) {
     const std::string key = field.key;
     FieldInput::Binding value{
         [this, key] {
@@ -171,26 +172,13 @@ void PartSheet::refresh() {
         },
         [this, key](const std::string& text) { extra_[key] = text; },
     };
-    auto* input = new FieldInput(field, std::move(value), content);
-    form_->addRow(input->title(), input);
+    auto* input = new FieldInput(field, std::move(value), content());
+    form()->addRow(input->title(), input);
     inputs_.push_back(input);
   }
 }
 
 void PartSheet::updateSave() { save_->setEnabled(!Trim::isBlank(text_["name"]->text())); }
-
-void PartSheet::fitHeight() {
-  // As tall as the content, between the sheet's least and ideal heights,
-  // and no taller than the window it covers.
-  int cap = idealHeight;
-  if (QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr)
-    cap = std::max(leastHeight, std::min(cap, owner->height() - 40));
-  const int content = title_->parentWidget()->sizeHint().height();
-  setFixedWidth(sheetWidth);
-  setMinimumHeight(leastHeight);
-  setMaximumHeight(mostHeight);
-  resize(sheetWidth, std::clamp(content, leastHeight, cap));
-}
 
 void PartSheet::save() {
   if (!save_->isEnabled()) return;
@@ -201,8 +189,8 @@ void PartSheet::save() {
   const std::string unit = unit_->value().value_or(std::string());
   const std::string note = note_->text().toStdString();
 
-  model_.attempt([&] {
-    Store& store = *model_.store();
+  model().attempt([&] {
+    Store& store = *model().store();
     int64_t id = 0;
     if (!part_) {
       // Only the name is trimmed of a new part; the rest is kept as typed.
@@ -231,7 +219,7 @@ void PartSheet::save() {
 void PartSheet::markGone() {
   if (!part_) return;
   const int64_t id = *part_;
-  model_.attempt([&] { model_.store()->markGone("parts", id); });
+  model().attempt([&] { model().store()->markGone("parts", id); });
   accept();
 }
 

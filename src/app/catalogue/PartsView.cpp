@@ -1,15 +1,15 @@
 #include "app/catalogue/PartsView.h"
 
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QItemSelectionModel>
+#include <QCoreApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/catalogue/PartSheet.h"
-#include "app/catalogue/PartsTable.h"
+#include "app/catalogue/PartsModel.h"
 #include "app/catalogue/ShelfBox.h"
 #include "app/model/Model.h"
 #include "app/widgets/ActionButton.h"
@@ -19,10 +19,6 @@
 namespace bc::app {
 
 using Ui::word;
-
-namespace {
-constexpr int leastNameWidth = 180;
-}
 
 PartsView::PartsView(Model& model, QWidget* parent) : ScreenBase(model, parent) {
   shelf_ = new ShelfBox(model, this);
@@ -39,39 +35,9 @@ PartsView::PartsView(Model& model, QWidget* parent) : ScreenBase(model, parent) 
   bar->addStretch(0);
   bar->addWidget(add_);
 
-  rows_ = new PartsTable(this);
+  rows_ = new PartsModel(this);
   table_ = new QTableView(this);
-  table_->setModel(rows_);
-  table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  table_->setSelectionMode(QAbstractItemView::SingleSelection);
-  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  table_->setContextMenuPolicy(Qt::NoContextMenu);
-  table_->setAlternatingRowColors(true);
-  table_->setShowGrid(false);
-  table_->setWordWrap(false);
-  table_->setTextElideMode(Qt::ElideRight);
-  table_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-  table_->setFrameShape(QFrame::NoFrame);
-  // Rows of one fixed height: the view never measures the rows it does not
-  // show, however many there are.
-  QHeaderView* rowsHeader = table_->verticalHeader();
-  rowsHeader->hide();
-  rowsHeader->setSectionResizeMode(QHeaderView::Fixed);
-  rowsHeader->setDefaultSectionSize(fontMetrics().height() + 10);
-  // The name is wide and can be resized; the other columns share the rest.
-  QHeaderView* columns = table_->horizontalHeader();
-  columns->setDefaultAlignment(Qt::AlignLeading | Qt::AlignVCenter);
-  columns->setHighlightSections(false);
-  columns->setSectionsClickable(false);
-  columns->setMinimumSectionSize(40);
-  columns->setSectionResizeMode(QHeaderView::Stretch);
-  columns->setSectionResizeMode(PartsTable::name, QHeaderView::Interactive);
-  columns->resizeSection(PartsTable::name, 220);
-  // The header's own minimum holds for every column; the name alone keeps
-  // room for a readable name when dragged narrower.
-  connect(columns, &QHeaderView::sectionResized, this, [columns](int section, int, int width) {
-    if (section == PartsTable::name && width < leastNameWidth) columns->resizeSection(section, leastNameWidth);
-  });
+  RowTableBase::setUp(table_, rows_);
 
   auto* column = Ui::column(this, 0);
   column->addWidget(shelf_);
@@ -82,40 +48,53 @@ PartsView::PartsView(Model& model, QWidget* parent) : ScreenBase(model, parent) 
     return new PartSheet(this->model(), id, parent);
   });
 
-  connect(search_, &QLineEdit::textChanged, this, &PartsView::readRows);
+  connect(search_, &QLineEdit::textChanged, this, &PartsView::search);
   connect(add_, &QPushButton::clicked, this, [this] { sheets_->present(); });
   // A double-click, or Return on the current row.
   connect(table_, &QAbstractItemView::activated, this, [this](const QModelIndex& index) { open(index.row()); });
 }
 
-std::optional<int64_t> PartsView::selection() const {
-  const QModelIndexList chosen = table_->selectionModel()->selectedRows();
-  if (chosen.isEmpty()) return std::nullopt;
-  return rows_->idAt(chosen.front().row());
-}
+std::optional<int64_t> PartsView::selection() const { return rows_->keyOf(RowTableBase::selectedRow(table_)); }
 
 void PartsView::refresh() {
   shelf_->refresh();
   readRows();
 }
 
+void PartsView::search() {
+  // A key typed while idle searches at once. Keys that arrive while a
+  // search runs wait in the window system's queue; taking them in after the
+  // search (each only changes the text then) folds them into one search for
+  // the text as it is at the end, instead of one search per key.
+  if (searching_) return;
+  QPointer<PartsView> self(this);
+  searching_ = true;
+  QString searched;
+  do {
+    searched = search_->text();
+    readRows();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (!self) return; // the screen was left meanwhile
+  } while (search_->text() != searched);
+  searching_ = false;
+}
+
 void PartsView::readRows() {
+  const QString query = search_->text();
   std::vector<PartRow> rows;
   try {
-    rows = model().store()->partsList(search_->text().toStdString());
+    rows = model().store()->partsList(query.toStdString());
   } catch (...) {
     rows.clear(); // shown as an empty table
   }
-  const auto chosen = selection();
-  rows_->setRows(std::move(rows));
-  if (!chosen) return;
-  if (const int row = rows_->rowOf(*chosen); row >= 0)
-    table_->selectionModel()->select(rows_->index(row, 0),
-                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  // A new search shows its first rows; a refresh keeps the row at the top.
+  const bool searched = query != readQuery_;
+  readQuery_ = query;
+  rows_->setRows(std::move(rows), searched ? RowTableBase::Scroll::top : RowTableBase::Scroll::keep);
 }
 
 void PartsView::open(int row) {
-  if (auto id = rows_->idAt(row)) sheets_->present(*id);
+  if (auto id = rows_->keyOf(row)) sheets_->present(*id);
 }
 
 void PartsView::shown() {

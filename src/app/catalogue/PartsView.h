@@ -6,6 +6,7 @@
 // The launch variable BC_PART names a part whose sheet opens each time the
 // screen is shown while no sheet is open.
 
+#include <QString>
 #include <cstdint>
 #include <optional>
 
@@ -17,7 +18,7 @@ class QTableView;
 namespace bc::app {
 
 class ActionButton;
-class PartsTable;
+class PartsModel;
 class SheetHost;
 class ShelfBox;
 
@@ -31,7 +32,7 @@ public:
   QLineEdit* searchField() const { return search_; }
   ActionButton* addButton() const { return add_; }
   QTableView* table() const { return table_; }
-  PartsTable* rows() const { return rows_; }
+  PartsModel* rows() const { return rows_; }
   // The part sheets: present(id) edits, present() adds.
   SheetHost* sheets() const { return sheets_; }
   // The part of the selected row.
@@ -42,8 +43,10 @@ protected:
   void shown() override;
 
 private:
-  // The table's rows for the search text, keeping the selected part chosen.
+  // The table's rows for the search text; the table keeps the selected part.
   void readRows();
+  // A change of the search text: see the .cpp for how keys fold.
+  void search();
   void open(int row);
   // The launch hook: the sheet of the live part BC_PART names.
   void openNamedPart();
@@ -52,7 +55,9 @@ private:
   QLineEdit* search_;
   ActionButton* add_;
   QTableView* table_;
-  PartsTable* rows_;
+  PartsModel* rows_;
+  bool searching_ = false;
+  QString readQuery_; // the search text of the rows shown
   SheetHost* sheets_;
 };
 

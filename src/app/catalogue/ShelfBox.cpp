@@ -149,8 +149,7 @@ void ShelfBox::fitLines() {
 void ShelfBox::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  QColor fill = Styles::color(Styles::Tone::orange, palette());
-  fill.setAlphaF(0.1f);
+  const QColor fill = Styles::warningFill(palette());
   QPainterPath background;
   background.addRoundedRect(QRectF(rect().adjusted(outerMargin, outerMargin, -outerMargin, 0)), 8, 8);
   painter.fillPath(background, fill);

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "kit/base/Files.h"
 #include "kit/base/Number.h"
 #include "kit/base/Text.h"
 
@@ -104,13 +105,6 @@ bool writeAll(int fd, const std::string& text) {
   return true;
 }
 
-// A name for a temporary file beside the target: the process and a count
-// make it unique among writers; O_EXCL skips one left by a crash.
-std::string temporaryName(const std::string& path) {
-  static unsigned counter = 0;
-  return path + ".tmp-" + Number::integer(::getpid()) + "-" + Number::integer(++counter);
-}
-
 } // namespace
 
 std::string text(const Json::json& value) {
@@ -159,14 +153,16 @@ bool write(const std::string& path, const std::string& text, std::optional<fs::p
   // written, so a key never lies readable in it; an ordinary file gets what
   // the umask leaves of 0666, as any new file would.
   const mode_t mode = permissions ? static_cast<mode_t>(*permissions) : 0666;
+  Files::sweepLeftovers(target, "tmp");
+  int fd;
   std::string temp;
-  int fd = -1;
-  for (int tries = 0; fd < 0 && tries < 100; ++tries) {
-    temp = temporaryName(path);
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0 && errno != EEXIST) return false;
+  try {
+    Files::Temporary made = Files::makeTemporary(target, "tmp", mode);
+    fd = made.fd;
+    temp = made.path.string();
+  } catch (const fs::filesystem_error&) {
+    return false;
   }
-  if (fd < 0) return false;
   bool ok = (!permissions || ::fchmod(fd, mode) == 0) && writeAll(fd, text) && ::fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
   if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;

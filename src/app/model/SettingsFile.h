@@ -26,7 +26,8 @@ std::optional<std::string> read(const std::string& path);
 // Makes the file's folder with its parents, then writes text as the file's
 // whole contents with the given permissions (absent: those of any new file,
 // 0666 less the umask), through a temporary file in the
-// same folder and one rename. When a file is already there and `reads` says
+// same folder and one rename; what killed writes of the file left there is
+// swept first (Files::sweepLeftovers). When a file is already there and `reads` says
 // its contents do not read (or it cannot be read at all), it is first copied
 // aside (see keepAside) and nothing is written if that fails. Returns whether
 // the file now holds text.

@@ -1,12 +1,14 @@
 #include "app/shell/App.h"
 
 #include <QApplication>
+#include <QStyleFactory>
 
 #include "app/shell/Appearance.h"
 #include "app/shell/ErrorAlert.h"
 #include "app/shell/MainWindow.h"
 #include "app/model/Model.h"
 #include "app/shell/SettingsWindow.h"
+#include "kit/base/Words.h"
 
 namespace bc::app {
 
@@ -18,19 +20,31 @@ App::App(Model& model, bool quitWithLastWindow, QObject* parent)
   alert_ = new ErrorAlert(model_, [this] { return alertWindow(); }, this);
 }
 
+void App::setUpApplication() {
+  QApplication::setApplicationName(QStringLiteral("Brindlecove"));
+  QApplication::setApplicationDisplayName(QString::fromStdString(Words::t("app")));
+  QApplication::setDesktopFileName(QStringLiteral("brindlecove"));
+  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  QApplication::setQuitOnLastWindowClosed(false);
+}
+
 App::~App() {
   delete settings_.data();
-  for (auto& window : windows_) delete window.data();
+  const auto open = windows();
+  windows_.clear();
+  for (MainWindow* window : open) {
+    window->disconnect(this); // their going is no reason to end the program now
+    delete window;
+  }
 }
 
 MainWindow* App::newWindow() {
   auto* window = new MainWindow(model_);
-  windows_.emplace_back(window);
+  windows_.push_back({window, window});
   connect(window, &MainWindow::newWindowWanted, this, &App::newWindow);
   connect(window, &MainWindow::settingsWanted, this, &App::showSettings);
-  connect(window, &QObject::destroyed, this, [this] {
-    if (quitWithLastWindow_ && windows().empty()) QCoreApplication::quit();
-  });
+  connect(window, &MainWindow::quitWanted, this, &App::quit);
+  connect(window, &QObject::destroyed, this, &App::windowGone);
   window->show();
   // A problem from start-up waits for the first window.
   alert_->sync();
@@ -39,8 +53,7 @@ MainWindow* App::newWindow() {
 
 std::vector<MainWindow*> App::windows() const {
   std::vector<MainWindow*> out;
-  for (const auto& window : windows_)
-    if (window) out.push_back(window.data());
+  for (const auto& open : windows_) out.push_back(open.window);
   return out;
 }
 
@@ -53,6 +66,22 @@ SettingsWindow* App::showSettings() {
 }
 
 SettingsWindow* App::settings() const { return settings_.data(); }
+
+void App::windowGone(QObject* window) {
+  // Called from the window's destructor: the list is cleared of it by
+  // identity.
+  std::erase_if(windows_, [window](const Open& open) { return open.object == window; });
+  if (!quitWithLastWindow_ || !windows_.empty()) return;
+  if (settings_) settings_->close();
+  QCoreApplication::exit(0);
+}
+
+void App::quit() {
+  if (settings_) settings_->close();
+  // Oldest first; each is deleted when it closes.
+  for (MainWindow* window : windows()) window->close();
+  QCoreApplication::exit(0);
+}
 
 QWidget* App::alertWindow() const {
   // Over the window the user works in, else over the newest one.

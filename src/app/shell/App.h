@@ -2,7 +2,8 @@
 // The application: the one model, its main windows, the one settings
 // window and the one error alert. The appearance of the model's style goes
 // to every window at once. With quitWithLastWindow the program ends when its
-// last main window closes, even while the settings window is open.
+// last main window closes, even while the settings window is open, which
+// closes with it. Quit closes every window and ends the program.
 
 #include <QObject>
 #include <QPointer>
@@ -22,6 +23,11 @@ public:
   explicit App(Model& model, bool quitWithLastWindow = true, QObject* parent = nullptr);
   ~App() override;
 
+  // What the program sets on the QApplication before the model exists:
+  // names, the Fusion style, and ending on the last main window (done here,
+  // not by Qt, whose count would include the settings window).
+  static void setUpApplication();
+
   Model& model() const { return model_; }
   // Opens one more main window and shows it.
   MainWindow* newWindow();
@@ -31,13 +37,24 @@ public:
   SettingsWindow* showSettings();
   SettingsWindow* settings() const;
   ErrorAlert* alert() const { return alert_; }
+  // Closes the settings window and every main window, then ends the event
+  // loop with status 0.
+  void quit();
 
 private:
   QWidget* alertWindow() const;
+  void windowGone(QObject* window);
 
   Model& model_;
   bool quitWithLastWindow_;
-  std::vector<QPointer<MainWindow>> windows_;
+  // The open main windows, oldest first. Each is known by its QObject too:
+  // its going is reported from QObject's destructor, when it is no longer a
+  // MainWindow and must not be cast to one.
+  struct Open {
+    QObject* object;
+    MainWindow* window;
+  };
+  std::vector<Open> windows_;
   QPointer<SettingsWindow> settings_;
   ErrorAlert* alert_;
 };

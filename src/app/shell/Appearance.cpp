@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "app/widgets/Colors.h"
+#include "app/widgets/Styles.h"
 #include "kit/store/Settings.h"
 
 namespace bc::app::Appearance {
@@ -63,12 +64,6 @@ QPalette dark() {
                QColor(0x6F, 0xA8, 0xFF)});
 }
 
-// White text on a dark accent, near-black on a light one.
-QColor onAccent(const QColor& accent) {
-  const double luminance = 0.2126 * accent.redF() + 0.7152 * accent.greenF() + 0.0722 * accent.blueF();
-  return luminance > 0.6 ? QColor(0x1D, 0x1D, 0x1F) : QColor(Qt::white);
-}
-
 } // namespace
 
 void captureSystem() {
@@ -84,9 +79,12 @@ QPalette palette(const Style& style) {
   else
     p = systemPalette().value_or(QApplication::style() ? QApplication::style()->standardPalette() : QPalette());
   const QColor accent = Colors::fromHex(style.accent());
+  // A placeholder is often a field's only label: as readable as a note.
+  const QColor placeholder = Styles::color(Styles::Tone::secondary, p);
   for (auto group : {QPalette::Active, QPalette::Inactive}) {
     p.setColor(group, QPalette::Highlight, accent);
-    p.setColor(group, QPalette::HighlightedText, onAccent(accent));
+    p.setColor(group, QPalette::HighlightedText, Styles::textOn(accent));
+    p.setColor(group, QPalette::PlaceholderText, placeholder);
   }
   QColor dimmed = accent;
   dimmed.setAlphaF(0.45f);

@@ -56,10 +56,9 @@ BackupSettingsView::BackupSettingsView(Model& model, QWidget* parent) : Settings
   });
   connect(choose_, &QPushButton::clicked, this, &BackupSettingsView::choose);
   connect(now_, &QPushButton::clicked, this, [this] { this->model().backupIfDue(true); });
-  connect(&model, &Model::backupNoteChanged, this, &BackupSettingsView::scheduleRefresh);
-  connect(&model, &Model::isExampleChanged, this, &BackupSettingsView::scheduleRefresh);
-  connect(&model, &Model::joinedChanged, this, &BackupSettingsView::scheduleRefresh);
-  refresh();
+  refresher().follow(&model, &Model::backupNoteChanged);
+  refresher().follow(&model, &Model::isExampleChanged);
+  refresher().follow(&model, &Model::joinedChanged);
 }
 
 void BackupSettingsView::choose() {

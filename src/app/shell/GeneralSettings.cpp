@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/model/Model.h"
 #include "app/model/Screen.h"
@@ -81,8 +82,7 @@ GeneralSettings::GeneralSettings(Model& model, QWidget* parent) : SettingsTab(mo
   column->addWidget(buildAppearance(page));
   column->addWidget(Ui::divider(page));
   column->addWidget(buildWho(page));
-  connect(&model, &Model::styleChanged, this, &GeneralSettings::scheduleRefresh);
-  refresh();
+  refresher().follow(&model, &Model::styleChanged);
 }
 
 QWidget* GeneralSettings::buildColours(QWidget* page) {
@@ -146,17 +146,30 @@ QWidget* GeneralSettings::buildColours(QWidget* page) {
   column->addWidget(singleBlock_);
 
   // Mode "sections": one colour well per screen.
-  sectionsBlock_ = new QWidget(box);
-  sectionsGrid_ = new QGridLayout(sectionsBlock_);
-  sectionsGrid_->setContentsMargins(0, 0, 0, 0);
-  sectionsGrid_->setHorizontalSpacing(14);
-  sectionsGrid_->setVerticalSpacing(6);
-  sectionsGrid_->setAlignment(Qt::AlignLeading | Qt::AlignTop);
+  sectionsBlock_ = new SectionRows(
+      [](const ScreenColour& s) { return s.name; },
+      [this](const ScreenColour& s, KeyedCells& row) {
+        SectionCells cells{row.add(new QLabel), row.add(new ColorWell)};
+        const std::string raw = s.name;
+        connect(cells.well, &ColorWell::colorChosen, this, [this, raw](const QColor& color) {
+          const std::string hex = Colors::hex(color);
+          change([&](Style& st) { st.sections[raw] = hex; });
+        });
+        return cells;
+      },
+      [](const ScreenColour& s, SectionCells& cells) {
+        cells.name->setText(s.title);
+        cells.well->setAccessibleName(s.title);
+        cells.well->setColor(s.colour);
+      },
+      box);
+  sectionsBlock_->setSpacing(14, 6);
   column->addWidget(sectionsBlock_);
 
   column->addWidget(Ui::label(word("colours_preview"), box, Styles::Tone::secondary));
   preview_ = new QHBoxLayout;
   preview_->setSpacing(14);
+  preview_->addStretch(1);
   column->addLayout(preview_);
 
   auto* defaultsRow = new QHBoxLayout;
@@ -179,9 +192,30 @@ QWidget* GeneralSettings::buildOrder(QWidget* page) {
   auto* box = new QWidget(page);
   auto* column = Ui::column(box, 8);
   column->addWidget(Ui::headline(word("screens_order_title"), box));
-  order_ = new QVBoxLayout;
-  order_->setSpacing(4);
-  column->addLayout(order_);
+  order_ = new OrderRows(
+      [](const OrderItem& item) { return item.name; },
+      [this](const OrderItem& item, KeyedCells& row) {
+        OrderCells cells{row.add(new QLabel), row.add(new QLabel), row.add(new ActionButton(word("move_up"))),
+                         row.add(new ActionButton(word("move_down")))};
+        cells.icon->setFixedWidth(22);
+        cells.title->setFixedWidth(160);
+        cells.up->setSmall(true);
+        cells.down->setSmall(true);
+        // By name, at the time of the click: the row may have moved since it was made.
+        const std::string name = item.name;
+        connect(cells.up, &QPushButton::clicked, this, [this, name] { move(name, -1); });
+        connect(cells.down, &QPushButton::clicked, this, [this, name] { move(name, +1); });
+        return cells;
+      },
+      [this](const OrderItem& item, OrderCells& cells) {
+        cells.icon->setPixmap(Icons::pixmap(symbolOf(item.name), item.colour, 18, devicePixelRatioF()));
+        cells.title->setText(titleOf(item.name));
+        cells.up->setEnabled(item.index > 0);
+        cells.down->setEnabled(item.index + 1 < item.count);
+      },
+      box);
+  order_->setSpacing(6, 4);
+  column->addWidget(order_);
   auto* standardRow = new QHBoxLayout;
   standardOrder_ = new ActionButton(word("order_standard"), box);
   standardRow->addWidget(standardOrder_);
@@ -270,81 +304,65 @@ void GeneralSettings::refresh() {
     if (appearance_->itemData(i).toString().toStdString() == style.appearance) appearance_->setCurrentIndex(i);
 }
 
+void GeneralSettings::move(const std::string& name, int by) {
+  change([&](Style& s) {
+    auto at = std::find(s.order.begin(), s.order.end(), name);
+    if (at == s.order.end()) return;
+    const auto i = at - s.order.begin(), j = i + by;
+    if (j >= 0 && j < std::ptrdiff_t(s.order.size())) std::swap(s.order[size_t(i)], s.order[size_t(j)]);
+  });
+}
+
 void GeneralSettings::fillSections() {
-  clearLayout(sectionsGrid_);
-  sectionWells_.clear();
-  int row = 0;
+  std::vector<ScreenColour> colours;
   for (Screen screen : model().screens()) {
     const std::string raw = Screens::raw(screen);
-    auto* name = new QLabel(Ui::text(Screens::title(screen)), sectionsBlock_);
-    auto* well = new ColorWell(sectionsBlock_);
-    well->setAccessibleName(name->text());
-    well->setColor(Colors::fromHex(model().style().color(raw)));
-    connect(well, &ColorWell::colorChosen, this, [this, raw](const QColor& color) {
-      const std::string hex = Colors::hex(color);
-      change([&](Style& s) { s.sections[raw] = hex; });
-    });
-    sectionsGrid_->addWidget(name, row, 0);
-    sectionsGrid_->addWidget(well, row, 1);
-    sectionWells_.push_back(well);
-    ++row;
+    colours.push_back({raw, Ui::text(Screens::title(screen)), Colors::fromHex(model().style().color(raw))});
   }
+  sectionsBlock_->setValues(colours);
 }
 
 void GeneralSettings::fillPreview() {
-  clearLayout(preview_);
-  previewIcons_.clear();
-  QWidget* parent = preview_->parentWidget();
+  // One icon per screen, kept and drawn again: the row never jumps.
+  const auto screens = model().screens();
   const int size = QFontMetrics(font()).height() * 3 / 2;
-  for (Screen screen : model().screens()) {
+  QWidget* parent = sectionsBlock_->parentWidget();
+  while (previewIcons_.size() < screens.size()) {
     auto* icon = new QLabel(parent);
-    const QColor tint = Colors::fromHex(model().style().color(Screens::raw(screen)));
-    icon->setPixmap(Icons::pixmap(Screens::symbol(screen), tint, size, devicePixelRatioF()));
-    icon->setToolTip(Ui::text(Screens::title(screen)));
-    preview_->addWidget(icon);
+    preview_->insertWidget(int(previewIcons_.size()), icon);
     previewIcons_.push_back(icon);
   }
-  preview_->addStretch(1);
+  while (previewIcons_.size() > screens.size()) {
+    previewIcons_.back()->deleteLater();
+    previewIcons_.pop_back();
+  }
+  for (size_t i = 0; i < screens.size(); ++i) {
+    const QColor tint = Colors::fromHex(model().style().color(Screens::raw(screens[i])));
+    previewIcons_[i]->setPixmap(Icons::pixmap(Screens::symbol(screens[i]), tint, size, devicePixelRatioF()));
+    previewIcons_[i]->setToolTip(Ui::text(Screens::title(screens[i])));
+  }
 }
 
 void GeneralSettings::fillOrder() {
-  clearLayout(order_);
-  orderRows_.clear();
-  QWidget* parent = order_->parentWidget();
+  std::vector<OrderItem> items;
   const auto& order = model().style().order;
-  for (size_t i = 0; i < order.size(); ++i) {
-    const std::string name = order[i];
-    auto* row = new QHBoxLayout;
-    auto* icon = new QLabel(parent);
-    icon->setFixedWidth(22);
-    icon->setPixmap(Icons::pixmap(symbolOf(name), Colors::fromHex(model().style().color(name)), 18,
-                                  devicePixelRatioF()));
-    auto* title = new QLabel(titleOf(name), parent);
-    title->setFixedWidth(160);
-    auto* up = new ActionButton(word("move_up"), parent);
-    auto* down = new ActionButton(word("move_down"), parent);
-    up->setSmall(true);
-    down->setSmall(true);
-    up->setEnabled(i > 0);
-    down->setEnabled(i + 1 < order.size());
-    connect(up, &QPushButton::clicked, this, [this, i] {
-      change([i](Style& s) {
-        if (i > 0 && i < s.order.size()) std::swap(s.order[i], s.order[i - 1]);
-      });
-    });
-    connect(down, &QPushButton::clicked, this, [this, i] {
-      change([i](Style& s) {
-        if (i + 1 < s.order.size()) std::swap(s.order[i], s.order[i + 1]);
-      });
-    });
-    row->addWidget(icon);
-    row->addWidget(title);
-    row->addWidget(up);
-    row->addWidget(down);
-    row->addStretch(1);
-    order_->addLayout(row);
-    orderRows_.push_back({title->text(), up, down});
-  }
+  for (size_t i = 0; i < order.size(); ++i)
+    items.push_back({order[i], Colors::fromHex(model().style().color(order[i])), i, order.size()});
+  order_->setValues(items);
+}
+
+std::vector<GeneralSettings::OrderRow> GeneralSettings::orderRows() const {
+  std::vector<OrderRow> out;
+  for (const auto& name : model().style().order)
+    if (const OrderCells* cells = order_->cells(name)) out.push_back({cells->title->text(), cells->up, cells->down});
+  return out;
+}
+
+std::vector<ColorWell*> GeneralSettings::sectionWells() const {
+  std::vector<ColorWell*> out;
+  for (Screen screen : model().screens())
+    if (const SectionCells* cells = sectionsBlock_->cells(Screens::raw(screen))) out.push_back(cells->well);
+  return out;
 }
 
 } // namespace bc::app

@@ -6,10 +6,12 @@
 // the user name only on Return or "Save".
 
 #include <QAbstractButton>
+#include <QColor>
 #include <functional>
 #include <vector>
 
 #include "app/shell/SettingsTab.h"
+#include "app/widgets/KeyedRows.h"
 
 class QButtonGroup;
 class QComboBox;
@@ -66,9 +68,9 @@ public:
   QWidget* sectionsBlock() const { return sectionsBlock_; }
   ColorWell* singleWell() const { return singleWell_; }
   QLineEdit* hexField() const { return hex_; }
-  std::vector<ColorWell*> sectionWells() const { return sectionWells_; }
+  std::vector<ColorWell*> sectionWells() const;
   std::vector<QLabel*> previewIcons() const { return previewIcons_; }
-  std::vector<OrderRow> orderRows() const { return orderRows_; }
+  std::vector<OrderRow> orderRows() const;
   ActionButton* defaultsButton() const { return defaults_; }
   ActionButton* standardOrderButton() const { return standardOrder_; }
   QComboBox* appearancePicker() const { return appearance_; }
@@ -87,6 +89,8 @@ private:
   void fillSections();
   void fillPreview();
   void fillOrder();
+  // Moves a screen by one place in the order.
+  void move(const std::string& name, int by);
   // One change of the style, normalised, applied and stored.
   void change(const std::function<void(Style&)>& edit);
   void applyHex();
@@ -98,14 +102,33 @@ private:
   std::vector<Swatch*> swatches_;
   ColorWell* singleWell_;
   QLineEdit* hex_;
-  QWidget* sectionsBlock_;
-  QGridLayout* sectionsGrid_;
-  std::vector<ColorWell*> sectionWells_;
+  struct ScreenColour {
+    std::string name;
+    QString title;
+    QColor colour;
+  };
+  struct SectionCells {
+    QLabel* name;
+    ColorWell* well;
+  };
+  using SectionRows = KeyedRows<ScreenColour, SectionCells, std::string>;
+  SectionRows* sectionsBlock_;
   QHBoxLayout* preview_;
   std::vector<QLabel*> previewIcons_;
   ActionButton* defaults_;
-  QVBoxLayout* order_;
-  std::vector<OrderRow> orderRows_;
+  struct OrderItem {
+    std::string name;
+    QColor colour;
+    size_t index, count;
+  };
+  struct OrderCells {
+    QLabel* icon;
+    QLabel* title;
+    ActionButton* up;
+    ActionButton* down;
+  };
+  using OrderRows = KeyedRows<OrderItem, OrderCells, std::string>;
+  OrderRows* order_;
   ActionButton* standardOrder_;
   QComboBox* appearance_;
   QLineEdit* who_;

@@ -23,13 +23,28 @@ LabelSettingsView::LabelSettingsView(Model& model, QWidget* parent)
   printer_ = new QLineEdit(this);
   stock_ = new KeyCombo(false, this);
   stock_->setMinimumContentsLength(24);
-  none_ = Ui::label(word("labels_nudges_none"), this, Styles::Tone::secondary, Styles::Font::body, true);
-  auto* nudgeBox = new QWidget(this);
-  auto* nudgeColumn = Ui::column(nudgeBox, 6);
-  nudgeColumn->addWidget(none_);
-  nudges_ = new QVBoxLayout;
-  nudges_->setSpacing(4);
-  nudgeColumn->addLayout(nudges_);
+  nudges_ = new NudgeRows(
+      [](const Nudge& n) { return n.key; },
+      [this](const Nudge& n, KeyedCells& row) {
+        NudgeCells cells{row.add(new QLabel), row.add(new QLabel), row.add(new ActionButton(word("remove")))};
+        cells.name->setTextFormat(Qt::PlainText);
+        cells.remove->setSmall(true);
+        const std::string removed = n.key;
+        connect(cells.remove, &QPushButton::clicked, this, [this, removed] {
+          settings_ = LabelSettings::removeNudge(removed);
+          fillNudges();
+        });
+        return cells;
+      },
+      [](const Nudge& n, NudgeCells& cells) {
+        cells.name->setText(keyText(n.key));
+        cells.numbers->setText(numbersText(n.numbers));
+      },
+      this);
+  nudges_->setSpacing(12, 4);
+  nudges_->setStretchColumn(1);
+  nudges_->setEmptyText(word("labels_nudges_none"));
+  none_ = nudges_->emptyLabel();
 
   form_ = new QFormLayout(this);
   form_->setContentsMargins(20, 20, 20, 20);
@@ -40,7 +55,7 @@ LabelSettingsView::LabelSettingsView(Model& model, QWidget* parent)
   form_->addRow(word("labels_default_stock"), stock_);
   form_->addItem(new QSpacerItem(0, 6));
   form_->addRow(Ui::headline(word("labels_nudges"), this));
-  form_->addRow(nudgeBox);
+  form_->addRow(nudges_);
 
   // Each keystroke is an edit: the file follows the field as it is typed.
   // Every edit changes the file as it is now, so a nudge the labels screen
@@ -52,7 +67,6 @@ LabelSettingsView::LabelSettingsView(Model& model, QWidget* parent)
   stock_->onPicked([this](const std::optional<std::string>& id) {
     if (id) settings_ = LabelSettings::setStock(*id);
   });
-  refresh();
 }
 
 QString LabelSettingsView::keyText(const std::string& key) {
@@ -86,34 +100,24 @@ void LabelSettingsView::fillStocks() {
   stock_->setValue(settings_.stockOrDefault());
 }
 
-void LabelSettingsView::fillNudges() {
-  clearLayout(nudges_);
-  nudgeRows_.clear();
-  none_->setVisible(settings_.nudge.empty());
+std::vector<LabelSettingsView::Nudge> LabelSettingsView::nudgeList() const {
   // Keys by code point after composition; the file's own order may differ.
   std::vector<std::pair<std::string, std::string>> keys;
   for (const auto& [key, numbers] : settings_.nudge) keys.emplace_back(Text::nfc(key), key);
   std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  QWidget* parent = none_->parentWidget();
-  for (const auto& [composed, key] : keys) {
-    auto* row = new QHBoxLayout;
-    auto* name = new QLabel(keyText(key), parent);
-    auto* numbers = new QLabel(numbersText(settings_.nudge.at(key)), parent);
-    auto* remove = new ActionButton(word("remove"), parent);
-    remove->setSmall(true);
-    row->addWidget(name);
-    row->addSpacing(12);
-    row->addWidget(numbers);
-    row->addStretch(1);
-    row->addWidget(remove);
-    nudges_->addLayout(row);
-    nudgeRows_.emplace_back(name->text() + QStringLiteral("  ") + numbers->text(), remove);
-    const std::string removed = key;
-    connect(remove, &QPushButton::clicked, this, [this, removed] {
-      settings_ = LabelSettings::removeNudge(removed);
-      fillNudges();
-    });
-  }
+  std::vector<Nudge> out;
+  for (const auto& [composed, key] : keys) out.push_back({key, settings_.nudge.at(key)});
+  return out;
+}
+
+void LabelSettingsView::fillNudges() { nudges_->setValues(nudgeList()); }
+
+std::vector<std::pair<QString, ActionButton*>> LabelSettingsView::nudgeRows() const {
+  std::vector<std::pair<QString, ActionButton*>> out;
+  for (const Nudge& n : nudgeList())
+    if (const NudgeCells* cells = nudges_->cells(n.key))
+      out.emplace_back(cells->name->text() + QStringLiteral("  ") + cells->numbers->text(), cells->remove);
+  return out;
 }
 
 } // namespace bc::app

@@ -13,6 +13,7 @@
 #include "app/model/LabelSettings.h"
 #include "app/shell/SettingsTab.h"
 #include "app/widgets/IdCombo.h"
+#include "app/widgets/KeyedRows.h"
 
 class QFormLayout;
 class QLabel;
@@ -34,7 +35,7 @@ public:
   KeyCombo* stockPicker() const { return stock_; }
   QLabel* noNudgesLabel() const { return none_; }
   // The nudge rows shown now: the text of each and its remove button.
-  const std::vector<std::pair<QString, ActionButton*>>& nudgeRows() const { return nudgeRows_; }
+  std::vector<std::pair<QString, ActionButton*>> nudgeRows() const;
 
   // A nudge key as shown: every "|" written as " · ".
   static QString keyText(const std::string& key);
@@ -46,16 +47,28 @@ protected:
   void appear() override;
 
 private:
+  struct Nudge {
+    std::string key;
+    std::vector<double> numbers;
+  };
+  struct NudgeCells {
+    QLabel* name;
+    QLabel* numbers;
+    ActionButton* remove;
+  };
+  using NudgeRows = KeyedRows<Nudge, NudgeCells, std::string>;
+
   void fillStocks();
   void fillNudges();
+  // The nudges of the file in the order shown.
+  std::vector<Nudge> nudgeList() const;
 
   LabelSettings settings_;
   QFormLayout* form_;
   QLineEdit* printer_;
   KeyCombo* stock_;
   QLabel* none_;
-  QVBoxLayout* nudges_;
-  std::vector<std::pair<QString, ActionButton*>> nudgeRows_;
+  NudgeRows* nudges_;
 };
 
 } // namespace bc::app

@@ -114,7 +114,7 @@ void MainWindow::buildMenu() {
   menu->addSeparator();
   QAction* close = menu->addAction(word("menu_close_window"), this, &QWidget::close);
   close->setShortcut(QKeySequence::Close);
-  QAction* quit = menu->addAction(word("menu_quit"), qApp, &QApplication::closeAllWindows);
+  QAction* quit = menu->addAction(word("menu_quit"), this, &MainWindow::quitWanted);
   quit->setShortcut(QKeySequence::Quit);
   quit->setMenuRole(QAction::QuitRole);
 }

@@ -51,6 +51,7 @@ public:
 Q_SIGNALS:
   void newWindowWanted();
   void settingsWanted();
+  void quitWanted();
 
 protected:
   void changeEvent(QEvent* event) override;

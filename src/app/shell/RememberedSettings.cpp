@@ -22,21 +22,40 @@ RememberedSettings::RememberedSettings(Model& model, QWidget* parent) : Settings
   none_ = Ui::label(word("remembered_none"), this, Styles::Tone::secondary);
   column->addWidget(none_);
 
-  // The list: rows on the base colour, in a frame, scrolling when long.
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setBackgroundRole(QPalette::Base);
-  list_ = new QWidget(scroll);
+  // The list: rows on the base colour, in a frame, scrolling when long;
+  // hidden, frame and all, while nothing is remembered.
+  list_ = new QScrollArea(this);
+  list_->setWidgetResizable(true);
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list_->setBackgroundRole(QPalette::Base);
-  list_->setAutoFillBackground(true);
-  rowsLayout_ = new QVBoxLayout(list_);
-  rowsLayout_->setContentsMargins(10, 6, 10, 6);
-  rowsLayout_->setSpacing(2);
-  rowsLayout_->setAlignment(Qt::AlignTop);
-  scroll->setWidget(list_);
-  column->addWidget(scroll, 1);
-  refresh();
+  auto* page = new QWidget(list_);
+  page->setBackgroundRole(QPalette::Base);
+  page->setAutoFillBackground(true);
+  auto* inner = new QVBoxLayout(page);
+  inner->setContentsMargins(10, 6, 10, 6);
+  rows_ = new Rows(
+      [](const Item& item) { return item; },
+      [this](const Item& item, KeyedCells& row) {
+        Cells cells{row.add(Ui::label(word({"remembered_kinds", item.first}), nullptr, Styles::Tone::secondary)),
+                    row.add(Ui::selectable(Ui::text(item.second), nullptr)),
+                    row.add(new ActionButton(word("forget")))};
+        cells.kind->setFixedWidth(130);
+        cells.name->setTextFormat(Qt::PlainText);
+        cells.forget->setSmall(true);
+        connect(cells.forget, &QPushButton::clicked, this,
+                [this, item] { this->model().attempt([&] { this->model().store()->forget(item.first, item.second); }); });
+        return cells;
+      },
+      [](const Item&, Cells&) {}, page);
+  rows_->setSpacing(8, 4);
+  rows_->setDividers(true);
+  rows_->setStretchColumn(1);
+  inner->addWidget(rows_);
+  inner->addStretch(1);
+  list_->setWidget(page);
+  column->addWidget(list_, 1);
+  // With the list hidden the intro and the note stay at the top.
+  column->addStretch(0);
 }
 
 std::vector<RememberedSettings::Item> RememberedSettings::items(Model& model) {
@@ -56,27 +75,17 @@ std::vector<RememberedSettings::Item> RememberedSettings::items(Model& model) {
 }
 
 void RememberedSettings::refresh() {
-  clearLayout(rowsLayout_);
-  rows_.clear();
-  const auto listed = items(model());
-  none_->setVisible(listed.empty());
-  for (size_t i = 0; i < listed.size(); ++i) {
-    const Item item = listed[i];
-    if (i > 0) rowsLayout_->addWidget(Ui::divider(list_));
-    auto* row = new QHBoxLayout;
-    auto* kind = Ui::label(word({"remembered_kinds", item.first}), list_, Styles::Tone::secondary);
-    kind->setFixedWidth(130);
-    auto* name = Ui::selectable(Ui::text(item.second), list_);
-    auto* forget = new ActionButton(word("forget"), list_);
-    forget->setSmall(true);
-    row->addWidget(kind);
-    row->addWidget(name, 1);
-    row->addWidget(forget);
-    rowsLayout_->addLayout(row);
-    rows_.emplace_back(item, forget);
-    connect(forget, &QPushButton::clicked, this,
-            [this, item] { model().attempt([&] { model().store()->forget(item.first, item.second); }); });
-  }
+  shown_ = items(model());
+  rows_->setValues(shown_);
+  none_->setVisible(shown_.empty());
+  list_->setVisible(!shown_.empty());
+}
+
+std::vector<std::pair<RememberedSettings::Item, ActionButton*>> RememberedSettings::rows() const {
+  std::vector<std::pair<Item, ActionButton*>> out;
+  for (const Item& item : shown_)
+    if (const Cells* cells = rows_->cells(item)) out.emplace_back(item, cells->forget);
+  return out;
 }
 
 } // namespace bc::app

@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "app/shell/SettingsTab.h"
+#include "app/widgets/KeyedRows.h"
 
 class QLabel;
-class QVBoxLayout;
+class QScrollArea;
 
 namespace bc::app {
 
@@ -28,16 +29,24 @@ public:
 
   QLabel* noneLabel() const { return none_; }
   // The rows shown now, with their forget buttons.
-  const std::vector<std::pair<Item, ActionButton*>>& rows() const { return rows_; }
+  std::vector<std::pair<Item, ActionButton*>> rows() const;
+  QScrollArea* list() const { return list_; }
 
 protected:
   void refresh() override;
 
 private:
+  struct Cells {
+    QLabel* kind;
+    QLabel* name;
+    ActionButton* forget;
+  };
+  using Rows = KeyedRows<Item, Cells, Item>;
+
   QLabel* none_;
-  QWidget* list_;
-  QVBoxLayout* rowsLayout_;
-  std::vector<std::pair<Item, ActionButton*>> rows_;
+  QScrollArea* list_;
+  Rows* rows_;
+  std::vector<Item> shown_;
 };
 
 } // namespace bc::app

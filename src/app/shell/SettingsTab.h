@@ -1,10 +1,9 @@
 #pragma once
-// A tab of the settings window. Each time the tab is shown (not when its
-// window comes back from being minimised) it runs its appear step, which
-// may fill its fields from the files and the store, and reads everything it
-// lists again, like a screen after a change.
-
-#include <QShowEvent>
+// A tab of the settings window. Each time the tab is shown (the window
+// opened, the tab chosen; not when the window comes back from being
+// minimised) it runs its appear step, which may fill its fields from the
+// files and the store, and then refreshes. While the tab is hidden, or its
+// window closed, it reads nothing.
 
 #include "app/widgets/ScreenBase.h"
 
@@ -14,18 +13,13 @@ class SettingsTab : public ScreenBase {
   Q_OBJECT
 
 public:
-  using ScreenBase::ScreenBase;
+  explicit SettingsTab(Model& model, QWidget* parent = nullptr) : ScreenBase(model, parent) {
+    refresher().onEveryShow([this] { appear(); });
+  }
 
 protected:
   // Fills the fields that take their value each time the tab is shown.
   virtual void appear() {}
-
-  void showEvent(QShowEvent* event) override {
-    ScreenBase::showEvent(event);
-    if (event->spontaneous()) return;
-    appear();
-    refresh();
-  }
 };
 
 } // namespace bc::app

@@ -1,5 +1,6 @@
 #include "app/shell/SettingsWindow.h"
 
+#include <QAction>
 #include <QEvent>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -63,6 +64,12 @@ SettingsWindow::SettingsWindow(Model& model, QWidget* parent) : QWidget(parent, 
   layout->setContentsMargins(8, 8, 8, 8);
   layout->addWidget(tabs_);
   setFixedSize(fixedSize);
+
+  // Closed as a main window is: Ctrl+W.
+  auto* close = new QAction(this);
+  close->setShortcuts(QKeySequence::Close);
+  connect(close, &QAction::triggered, this, &QWidget::close);
+  addAction(close);
 }
 
 bool SettingsWindow::showTab(const std::string& name) {

@@ -88,8 +88,8 @@ SharingSettings::SharingSettings(Model& model, QWidget* parent) : SettingsTab(mo
   connect(leave_, &QPushButton::clicked, this, [this] { this->model().leave(); });
   connect(address_, &QLineEdit::textChanged, this, &SharingSettings::updateJoin);
   connect(joinKey_, &QLineEdit::textChanged, this, &SharingSettings::updateJoin);
-  connect(&model, &Model::joinedChanged, this, &SharingSettings::scheduleRefresh);
-  connect(&model, &Model::sharingOnChanged, this, &SharingSettings::scheduleRefresh);
+  refresher().follow(&model, &Model::joinedChanged);
+  refresher().follow(&model, &Model::sharingOnChanged);
   updateJoin();
 }
 

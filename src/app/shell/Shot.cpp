@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QWindow>
@@ -13,7 +15,7 @@
 #include "app/shell/MainWindow.h"
 #include "app/model/Model.h"
 #include "app/shell/SettingsWindow.h"
-#include "app/widgets/Trim.h"
+#include "kit/base/Number.h"
 #include "kit/base/Text.h"
 
 namespace bc::app::Shot {
@@ -31,7 +33,7 @@ std::optional<QSize> sizeOf(const std::string& text) {
   if (text == "min") return MainWindow::minimumContentSize;
   auto parts = Text::split(text, 'x');
   if (parts.size() != 2) return std::nullopt;
-  auto w = Trim::wholeNumber(parts[0]), h = Trim::wholeNumber(parts[1]);
+  auto w = Number::readInteger(parts[0]), h = Number::readInteger(parts[1]);
   if (!w || !h) return std::nullopt;
   return QSize(int(*w), int(*h));
 }
@@ -61,6 +63,19 @@ void save(QWidget* window, const std::string& path) {
   QCoreApplication::exit(0);
 }
 
+// Scrolls the sheets open over window down by px, or to their end.
+void scrollSheets(QWidget* window, const std::string& scroll) {
+  const auto px = Number::readInteger(scroll);
+  if (scroll != "end" && !px) return;
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (top == window || !top->isVisible() || !top->parentWidget() || top->parentWidget()->window() != window) continue;
+    for (QScrollArea* area : top->findChildren<QScrollArea*>()) {
+      QScrollBar* bar = area->verticalScrollBar();
+      bar->setValue(px ? int(*px) : bar->maximum());
+    }
+  }
+}
+
 } // namespace
 
 std::optional<Options> fromEnvironment() {
@@ -71,7 +86,8 @@ std::optional<Options> fromEnvironment() {
   options.appearance = env("BC_SHOT_APPEARANCE");
   options.settingsTab = env("BC_SHOT_SETTINGS");
   options.sheet = env("BC_SHOT_SHEET");
-  if (auto delay = Trim::wholeNumber(env("BC_SHOT_DELAY")); delay && *delay >= 0) options.delay = int(*delay);
+  options.scroll = env("BC_SHOT_SCROLL");
+  if (auto delay = Number::readInteger(env("BC_SHOT_DELAY")); delay && *delay >= 0) options.delay = int(*delay);
   return options;
 }
 
@@ -98,7 +114,15 @@ void arrange(App& app, const Options& options) {
     target = settings;
   }
   const std::string path = options.path;
-  QTimer::singleShot(options.delay, target, [target, path] { save(target, path); });
+  const std::string scroll = options.scroll;
+  QTimer::singleShot(options.delay, target, [target, path, scroll] {
+    if (scroll.empty()) {
+      save(target, path);
+      return;
+    }
+    scrollSheets(target, scroll);
+    QTimer::singleShot(100, target, [target, path] { save(target, path); });
+  });
 }
 
 } // namespace bc::app::Shot

@@ -10,6 +10,8 @@
 //   BC_SHOT_SETTINGS=<tab> shoot the settings window on that tab instead
 //   BC_SHOT_SHEET=start    with the start sheet open over the main window
 //   BC_SHOT_DELAY=ms       how long to let it settle (default 600)
+//   BC_SHOT_SCROLL=px      the open sheets scrolled down by px ("end": to
+//                          their end), to see what lies below the fold
 
 #include <QObject>
 #include <optional>
@@ -28,6 +30,7 @@ struct Options {
   std::string settingsTab;
   std::string sheet;
   int delay = 600;
+  std::string scroll;
 };
 
 // The options of the environment, when BC_SHOT is set.

@@ -30,7 +30,6 @@ public:
 private:
   void update();
 
-  Model& model_;
   QLineEdit* company_;
   QLineEdit* who_;
   ActionButton* cancel_;

@@ -18,12 +18,16 @@ using Ui::word;
 
 namespace {
 
-// A field beside its button, as one row of the form.
+// A field and its button, as one row of the form. The buttons of all rows
+// end at the form's right edge, one under the other; a field that does not
+// grow leaves the space between it and its button empty.
 QWidget* fieldRow(QWidget* parent, QLineEdit* field, ActionButton* button) {
   auto* row = new QWidget(parent);
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(field, 1);
+  const bool grows = field->maximumWidth() == QWIDGETSIZE_MAX;
+  layout->addWidget(field, grows ? 1 : 0);
+  if (!grows) layout->addStretch(1);
   layout->addWidget(button);
   return row;
 }
@@ -39,6 +43,7 @@ StockSettings::StockSettings(Model& model, QWidget* parent) : SettingsTab(model,
   company_ = new QLineEdit(this);
   perWeek_ = new QLineEdit(this);
   perWeek_->setMaximumWidth(90);
+  perWeek_->setAlignment(Qt::AlignRight | Qt::AlignVCenter); // a number, as every number field
   saveCompany_ = new ActionButton(word("save"), this);
   savePerWeek_ = new ActionButton(word("save"), this);
 
@@ -49,20 +54,13 @@ StockSettings::StockSettings(Model& model, QWidget* parent) : SettingsTab(model,
   form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
   form->addRow(word("stock_file"), file_);
   form->addRow(word("stock_company"), fieldRow(this, company_, saveCompany_));
-  auto* perWeekRow = new QWidget(this);
-  auto* perWeekLayout = new QHBoxLayout(perWeekRow);
-  perWeekLayout->setContentsMargins(0, 0, 0, 0);
-  perWeekLayout->addWidget(perWeek_);
-  perWeekLayout->addWidget(savePerWeek_);
-  perWeekLayout->addStretch(1);
-  form->addRow(word("stock_per_week"), perWeekRow);
+  form->addRow(word("stock_per_week"), fieldRow(this, perWeek_, savePerWeek_));
 
   connect(company_, &QLineEdit::textChanged, this,
           [this] { saveCompany_->setEnabled(!Trim::isBlank(company_->text())); });
   connect(saveCompany_, &QPushButton::clicked, this, &StockSettings::saveCompany);
   connect(savePerWeek_, &QPushButton::clicked, this, &StockSettings::savePerWeek);
   saveCompany_->setEnabled(false);
-  refresh();
 }
 
 void StockSettings::saveCompany() {
@@ -72,7 +70,7 @@ void StockSettings::saveCompany() {
 }
 
 void StockSettings::savePerWeek() {
-  const auto n = Trim::wholeNumber(perWeek_->text());
+  const auto n = Number::readInteger(perWeek_->text().toStdString());
   if (!n) return;
   model().attempt([&] { Counting::setPerWeek(*model().store(), *n); });
 }

@@ -1,25 +1,19 @@
 // The program: one model, one main window on it, the event loop. The
-// program ends when its last main window closes.
+// program ends, with status 0, when its last main window closes or on Quit.
 
 #include <QApplication>
-#include <QStyleFactory>
 
 #include "app/shell/App.h"
 #include "app/model/Model.h"
 #include "app/shell/Shot.h"
 #include "kit/base/Memory.h"
-#include "kit/base/Words.h"
 
 int main(int argc, char** argv) {
   // Lists of a large store allocate and free tens of megabytes on every
   // read (the parts screen reads on every keystroke of its search).
   bc::Memory::tuneAllocator();
   QApplication application(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("Brindlecove"));
-  QApplication::setApplicationDisplayName(QString::fromStdString(bc::Words::t("app")));
-  QApplication::setDesktopFileName(QStringLiteral("brindlecove"));
-  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-  QApplication::setQuitOnLastWindowClosed(false);
+  bc::app::App::setUpApplication();
 
   bc::app::Model model;
   bc::app::App app(model);

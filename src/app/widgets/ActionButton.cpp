@@ -6,7 +6,30 @@
 
 namespace bc::app {
 
+// A new application palette (the appearance or the accent changed) reaches
+// the application object only; the widgets below see no event of it. One
+// filter there fills every prominent button with the new accent.
+class AccentKeeper : public QObject {
+public:
+  using QObject::QObject;
+  static void watch() {
+    static AccentKeeper* keeper = [] {
+      auto* made = new AccentKeeper(qApp);
+      qApp->installEventFilter(made);
+      return made;
+    }();
+    (void)keeper;
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::ApplicationPaletteChange && watched == qApp)
+      for (QWidget* widget : QApplication::allWidgets())
+        if (auto* button = qobject_cast<ActionButton*>(widget)) button->applyProminence();
+    return false;
+  }
+};
+
 ActionButton::ActionButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {
+  AccentKeeper::watch();
   // In a dialog a push button would otherwise become the default button of
   // Return whenever it had focus.
   setAutoDefault(false);
@@ -40,21 +63,34 @@ void ActionButton::setSmall(bool small) {
 
 void ActionButton::changeEvent(QEvent* event) {
   QPushButton::changeEvent(event);
-  if (event->type() == QEvent::ApplicationPaletteChange) applyProminence();
+  // A new appearance or accent reaches a button inside a window as a
+  // change of the palette it inherits.
+  const auto type = event->type();
+  if (type == QEvent::PaletteChange || type == QEvent::ApplicationPaletteChange) applyProminence();
 }
 
 void ActionButton::applyProminence() {
   if (!prominent_ && !(isCheckable() && isChecked())) {
-    setPalette(QPalette());
+    if (testAttribute(Qt::WA_SetPalette)) setPalette(QPalette());
     return;
   }
-  QPalette p = QApplication::palette(this);
-  const QColor accent = p.color(QPalette::Active, QPalette::Highlight);
+  // Only the fill and its text are the button's own; the rest follows the
+  // palette it inherits.
+  const QPalette app = QApplication::palette(this);
+  const QColor accent = app.color(QPalette::Active, QPalette::Highlight);
+  const QColor text = app.color(QPalette::Active, QPalette::HighlightedText);
+  const QPalette now = palette();
+  if (testAttribute(Qt::WA_SetPalette) && now.color(QPalette::Active, QPalette::Button) == accent &&
+      now.color(QPalette::Inactive, QPalette::Button) == accent &&
+      now.color(QPalette::Active, QPalette::ButtonText) == text &&
+      now.color(QPalette::Inactive, QPalette::ButtonText) == text)
+    return; // also ends the round of the change that setPalette itself sends
+  QPalette own;
   for (auto group : {QPalette::Active, QPalette::Inactive}) {
-    p.setColor(group, QPalette::Button, accent);
-    p.setColor(group, QPalette::ButtonText, p.color(QPalette::Active, QPalette::HighlightedText));
+    own.setColor(group, QPalette::Button, accent);
+    own.setColor(group, QPalette::ButtonText, text);
   }
-  setPalette(p);
+  setPalette(own);
 }
 
 } // namespace bc::app

@@ -29,6 +29,7 @@ protected:
   void changeEvent(QEvent* event) override;
 
 private:
+  friend class AccentKeeper;
   void applyProminence();
   bool prominent_ = false;
 };

@@ -1,6 +1,8 @@
 #include "app/widgets/ElidedLabel.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
+#include <cmath>
 
 namespace bc::app {
 
@@ -17,7 +19,12 @@ void ElidedLabel::setFullText(const QString& text) {
 
 QSize ElidedLabel::minimumSizeHint() const { return {0, QLabel::minimumSizeHint().height()}; }
 
-QSize ElidedLabel::sizeHint() const { return {fontMetrics().horizontalAdvance(full_), QLabel::sizeHint().height()}; }
+QSize ElidedLabel::sizeHint() const {
+  // The exact advance, rounded up: eliding measures in fractions of a pixel,
+  // and a width rounded down would cut a text that fits.
+  const int width = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(full_)));
+  return {width, QLabel::sizeHint().height()};
+}
 
 void ElidedLabel::resizeEvent(QResizeEvent* event) {
   QLabel::resizeEvent(event);

@@ -1,9 +1,19 @@
 #pragma once
-// A picker of one row by its id. Its first entry "—" stands for none (unless
-// made without it). It shows the stored value it is given; a stored value it
-// does not list shows as no entry at all rather than as some other row. It
-// reports only choices the user makes (activated), never the changes a
-// refresh makes, so re-reading its entries writes nothing.
+// A picker of one row by its id, over entries of its own: for short lists a
+// screen builds itself (units, a field's choices, label stocks, vendors,
+// word entries of Pickers.h). Parts and places come from IdPicker over a
+// shared PickList instead (Pickers.h).
+//
+// Its first entry "—" stands for none (unless made without it, or given
+// another text with setNoneText: "Vendor" above a list of vendors). It shows the
+// stored value it is given; a stored value it does not list shows as no
+// entry at all rather than as some other row. It reports only choices the
+// user makes (activated), never the changes a refresh makes, so re-reading
+// its entries writes nothing; the same entries again change nothing.
+//
+//   vendor_ = new IdCombo(true, this);
+//   vendor_->onPicked([this](const std::optional<int64_t>& id) { packVendor_ = id; });
+//   vendor_->setEntries(entries);   // in refresh()
 
 #include <QComboBox>
 #include <QString>
@@ -22,6 +32,7 @@ public:
   struct Entry {
     Id id;
     QString text;
+    bool operator==(const Entry&) const = default;
   };
   using Picked = std::function<void(const std::optional<Id>&)>;
 
@@ -34,12 +45,20 @@ public:
     fill();
   }
 
-  // Replaces the entries; the stored value stays and is shown again.
+  // Replaces the entries; the stored value stays and is shown again. The
+  // same entries again change nothing (an open menu stays as it is).
   void setEntries(std::vector<Entry> entries) {
+    if (entries == entries_ && count() == int(entries_.size()) + (withNone_ ? 1 : 0)) return;
     entries_ = std::move(entries);
     fill();
   }
   const std::vector<Entry>& entries() const { return entries_; }
+
+  // The text of the entry that stands for none, instead of "—".
+  void setNoneText(const QString& text) {
+    noneText_ = text;
+    if (withNone_) setItemText(0, noneText_);
+  }
 
   // The stored value to show: absent shows "—" (or no entry without it).
   void setValue(const std::optional<Id>& id) {
@@ -55,7 +74,7 @@ private:
   void fill() {
     const QSignalBlocker quiet(this);
     clear();
-    if (withNone_) addItem(QString::fromUtf8(noneText));
+    if (withNone_) addItem(noneText_);
     for (const auto& e : entries_) addItem(e.text);
     show();
   }
@@ -89,6 +108,7 @@ private:
   }
 
   bool withNone_;
+  QString noneText_ = QString::fromUtf8(noneText);
   std::vector<Entry> entries_;
   std::optional<Id> value_;
   Picked picked_;

@@ -54,6 +54,12 @@ bool openLink(std::string_view text) {
   return url && open(*url);
 }
 
+bool isWebAddress(const QUrl& address) {
+  return address.isValid() && isWeb(address.scheme()) && !address.host().isEmpty();
+}
+
+bool openAddress(const QUrl& address) { return isWebAddress(address) && open(address); }
+
 bool openFile(const std::string& path) {
   if (path.empty()) return false;
   return open(QUrl::fromLocalFile(QString::fromStdString(path)));

@@ -23,6 +23,11 @@ namespace bc::app::Opener {
 std::optional<QUrl> webAddress(std::string_view text);
 // Opens webAddress(text); returns whether there was one to open.
 bool openLink(std::string_view text);
+// Opens an address already made (a vendor's site, a tracking page) when it
+// is a web address: http or https, with a host. Returns whether it opened.
+bool openAddress(const QUrl& address);
+// Whether an address is one openAddress opens.
+bool isWebAddress(const QUrl& address);
 // Opens a file the program wrote (a receipt, a label PDF).
 bool openFile(const std::string& path);
 

@@ -1,23 +1,6 @@
 #include "app/widgets/SheetHost.h"
 
-#include <QKeyEvent>
-
 namespace bc::app {
-
-Sheet::Sheet(QWidget* parent) : QDialog(parent) {
-  setWindowModality(Qt::WindowModal);
-  setAttribute(Qt::WA_DeleteOnClose);
-  setSizeGripEnabled(false);
-}
-
-void Sheet::keyPressEvent(QKeyEvent* event) {
-  // QDialog would click its default button on Return; a sheet has none.
-  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-    event->accept();
-    return;
-  }
-  QDialog::keyPressEvent(event);
-}
 
 SheetHost::SheetHost(QWidget* owner, Make make) : QObject(owner), owner_(owner), make_(std::move(make)) {}
 

@@ -1,28 +1,21 @@
 #pragma once
-// Sheets: the window-modal dialogs in which a screen adds or edits one row.
-// A sheet is opened for an optional row id (none: a new row), reads its row
-// once, saves in one Model::attempt and closes. Return in a sheet neither
-// saves nor closes it; a sheet whose fields should act on Return connects
-// their returnPressed itself. Escape closes it without saving.
+// Presents a screen's sheets (see Sheet): present(id) opens the sheet made
+// for a row id, present() the one for a new row.
+//
+//   sheets_ = new SheetHost(this, [this](std::optional<int64_t> id, QWidget* parent) -> Sheet* {
+//     return new VendorSheet(model(), id, parent);
+//   });
+//   connect(table_, &QAbstractItemView::activated, ...  sheets_->present(id));
 
-#include <QDialog>
 #include <QObject>
 #include <QPointer>
 #include <cstdint>
 #include <functional>
 #include <optional>
 
+#include "app/widgets/Sheet.h"
+
 namespace bc::app {
-
-class Sheet : public QDialog {
-  Q_OBJECT
-
-public:
-  explicit Sheet(QWidget* parent = nullptr);
-
-protected:
-  void keyPressEvent(QKeyEvent* event) override;
-};
 
 // Presents one screen's sheet: present(id) closes a sheet still open and
 // opens a new one made for id, window-modal on the screen's window and

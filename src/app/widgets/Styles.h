@@ -5,6 +5,7 @@
 // the appearance: it is worked out again whenever the palette changes.
 
 #include <QColor>
+#include <QFont>
 #include <QPalette>
 
 class QWidget;
@@ -17,12 +18,23 @@ enum class Tone { primary, secondary, orange, red };
 void tone(QWidget* widget, Tone tone);
 // The tone's colour in a palette.
 QColor color(Tone tone, const QPalette& palette);
+// The background of a box of warnings: the window tinted toward orange.
+// Every tone reads on it as on the window.
+QColor warningFill(const QPalette& palette);
 // Whether a palette is dark (its window colour is).
 bool isDark(const QPalette& palette);
+// The contrast ratio of two opaque colours, 1 to 21 (WCAG 2: relative
+// luminances in sRGB, (lighter + 0.05) / (darker + 0.05)).
+double contrast(const QColor& a, const QColor& b);
+// Black or white, whichever contrasts more with a fill; at least 4.58:1
+// whatever the fill.
+QColor textOn(const QColor& fill);
 
 enum class Font { body, headline, title, title2, callout, caption, monospace };
 
 // Sets the widget's font to the role, from the application's font.
 void font(QWidget* widget, Font role);
+// The font of the role made from a base font (a table cell's font).
+QFont fontOf(Font role, QFont base);
 
 } // namespace bc::app::Styles

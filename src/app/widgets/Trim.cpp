@@ -1,6 +1,5 @@
 #include "app/widgets/Trim.h"
 
-#include "kit/base/Number.h"
 #include "kit/base/Text.h"
 
 namespace bc::app::Trim {
@@ -21,9 +20,5 @@ QString spaces(const QString& text) { return via(text, Text::trimSpaces); }
 QString whitespace(const QString& text) { return via(text, Text::trimWhitespace); }
 
 bool isBlank(const QString& text) { return spaces(text).isEmpty(); }
-
-std::optional<int64_t> wholeNumber(std::string_view text) { return Number::readInteger(text); }
-
-std::optional<int64_t> wholeNumber(const QString& text) { return wholeNumber(text.toStdString()); }
 
 } // namespace bc::app::Trim

@@ -1,12 +1,8 @@
 #pragma once
-// The trims the screens apply to typed text, and the strict reading of a
-// typed whole number. Each trim keeps line breaks unless it says otherwise.
+// The trims the screens apply to typed text. Each trim keeps line breaks
+// unless it says otherwise. (A typed whole number: Number::readInteger.)
 
 #include <QString>
-#include <cstdint>
-#include <optional>
-#include <string>
-#include <string_view>
 
 namespace bc::app::Trim {
 
@@ -20,11 +16,5 @@ QString whitespace(const QString& text);
 
 // True when spaces(text) is empty: what disables a button that needs a name.
 bool isBlank(const QString& text);
-
-// A typed whole number: an optional single "+" or "-", then one or more
-// digits 0-9, nothing else (no blanks, no decimal point, no grouping), and a
-// value that fits 64 bits. Absent for anything else.
-std::optional<int64_t> wholeNumber(std::string_view text);
-std::optional<int64_t> wholeNumber(const QString& text);
 
 } // namespace bc::app::Trim

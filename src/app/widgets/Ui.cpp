@@ -59,7 +59,9 @@ QVBoxLayout* scrollColumn(QWidget* page, int spacing) {
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(20, 20, 20, 20);
   column->setSpacing(spacing);
-  column->setAlignment(Qt::AlignTop | Qt::AlignLeading);
+  // Top only: a horizontal alignment would shrink the whole column to its
+  // widest item, and a page of short wrapped texts to a narrow strip.
+  column->setAlignment(Qt::AlignTop);
   scroll->setWidget(content);
   auto* outer = new QVBoxLayout(page);
   outer->setContentsMargins(0, 0, 0, 0);

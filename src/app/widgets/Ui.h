@@ -35,9 +35,10 @@ QFrame* divider(QWidget* parent);
 QVBoxLayout* column(QWidget* widget, int spacing);
 
 // Fills a page with a vertically scrolling area and returns the column
-// inside it: leading-aligned, margins of 20 on every side, the given
-// spacing between items, stretched to the page's width. Items end at the
-// top; the rest of the height stays empty.
+// inside it: margins of 20 on every side, the given spacing between items,
+// as wide as the page, so wrapped texts use the whole width (a button that
+// should keep its own width goes into a row with a stretch). Items end at
+// the top; the rest of the height stays empty.
 QVBoxLayout* scrollColumn(QWidget* page, int spacing);
 
 } // namespace bc::app::Ui

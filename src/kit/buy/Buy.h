@@ -96,7 +96,8 @@ namespace Buy {
 // Adds one want under project for every result of the check that is "short"
 // or "buy" with a shortfall above 0, first creating a part (unit "piece",
 // named by the result's label) for a result without one. Refuses a counted
-// shortfall that is not finite.
+// shortfall that is not finite, and one that would take the sum of its
+// part's open wants past a finite number.
 AddedWants addWants(Store& store, const CheckOutcome& outcome, const std::string& project);
 
 // The open wants (not gone, not ordered) summed per part, rounded up to whole
@@ -115,7 +116,8 @@ void setWantPack(Store& store, int64_t part, int64_t pack);
 void removeWant(Store& store, int64_t part);
 
 // The description of a number of packs: word "packs_text" with the label,
-// "packs_plain" without one; empty when packs or size is absent.
+// "packs_plain" without one; empty when packs or size is absent or not a
+// finite number.
 std::string packsText(std::optional<double> packs, const std::string& label, std::optional<double> size);
 
 // ---- Search links ------------------------------------------------------------------
@@ -148,12 +150,14 @@ std::vector<OrderLine> orderLines(Store& store, int64_t order);
 // and "note" found in changes (texts, doubles or absent for NULL; other keys
 // are ignored) in one statement, all of them, when any differs from the
 // stored row; then recomputes the costs of the order's lots. Writes nothing
-// when none differs. Throws for an order id without a row.
+// when none differs. Throws for an order id without a row, and refuses
+// amounts that are not finite or would make the order's costs per piece so.
 void updateOrder(Store& store, int64_t order, const std::map<std::string, SQLParam>& changes);
 
 // Sets the price per pack of an order line (absent clears it) and recomputes
 // the costs of its order's lots; does nothing when it is the stored price.
-// Throws for a line id without a row.
+// Throws for a line id without a row, and refuses a price that is not finite
+// or would make the order's costs per piece so.
 void setLinePrice(Store& store, int64_t line, std::optional<double> price);
 
 // ---- Tracking, patterns and today ---------------------------------------------------

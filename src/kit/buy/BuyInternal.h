@@ -49,6 +49,29 @@ inline void requireFinite(const std::optional<double>& v, const char* what) {
   if (v) requireFinite(*v, what);
 }
 
+// What an order's costs per piece are worked out from: its amounts and its
+// live lines' packs, pieces and prices (each absent when not a number).
+struct CostInputs {
+  struct Line {
+    int64_t id;
+    std::optional<double> packs, qty, price;
+  };
+  std::optional<double> paid, shipping, tax;
+  std::vector<Line> lines;
+};
+// The order's inputs as stored; absent when the order has no row.
+std::optional<CostInputs> costInputs(Store& store, int64_t order);
+
+// Each line's cost per piece from the inputs (the rule of Receive::lineCosts)
+// and whether every step stayed a finite number: amounts or prices near the
+// largest double make a value, sum or share that is not, and then no cost
+// can be trusted.
+struct Costed {
+  LineCosts costs;
+  bool finite = true;
+};
+Costed costsOf(const CostInputs& in);
+
 // Runs "UPDATE table SET a = ?, b = ? WHERE id = ?" for the columns in their
 // order, with their values and then the id: one statement for a whole edit.
 inline void updateRow(Store& store, const std::string& table, int64_t id,

@@ -2,6 +2,8 @@
 // status, their lines, and the fields and line prices the order sheet edits.
 
 #include <algorithm>
+#include <functional>
+#include <unordered_map>
 
 #include "kit/buy/Buy.h"
 #include "kit/buy/BuyInternal.h"
@@ -211,6 +213,27 @@ bool sameField(const SQLValue& stored, const SQLParam& given) {
   return number && (k == SQLValue::Kind::int_ || k == SQLValue::Kind::real) && *stored.double_() == *number;
 }
 
+// A given amount as the costs read it: a number, or absent for anything else
+// (the order sheet gives doubles or nothing).
+std::optional<double> amountOf(const SQLParam& given) {
+  const auto& v = given.value();
+  if (auto d = std::get_if<double>(&v)) return *d;
+  if (auto i = std::get_if<int64_t>(&v)) return double(*i);
+  if (auto b = std::get_if<bool>(&v)) return *b ? 1.0 : 0.0;
+  return std::nullopt;
+}
+
+// Throws unless the order's costs per piece, finite with the stored inputs,
+// stay finite with the inputs change() makes of them. An order that older
+// copies let overflow is not held against a change.
+void requireFiniteCosts(Store& store, int64_t order, const std::function<void(CostInputs&)>& change,
+                        const char* message) {
+  auto in = costInputs(store, order);
+  if (!in || !costsOf(*in).finite) return;
+  change(*in);
+  if (!costsOf(*in).finite) throw SQLError(message);
+}
+
 } // namespace
 
 void updateOrder(Store& store, int64_t order, const std::map<std::string, SQLParam>& changes) {
@@ -232,6 +255,16 @@ void updateOrder(Store& store, int64_t order, const std::map<std::string, SQLPar
     return;
   }
 
+  requireFiniteCosts(
+      store, order,
+      [&](CostInputs& in) {
+        for (const auto& [column, value] : kept) {
+          if (column == "paid") in.paid = amountOf(value);
+          if (column == "shipping") in.shipping = amountOf(value);
+          if (column == "tax") in.tax = amountOf(value);
+        }
+      },
+      "These amounts are too large to work out the order's costs per piece");
   updateRow(store, "orders", order, kept);
   store.log("change", "orders", keyOf(order), before, store.row("orders", "id = ?", {order}));
   Receive::recost(store, order);
@@ -247,6 +280,14 @@ void setLinePrice(Store& store, int64_t line, std::optional<double> price) {
     op.commit();
     return;
   }
+  if (auto order = before["order_id"].int_())
+    requireFiniteCosts(
+        store, *order,
+        [&](CostInputs& in) {
+          for (CostInputs::Line& l : in.lines)
+            if (l.id == line) l.price = price;
+        },
+        "This price is too large to work out the order's costs per piece");
   store.db->query("UPDATE order_lines SET price = ? WHERE id = ?", {price, line});
   store.log("change", "order_lines", keyOf(line), before, store.row("order_lines", "id = ?", {line}));
   if (auto order = before["order_id"].int_()) Receive::recost(store, *order);

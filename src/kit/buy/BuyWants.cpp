@@ -36,10 +36,19 @@ std::vector<int64_t> openWantsOf(Store& store, int64_t part) {
 AddedWants addWants(Store& store, const CheckOutcome& outcome, const std::string& project) {
   AddedWants added;
   StoreOperation op(store);
+  // What each part's open wants sum to, in the buy list's order, so that no
+  // want makes a sum that is not a finite number.
+  std::unordered_map<int64_t, double> open;
+  for (const SQLRow& r : store.db->query(openWantsSQL))
+    if (auto part = r["part"].int_(); part && r["id"].int_())
+      if (auto qty = r["qty"].double_()) open[*part] += *qty;
+
   for (const CheckResult& r : outcome.results) {
     if (r.status != "short" && r.status != "buy") continue;
     requireFinite(r.short_, "A wanted quantity");
     if (!(r.short_ > 0)) continue;
+    if (r.part && !std::isfinite(open[*r.part] + r.short_))
+      throw SQLError("The wants of " + r.label + " would add up to more than can be counted");
 
     int64_t part;
     if (r.part) {
@@ -52,6 +61,7 @@ AddedWants addWants(Store& store, const CheckOutcome& outcome, const std::string
     }
     store.db->query("INSERT INTO wants (part, qty, project, made) VALUES (?,?,?,?)",
                     {part, r.short_, project, Store::now()});
+    open[part] += r.short_;
     int64_t id = store.db->lastID();
     store.log("add", "wants", keyOf(id), std::nullopt, store.row("wants", "id = ?", {id}));
     ++added.wants;
@@ -138,10 +148,13 @@ std::vector<BuyGroup> buyList(Store& store) {
     line.projects.assign(g.projects.begin(), g.projects.end());
     sortByName(line.projects, [](const std::string& s) -> const std::string& { return s; });
     line.wants = std::move(g.wants);
+    // The allowance keeps a sum a hair above whole packs (0.1 + 0.2 in
+    // packs of 0.1) from costing one more pack; + 0.0 turns -0 into 0.
+    double packs = chosen ? std::ceil(g.qty / chosen->size - packAllowance) + 0.0 : 0;
+    // Wants that older copies let add up past the largest number cannot be
+    // bought in packs: the line stays listed, without one, to be removed.
+    if (chosen && !(std::isfinite(packs) && std::isfinite(chosen->size * packs))) chosen.reset();
     if (chosen) {
-      // The allowance keeps a sum a hair above whole packs (0.1 + 0.2 in
-      // packs of 0.1) from costing one more pack; + 0.0 turns -0 into 0.
-      double packs = std::ceil(g.qty / chosen->size - packAllowance) + 0.0;
       line.pack = chosen->id;
       line.packs = packs;
       line.pieces = chosen->size * packs;
@@ -195,7 +208,7 @@ void removeWant(Store& store, int64_t part) {
 }
 
 std::string packsText(std::optional<double> packs, const std::string& label, std::optional<double> size) {
-  if (!packs || !size) return "";
+  if (!packs || !size || !std::isfinite(*packs) || !std::isfinite(*size)) return "";
   return Words::t(label.empty() ? "packs_plain" : "packs_text",
                   {{"packs", Words::number(*packs)}, {"label", label}, {"size", Words::number(*size)}});
 }

@@ -124,7 +124,9 @@ std::vector<DocMatch> match(Store& store, int64_t order, const std::vector<DocLi
 // quantity: pieces become packs (and a piece price a pack price) for lines
 // with a pack size unless qtyIn is "packs"; quantities add up; the price is
 // the last one given for the line, rounded to 6 places (a line without a
-// price leaves an earlier one standing).
+// price leaves an earlier one standing). A quantity that would make the
+// line's sum no finite number leaves its match out; such a price counts as
+// none.
 std::map<int64_t, DocFill> fill(Store& store, int64_t order, const std::vector<DocMatch>& matches,
                                 const std::string& qtyIn);
 

@@ -2,6 +2,8 @@
 // order's lines, what arrived per order line, and the settings remembered
 // per vendor.
 
+#include <cmath>
+
 #include "kit/base/Json.h"
 #include "kit/buy/BuyInternal.h"
 #include "kit/buy/Docs.h"
@@ -64,11 +66,18 @@ std::map<int64_t, DocFill> fill(Store& store, int64_t order, const std::vector<D
       qty /= size->second;
       if (price) *price *= size->second;
     }
-    auto [entry, first] = out.try_emplace(*m.orderLine);
-    entry->second.arrived = first ? qty : entry->second.arrived + qty;
+    // Nothing that receiving or a line price could not store is proposed: a
+    // quantity (or running sum) that is not a finite number leaves the
+    // match out, such a price counts as none.
+    auto found = out.find(*m.orderLine);
+    double arrived = found == out.end() ? qty : found->second.arrived + qty;
+    if (!std::isfinite(arrived)) continue;
+    if (price && !std::isfinite(roundTo(*price, 6))) price.reset();
+    DocFill& entry = found == out.end() ? out[*m.orderLine] : found->second;
+    entry.arrived = arrived;
     // A line without a price keeps the price an earlier line gave; a price
     // of 0 is a price like any other.
-    if (price) entry->second.pricePack = roundTo(*price, 6);
+    if (price) entry.pricePack = roundTo(*price, 6);
   }
   return out;
 }

@@ -2,6 +2,7 @@
 // when unpacking, new lots at places with their stock, and a part's lots.
 
 #include <algorithm>
+#include <cmath>
 
 #include "kit/buy/Buy.h"
 #include "kit/buy/BuyInternal.h"
@@ -54,6 +55,13 @@ int64_t receive(Store& store, int64_t line, double qty, int64_t place, const std
   auto part = rows.front()["part"].int_();
   auto order = rows.front()["order_id"].int_();
   if (!part || !order) throw SQLError("Order line " + Number::integer(line) + " has no part or order");
+  // Nothing is written when the line's received total or the count at the
+  // place would stop being a finite number.
+  if (!std::isfinite(got(store, line) + qty))
+    throw SQLError("The quantity received on that line would add up to more than can be counted");
+  auto stock = store.row("stock", "part = ? AND place = ?", {*part, place});
+  if (!std::isfinite((stock ? (*stock)["qty"].double_().value_or(0) : 0) + qty))
+    throw SQLError("The count after adding must be a finite number");
 
   LineCosts costs = lineCosts(store, *order);
   auto found = costs.find(line);

@@ -106,19 +106,22 @@ std::string orderStatus(Store& store, int64_t order);
 // Each live line's cost per piece: its value (price times packs) plus its
 // share of the extra (shipping and tax, or what was paid beyond the lines'
 // values), over the pieces ordered. All absent while a line is unpriced,
-// except that a one-line order with an amount paid costs paid / pieces.
-// Unrounded. Empty for an order without a row.
+// except that a one-line order with an amount paid costs paid / pieces;
+// all absent too when a step of the way is no finite number (prices or
+// amounts that older copies let overflow). Unrounded. Empty for an order
+// without a row.
 LineCosts lineCosts(Store& store, int64_t order);
 
 // Writes each live lot of the order's live lines whose stored cost differs
 // from its line's cost (exactly), one logged change per lot.
 void recost(Store& store, int64_t order);
 
-// The part's last and average cost per piece over its live lots with a cost.
+// The part's last and average cost per piece over its live lots with a
+// cost (a finite one); no average when it would not be finite.
 PartCosts partCosts(Store& store, int64_t part);
 
 // A cost per piece as "%.4f" without trailing zeros or point ("0.0125", "3");
-// empty when absent.
+// empty when absent or not a finite number.
 std::string each(std::optional<double> cost);
 
 // ---- Receiving ---------------------------------------------------------------------
@@ -133,7 +136,9 @@ std::vector<ReceiveLine> lineRows(Store& store, int64_t order);
 // line's cost per piece, and adds them to the part's count there (an
 // approximate count stays approximate). received empty means today; the date
 // code and expiry lose their blanks at both ends. Returns the lot's id.
-// Refuses a quantity that is not finite and a line id without a row.
+// Refuses a quantity that is not finite, one that would take the line's
+// received total or the count at the place past a finite number, and a
+// line id without a row.
 int64_t receive(Store& store, int64_t line, double qty, int64_t place, const std::string& dateCode,
                 const std::string& expiry, const std::string& received);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 #include "kit/buy/BuyInternal.h"
 #include "kit/buy/Receive.h"
@@ -43,45 +44,13 @@ std::string orderStatus(Store& store, int64_t order) {
 // ---- Costs per piece -------------------------------------------------------------
 
 LineCosts lineCosts(Store& store, int64_t order) {
-  auto amounts = store.db->query("SELECT paid, shipping, tax FROM orders WHERE id = ?", {order});
-  if (amounts.empty()) return {};
-  std::optional<double> paid = amounts.front()["paid"].double_();
-  std::optional<double> shipping = amounts.front()["shipping"].double_();
-  std::optional<double> tax = amounts.front()["tax"].double_();
-
-  struct Line {
-    int64_t id;
-    std::optional<double> packs, qty, price;
-  };
-  std::vector<Line> lines;
-  for (const SQLRow& r :
-       store.db->query("SELECT id, packs, qty, price FROM order_lines WHERE order_id = ? AND gone = 0", {order}))
-    if (auto id = r["id"].int_()) lines.push_back({*id, r["packs"].double_(), r["qty"].double_(), r["price"].double_()});
-
-  LineCosts costs;
-  for (const Line& l : lines) costs[l.id] = std::nullopt;
-  // A line without a number of packs has no value either: it counts as unpriced.
-  bool unpriced = std::any_of(lines.begin(), lines.end(), [](const Line& l) { return !l.price || !l.packs; });
-  if (unpriced) {
-    // One line and the amount paid: the whole amount is that line's.
-    if (lines.size() == 1 && paid && lines.front().qty && *lines.front().qty > 0)
-      costs[lines.front().id] = *paid / *lines.front().qty;
-    return costs;
-  }
-
-  double sum = 0;
-  for (const Line& l : lines) sum += *l.price * *l.packs;
-  double extra;
-  if (shipping || tax)
-    extra = shipping.value_or(0) + tax.value_or(0);
-  else
-    extra = paid && *paid - sum > 0 ? *paid - sum : 0;
-  for (const Line& l : lines) {
-    if (!l.qty || !(*l.qty > 0)) continue;
-    double ext = *l.price * *l.packs;
-    costs[l.id] = sum > 0 ? (ext * extra / sum + ext) / *l.qty : ext / *l.qty;
-  }
-  return costs;
+  auto in = costInputs(store, order);
+  if (!in) return {};
+  Costed costed = costsOf(*in);
+  // An order that older copies let overflow has no cost per piece.
+  if (!costed.finite)
+    for (auto& [line, cost] : costed.costs) cost = std::nullopt;
+  return costed.costs;
 }
 
 void recost(Store& store, int64_t order) {
@@ -108,19 +77,19 @@ PartCosts partCosts(Store& store, int64_t part) {
                                          "lots WHERE part = ? AND gone = 0 ORDER BY received, id",
                                          {part})) {
     auto cost = r["cost"].double_();
-    if (!cost) continue;
+    if (!cost || !std::isfinite(*cost)) continue;  // an older copy's overflow is no cost
     double qty = r["qty"].double_().value_or(0);
     out.last = cost;
     weighted += *cost * qty;
     pieces += qty;
   }
-  // Lots whose pieces sum to 0 have no average.
-  if (out.last && pieces != 0) out.average = weighted / pieces;
+  // Lots whose pieces sum to 0 have no average, nor do sums too large to count.
+  if (out.last && pieces != 0 && std::isfinite(weighted / pieces)) out.average = weighted / pieces;
   return out;
 }
 
 std::string each(std::optional<double> cost) {
-  if (!cost) return "";
+  if (!cost || !std::isfinite(*cost)) return "";
   // As "%.4f" would write it, but never through the C locale.
   char buf[400];
   auto r = std::to_chars(buf, buf + sizeof buf, *cost, std::chars_format::fixed, 4);
@@ -133,3 +102,55 @@ std::string each(std::optional<double> cost) {
 }
 
 } // namespace bc::Receive
+
+namespace bc::BuyInternal {
+
+std::optional<CostInputs> costInputs(Store& store, int64_t order) {
+  auto amounts = store.db->query("SELECT paid, shipping, tax FROM orders WHERE id = ?", {order});
+  if (amounts.empty()) return std::nullopt;
+  CostInputs in;
+  in.paid = amounts.front()["paid"].double_();
+  in.shipping = amounts.front()["shipping"].double_();
+  in.tax = amounts.front()["tax"].double_();
+  for (const SQLRow& r :
+       store.db->query("SELECT id, packs, qty, price FROM order_lines WHERE order_id = ? AND gone = 0", {order}))
+    if (auto id = r["id"].int_())
+      in.lines.push_back({*id, r["packs"].double_(), r["qty"].double_(), r["price"].double_()});
+  return in;
+}
+
+Costed costsOf(const CostInputs& in) {
+  Costed out;
+  auto finite = [&](double v) {
+    out.finite = out.finite && std::isfinite(v);
+    return v;
+  };
+  for (const CostInputs::Line& l : in.lines) out.costs[l.id] = std::nullopt;
+  // A line without a number of packs has no value either: it counts as unpriced.
+  bool unpriced =
+      std::any_of(in.lines.begin(), in.lines.end(), [](const CostInputs::Line& l) { return !l.price || !l.packs; });
+  if (unpriced) {
+    // One line and the amount paid: the whole amount is that line's.
+    const CostInputs::Line* only = in.lines.size() == 1 ? &in.lines.front() : nullptr;
+    if (only && in.paid && only->qty && *only->qty > 0) out.costs[only->id] = finite(*in.paid / *only->qty);
+    return out;
+  }
+
+  double sum = 0;
+  for (const CostInputs::Line& l : in.lines) sum += finite(*l.price * *l.packs);
+  finite(sum);
+  double extra;
+  if (in.shipping || in.tax)
+    extra = in.shipping.value_or(0) + in.tax.value_or(0);
+  else
+    extra = in.paid && *in.paid - sum > 0 ? *in.paid - sum : 0;
+  finite(extra);
+  for (const CostInputs::Line& l : in.lines) {
+    if (!l.qty || !(*l.qty > 0)) continue;
+    double ext = *l.price * *l.packs;
+    out.costs[l.id] = finite(sum > 0 ? (ext * extra / sum + ext) / *l.qty : ext / *l.qty);
+  }
+  return out;
+}
+
+} // namespace bc::BuyInternal

@@ -1,15 +1,14 @@
 #include "kit/labels/LabelPDF.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 #include <zlib.h>
 
-#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 
+#include "kit/base/Files.h"
 #include "kit/base/Number.h"
 #include "kit/base/Text.h"
 #include "kit/base/Words.h"
@@ -305,24 +304,6 @@ private:
   std::string out_;
 };
 
-// A new file beside the target that no one else is writing: a hidden name
-// of the target's, this process and a counter.
-std::pair<int, std::filesystem::path> temporaryBeside(const std::filesystem::path& to) {
-  static std::atomic<uint64_t> counter{0};
-  const std::filesystem::path folder = to.has_parent_path() ? to.parent_path() : std::filesystem::path(".");
-  // A shortened name, so a target name near the length limit still has room.
-  const std::string base = to.filename().string().substr(0, 100);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    auto name = "." + base + "." + Number::integer(int64_t(::getpid())) + "-" +
-                Number::integer(int64_t(counter.fetch_add(1))) + ".part";
-    auto path = folder / name;
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) return {fd, path};
-    if (errno != EEXIST) break;
-  }
-  return {-1, {}};
-}
-
 constexpr int fixedObjects = 7;  // catalog, page tree, three fonts, resources, Symbol's text map
 
 // What the Symbol glyphs we draw stand for, so text taken out of the file
@@ -444,8 +425,18 @@ int64_t write(const std::vector<LabelPage>& pages, const std::filesystem::path& 
   for (const auto& page : pages)
     if (!allFinite(page)) throw SQLError(failed + " (a page holds a value that is not a number)");
 
-  auto [fd, temporary] = temporaryBeside(to);
-  if (fd < 0) throw SQLError(failed);
+  // Pages go into a file of this process beside the target and take its
+  // name only when whole; what a killed write left of the target goes first.
+  Files::sweepLeftovers(to, "part");
+  int fd;
+  std::filesystem::path temporary;
+  try {
+    Files::Temporary made = Files::makeTemporary(to, "part", 0666);
+    fd = made.fd;
+    temporary = std::move(made.path);
+  } catch (const std::filesystem::filesystem_error&) {
+    throw SQLError(failed);
+  }
   bool ok = false;
   try {
     Output out(fd);

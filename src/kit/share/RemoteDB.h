@@ -9,6 +9,7 @@
 #include <string>
 
 #include "kit/base/SQLite.h"
+#include "kit/share/Share.h"
 
 namespace bc {
 
@@ -44,7 +45,7 @@ public:
   std::string session;
   // Seconds a request may go without a byte moving, connecting included,
   // before it fails.
-  long idleLimit = 30;
+  long idleLimit = Share::requestIdle;
 
 private:
   int64_t lastID_ = 0;

@@ -20,6 +20,14 @@ inline constexpr uint16_t port = 7341;
 inline constexpr double wait = 20;
 // Seconds of owner silence after which another session may take the write transaction over.
 inline constexpr double idle = 15;
+// Seconds one statement of a remote session (a script counted as one) may
+// run before it is stopped: the host's lock is held while it runs.
+inline constexpr double statementLimit = 5;
+// Seconds a remote connection's request may stay idle before it fails.
+inline constexpr long requestIdle = 30;
+// A request that waits the whole wait and then runs the longest statement
+// is still answered before the joined machine gives up on it.
+static_assert(wait + statementLimit < requestIdle);
 
 // The errors of sharing. Each is its own type; all of them are database
 // errors too, so engine code that handles a failed statement handles a

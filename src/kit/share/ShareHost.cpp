@@ -47,6 +47,12 @@ bool readsWithArgument(const char* pragma) {
   return false;
 }
 
+// The planner's statistics tables (sqlite_stat1, sqlite_stat4).
+bool isStatistics(const char* table) {
+  return table && std::string_view(table).size() >= 11 &&
+         Text::equalsIgnoringASCIICase(std::string_view(table).substr(0, 11), "sqlite_stat");
+}
+
 // Whether the statement text holds the word REPLACE outside quotes and
 // comments: an INSERT OR REPLACE (or REPLACE INTO) overwrites the row it
 // collides with, and the authorizer reports it as a plain insert.
@@ -84,6 +90,11 @@ std::shared_ptr<ShareClock> ShareClock::steady() {
   return clock;
 }
 
+// How many steps of the database's machine a remote statement runs between
+// looks at the clock: often enough to stop it within a millisecond or so of
+// its time, seldom enough to cost nothing measurable.
+constexpr int kProgressSteps = 1000;
+
 const char* const ShareHost::takenOver =
     "This change was rolled back: its write transaction was lost (taken over after more than 15 s of silence, "
     "or ended by an error)";
@@ -91,19 +102,31 @@ const char* const ShareHost::takenOver =
 ShareHost::ShareHost(const std::string& path, std::shared_ptr<ShareClock> clock)
     : ShareHost(std::make_shared<SQLite>(path), std::move(clock)) {}
 
+std::string ShareHost::stoppedText(double limit) {
+  return "The statement was stopped: on a shared store a statement may run " + Number::shortest(limit) +
+         " s at most";
+}
+
 ShareHost::ShareHost(std::shared_ptr<SQLite> db, std::shared_ptr<ShareClock> clock)
-    : db_(std::move(db)), clock_(std::move(clock)) {
+    : db_(std::move(db)), clock_(std::move(clock)), statementLimit_(Share::statementLimit) {
   touched_ = clock_->now();
   sqlite3_set_authorizer(db_->db, &ShareHost::authorize, this);
 }
 
 ShareHost::~ShareHost() { sqlite3_set_authorizer(db_->db, nullptr, nullptr); }
 
+void ShareHost::setStatementLimit(double seconds) {
+  std::lock_guard lock(mutex_);
+  statementLimit_ = seconds;
+}
+
 // The deny-list of remote statements: nothing that reaches outside the
 // store file (attaching, VACUUM INTO, extensions), nothing that changes the
-// file's settings, no transaction control but the owner's savepoints, and
-// no change to the history but new records. It acts when a statement is
-// prepared, which is why remote statements never come from the cache.
+// file's settings or its schema, no transaction control but the owner's
+// savepoints, and no change to the history but new records. It acts when a
+// statement is prepared, which is why remote statements never come from
+// the cache; the statements of triggers are prepared with the statement that
+// fires them, and pass here too.
 int ShareHost::authorize(void* self, int action, const char* a, const char* b, const char*, const char* trigger) {
   auto& host = *static_cast<ShareHost*>(self);
   const bool write = action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE;
@@ -123,31 +146,49 @@ int ShareHost::authorize(void* self, int action, const char* a, const char* b, c
     case SQLITE_PRAGMA:
       if (b ? !readsWithArgument(a) : changesWithoutValue(a)) return SQLITE_DENY;
       return SQLITE_OK;
+    // The schema belongs to the hosting program. A remote table, view or
+    // trigger, temporary or not, would stand in for the store's own tables
+    // or act inside the host's statements; the planner's statistics would
+    // change how every statement runs.
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_CREATE_TEMP_INDEX:
+    case SQLITE_CREATE_TEMP_TABLE:
+    case SQLITE_CREATE_TEMP_TRIGGER:
+    case SQLITE_CREATE_TEMP_VIEW:
+    case SQLITE_CREATE_TRIGGER:
+    case SQLITE_CREATE_VIEW:
+    case SQLITE_CREATE_VTABLE:
+    case SQLITE_DROP_INDEX:
+    case SQLITE_DROP_TABLE:
+    case SQLITE_DROP_TEMP_INDEX:
+    case SQLITE_DROP_TEMP_TABLE:
+    case SQLITE_DROP_TEMP_TRIGGER:
+    case SQLITE_DROP_TEMP_VIEW:
+    case SQLITE_DROP_TRIGGER:
+    case SQLITE_DROP_VIEW:
+    case SQLITE_DROP_VTABLE:
+    case SQLITE_ALTER_TABLE:
+    case SQLITE_ANALYZE:
+    case SQLITE_REINDEX:
+      return SQLITE_DENY;
     case SQLITE_UPDATE:
     case SQLITE_DELETE:
-    case SQLITE_DROP_TABLE:
-    case SQLITE_DROP_TEMP_TABLE:
-    // A temporary table or view of that name would stand in for the history
-    // in the host's own statements.
-    case SQLITE_CREATE_TABLE:
-    case SQLITE_CREATE_TEMP_TABLE:
-    case SQLITE_CREATE_VIEW:
-    case SQLITE_CREATE_TEMP_VIEW:
-    case SQLITE_CREATE_VTABLE:
-      return named(a, "history") ? SQLITE_DENY : SQLITE_OK;
+      return named(a, "history") || isStatistics(a) ? SQLITE_DENY : SQLITE_OK;
     case SQLITE_INSERT:
-      return named(a, "history") && mentionsReplace(host.remote_.text) ? SQLITE_DENY : SQLITE_OK;
-    case SQLITE_ALTER_TABLE:
-      // Nor may a temporary table be renamed to it.
-      return named(b, "history") || named(a, "temp") ? SQLITE_DENY : SQLITE_OK;
-    case SQLITE_CREATE_TRIGGER:
-    case SQLITE_CREATE_TEMP_TRIGGER:
-    case SQLITE_DROP_TRIGGER:
-    case SQLITE_DROP_TEMP_TRIGGER:
-      return named(b, "history") ? SQLITE_DENY : SQLITE_OK;
+      return isStatistics(a) || (named(a, "history") && mentionsReplace(host.remote_.text)) ? SQLITE_DENY
+                                                                                             : SQLITE_OK;
     default:
       return SQLITE_OK;
   }
+}
+
+// Stops a remote statement once it has run out of time.
+int ShareHost::progress(void* self) {
+  auto& host = *static_cast<ShareHost*>(self);
+  if (host.clock_->now() < host.deadline_) return 0;
+  host.stopped_ = true;
+  return 1;
 }
 
 void ShareHost::waitFree(std::unique_lock<std::mutex>& lock, const std::string& session, double wait) {
@@ -227,10 +268,33 @@ ShareRows ShareHost::sql(const std::string& session, const std::string& text, co
   const bool remote = isRemote(session);
   remote_ = {remote, owner_ == session, text};
   struct Reset {
-    Remote& remote;
-    ~Reset() { remote = {}; }
-  } reset{remote_};
+    ShareHost& host;
+    ~Reset() {
+      host.remote_ = {};
+      sqlite3_progress_handler(host.db_->db, 0, nullptr, nullptr);
+    }
+  } reset{*this};
 
+  ShareRows answer;
+  try {
+    answer = run(text, params, script, remote);
+  } catch (...) {
+    afterStatement(session);
+    throw;
+  }
+  afterStatement(session);
+  return answer;
+}
+
+// Runs the statement or script; a remote one under the clock from its
+// start, its time counted once for a whole script. The host's own
+// statements run without a limit.
+ShareRows ShareHost::run(const std::string& text, const SQLParams& params, bool script, bool remote) {
+  if (remote) {
+    deadline_ = clock_->now() + seconds(statementLimit_);
+    stopped_ = false;
+    sqlite3_progress_handler(db_->db, kProgressSteps, &ShareHost::progress, this);
+  }
   ShareRows answer;
   try {
     if (script) {
@@ -241,11 +305,12 @@ ShareRows ShareHost::sql(const std::string& session, const std::string& text, co
       answer.rows = std::move(rows.rows);
       answer.lastID = db_->lastID();
     }
-  } catch (...) {
-    afterStatement(session);
+  } catch (const SQLError&) {
+    // The database undoes a write it stops; inside a transaction it rolls the
+    // whole transaction back, which the owner hears of from afterStatement.
+    if (remote && stopped_) throw SQLError(stoppedText(statementLimit_));
     throw;
   }
-  afterStatement(session);
   return answer;
 }
 

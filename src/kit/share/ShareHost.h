@@ -43,8 +43,9 @@ struct ShareRows {
 // Sessions are names: "host" is the hosting program's own connection,
 // "hello" its reads for the server's greeting; every other session is a
 // remote one, whose statements run under a deny-list (nothing that reaches
-// outside the file or changes its settings, no transaction control but the
-// owner's savepoints, the history only added to). A session whose write
+// outside the file or changes its settings, no schema made, changed or
+// dropped, no transaction control but the owner's savepoints, the history
+// only added to) and for a limited time each. A session whose write
 // transaction was lost (taken over after more than 15 s of silence, or
 // rolled back by the database) meets an error on its next statement and on
 // its end, never a commit of half a change.
@@ -81,9 +82,15 @@ public:
   std::string company();
   int64_t schema();
 
+  // How long one statement of a remote session may run, in seconds
+  // (Share::statementLimit unless changed).
+  void setStatementLimit(double seconds);
+
   // The text of the error a session meets after its write transaction was
   // taken over.
   static const char* const takenOver;
+  // The text of the error of a remote statement stopped at the time limit.
+  static std::string stoppedText(double limit);
 
 private:
   void waitFree(std::unique_lock<std::mutex>& lock, const std::string& session, double wait);
@@ -91,6 +98,8 @@ private:
   void afterStatement(const std::string& session);
   std::string helloValue(const char* key);
   static int authorize(void* self, int action, const char* a, const char* b, const char* db, const char* trigger);
+  static int progress(void* self);
+  ShareRows run(const std::string& text, const SQLParams& params, bool script, bool remote);
 
   std::shared_ptr<SQLite> db_;
   std::shared_ptr<ShareClock> clock_;
@@ -107,6 +116,10 @@ private:
     bool owns = false;        // its session owns the write transaction
     std::string_view text;    // its text, for the checks the authorizer cannot make alone
   } remote_;
+  double statementLimit_;
+  // While a remote statement runs: when it must stop, and whether it was stopped.
+  ShareClock::Time deadline_;
+  bool stopped_ = false;
 };
 
 // The hosting program's connection: every operation goes through the host

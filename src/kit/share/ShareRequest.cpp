@@ -38,6 +38,18 @@ std::optional<std::pair<std::string, std::string>> headerLine(std::string_view l
   return std::pair{lowerName(line.substr(0, colon)), Text::trimBlanks(line.substr(colon + 1))};
 }
 
+// The first chars characters of a text and "…" when there were more; the
+// cut falls between characters, never inside one.
+std::string cutToCharacters(std::string_view text, size_t chars) {
+  size_t seen = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    // Every byte but a continuation byte (10xxxxxx) starts a character.
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+    if (seen++ == chars) return std::string(text.substr(0, i)) + "\u2026";
+  }
+  return std::string(text);
+}
+
 } // namespace
 
 ShareRequest ShareRequest::parse(std::string_view rawHead) {
@@ -135,6 +147,8 @@ ShareReply ShareReply::json(int status, const nlohmann::json& answer) {
 }
 
 ShareReply ShareReply::error(int status, const std::string& text) {
+  // A failed statement's message repeats the statement, which may be huge.
+  if (status == 400) return {status, *Share::writeJSON({{"error", cutToCharacters(text, kErrorCharacters)}})};
   return {status, *Share::writeJSON({{"error", text}})};
 }
 

@@ -78,7 +78,10 @@ struct ShareReply {
   // The answer written as JSON; a 400 with an error when it cannot be
   // written (a number that is not finite).
   static ShareReply json(int status, const nlohmann::json& answer);
+  // {"error": text}; for a 400 the text is cut to its first
+  // kErrorCharacters characters and "…".
   static ShareReply error(int status, const std::string& text);
+  static constexpr size_t kErrorCharacters = 300;
   // Status line, headers, blank line and body.
   std::string bytes() const;
   bool operator==(const ShareReply&) const = default;

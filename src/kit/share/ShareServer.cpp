@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <future>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -93,9 +94,10 @@ public:
   // One connection, from accept to close.
   struct Conn {
     enum class Stage { reading, answering, writing, closing, closed };
-    Conn(asio::io_context& io, tcp::socket s, const Limits& limits)
-        : socket(std::move(s)), timer(io), reader(limits.head, limits.body) {}
+    Conn(asio::io_context& io, tcp::socket s, asio::ip::address from, const Limits& limits)
+        : socket(std::move(s)), from(std::move(from)), timer(io), reader(limits.head, limits.body) {}
     tcp::socket socket;
+    const asio::ip::address from;
     asio::steady_timer timer;
     ShareRequestReader reader;
     std::array<char, 64 * 1024> buffer;
@@ -193,8 +195,19 @@ public:
   }
 
   void start(tcp::socket socket) {
+    asio::error_code ec;
+    const tcp::endpoint peer = socket.remote_endpoint(ec);
+    if (ec) return;  // gone already; the socket closes with this scope
+    const asio::ip::address from = peerAddress(peer);
+    if (fromAddress[from] >= limits.perAddress && !reclaimFrom(from)) {
+      // Closed at once rather than left in the backlog, where it would keep
+      // the connections of other machines from being taken.
+      socket.close(ec);
+      return;
+    }
+    ++fromAddress[from];
     ++open;
-    auto c = std::make_shared<Conn>(io, std::move(socket), limits);
+    auto c = std::make_shared<Conn>(io, std::move(socket), from, limits);
     conns.insert(c);
     c->deadline = Steady::now() + limits.headTime;
     arm(c);
@@ -222,9 +235,32 @@ public:
     asio::error_code ec;
     c->socket.close(ec);
     c->timer.cancel();
-    conns.erase(c);
+    if (auto it = fromAddress.find(c->from); it != fromAddress.end() && --it->second == 0) fromAddress.erase(it);
+    conns.erase(c);  // c may be the set's own element: not used after this
     --open;
     accept();
+  }
+
+  // An IPv4 peer of the dual-stack socket as the IPv4 address it is.
+  static asio::ip::address peerAddress(const tcp::endpoint& peer) {
+    const asio::ip::address a = peer.address();
+    if (a.is_v6() && a.to_v6().is_v4_mapped()) return asio::ip::make_address_v4(asio::ip::v4_mapped, a.to_v6());
+    return a;
+  }
+
+  // Makes room for a new connection from the address by closing one of its
+  // answered connections that only waits for the peer to close its side: a
+  // client that opens its next connection a moment before it closes the last
+  // is not refused for it.
+  bool reclaimFrom(const asio::ip::address& from) {
+    for (const auto& c : conns) {
+      if (c->from == from && c->stage == Conn::Stage::closing) {
+        ConnPtr done = c;
+        close(done);
+        return true;
+      }
+    }
+    return false;
   }
 
   void read(const ConnPtr& c) {
@@ -365,6 +401,8 @@ public:
   bool stopping = false;
   size_t open = 0;
   std::set<ConnPtr> conns;
+  // Open connections by the peer's address.
+  std::map<asio::ip::address, size_t> fromAddress;
   WorkerPool pool;
 };
 

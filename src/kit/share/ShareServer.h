@@ -23,12 +23,15 @@ public:
     size_t head = 64 * 1024;
     size_t body = 128 * 1024 * 1024;
     // The head must arrive within this time after the connection opens.
-    std::chrono::milliseconds headTime{10'000};
+    std::chrono::milliseconds headTime{3'000};
     // After the head, and while the reply goes out, the longest silence.
     std::chrono::milliseconds idleTime{30'000};
     // After the reply, the time left for the peer to close its side.
     std::chrono::milliseconds closeTime{2'000};
     size_t connections = 64;
+    // Connections from one address: one more is closed as soon as it is
+    // taken, so no machine (no key needed) keeps the others waiting.
+    size_t perAddress = 16;
     // Always more than connections, so a request that waits for the write
     // transaction never keeps the owner's request from a thread.
     size_t workers = 65;

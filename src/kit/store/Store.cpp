@@ -1,12 +1,8 @@
 #include "kit/store/Store.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <filesystem>
-#include <random>
 #include <system_error>
 
 #include "kit/base/Clock.h"
@@ -43,23 +39,16 @@ void fill(SQLite& db, const std::string& company) {
   }
 }
 
-// A new, empty file beside path under a name of its own, taken with O_EXCL
-// so that no other caller can be using it, with the permissions SQLite
-// gives the files it makes.
+// A new, empty file beside path under a name of its own (this process's,
+// taken with O_EXCL), with the permissions SQLite gives the files it makes.
 std::string freshSibling(const std::string& path) {
-  std::random_device random;
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    char suffix[24];
-    std::snprintf(suffix, sizeof suffix, ".new-%08x%08x", unsigned(random()), unsigned(random()));
-    std::string name = path + suffix;
-    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd >= 0) {
-      ::close(fd);
-      return name;
-    }
-    if (errno != EEXIST) break;
+  try {
+    Files::Temporary temp = Files::makeTemporary(path, "new", 0644);
+    ::close(temp.fd);
+    return temp.path.string();
+  } catch (const fs::filesystem_error&) {
+    throw SQLError("Could not open " + path);
   }
-  throw SQLError("Could not open " + path);
 }
 
 // Adds every index of the newest layout that a store at that layout lacks
@@ -113,7 +102,9 @@ std::shared_ptr<Store> Store::create(const std::string& path, const std::string&
 
   // The store is made whole under a name of its own and only then moved to
   // the path, so a crash at any moment leaves the path free or holding a
-  // complete store, never half of one or a journal without its file.
+  // complete store, never half of one or a journal without its file. What
+  // a create killed on the way left is cleared here.
+  Files::sweepLeftovers(path, "new", {"-journal"});
   const std::string temp = freshSibling(path);
   try {
     std::shared_ptr<SQLite> db;

@@ -7,14 +7,16 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 
 #include "app/catalogue/PartSheet.h"
-#include "app/catalogue/PartsTable.h"
+#include "app/catalogue/PartsModel.h"
 #include "app/catalogue/PartsView.h"
 #include "app/catalogue/ShelfBox.h"
 #include "app/widgets/ActionButton.h"
+#include "app/widgets/SheetHost.h"
 #include "app/widgets/Styles.h"
 #include "app/widgets/Ui.h"
 #include "catalogue/CatalogueTest.h"
@@ -28,17 +30,23 @@ namespace {
 class PartsViewTest : public test::CatalogueTest {
 protected:
   std::unique_ptr<PartsView> view;
+  // The model tester over the parts model through every test.
+  std::unique_ptr<test::ModelChecks> checks;
 
   PartsView& screen() {
     if (!view) {
       view = std::make_unique<PartsView>(model);
+      checks = std::make_unique<test::ModelChecks>(view->rows());
       view->resize(900, 600);
       view->show();
       view->start();
     }
     return *view;
   }
-  PartsTable& rows() { return *screen().rows(); }
+  void TearDown() override {
+    if (checks) EXPECT_TRUE(checks->failures().isEmpty()) << checks->failures().join('\n').toStdString();
+  }
+  PartsModel& rows() { return *screen().rows(); }
   int rowOf(const std::string& name) {
     for (size_t i = 0; i < rows().rows().size(); ++i)
       if (rows().rows()[i].name == name) return int(i);
@@ -60,7 +68,7 @@ protected:
   }
   void doubleClick(int row) {
     QTableView* table = screen().table();
-    const QRect at = table->visualRect(rows().index(row, PartsTable::value));
+    const QRect at = table->visualRect(rows().index(row, PartsModel::value));
     // As the platform delivers it: a click, then the double-click.
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at.center());
     QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, at.center());
@@ -83,11 +91,11 @@ TEST_F(PartsViewTest, EmptyStoreShowsTheBarAndSixHeadersWithoutShelfBox) {
   EXPECT_EQ(screen().searchField()->y(), 10);
   // The name column starts at 220 and is never dragged below 180.
   QHeaderView* columns = screen().table()->horizontalHeader();
-  EXPECT_EQ(columns->sectionSize(PartsTable::name), 220);
-  columns->resizeSection(PartsTable::name, 100);
-  EXPECT_EQ(columns->sectionSize(PartsTable::name), 180);
-  columns->resizeSection(PartsTable::name, 260);
-  EXPECT_EQ(columns->sectionSize(PartsTable::name), 260);
+  EXPECT_EQ(columns->sectionSize(PartsModel::name), 220);
+  columns->resizeSection(PartsModel::name, 100);
+  EXPECT_EQ(columns->sectionSize(PartsModel::name), 180);
+  columns->resizeSection(PartsModel::name, 260);
+  EXPECT_EQ(columns->sectionSize(PartsModel::name), 260);
 }
 
 TEST_F(PartsViewTest, RowsShowQuantitiesColoursAndTooltips) {
@@ -125,16 +133,16 @@ TEST_F(PartsViewTest, RowsShowQuantitiesColoursAndTooltips) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_GE(rowOf(c.name), 0);
-    EXPECT_EQ(cell(c.name, PartsTable::name).toString().toStdString(), c.name);
-    EXPECT_EQ(cell(c.name, PartsTable::onHand).toString().toStdString(), c.onHand);
-    EXPECT_EQ(cell(c.name, PartsTable::min).toString().toStdString(), c.min);
-    EXPECT_EQ(cell(c.name, PartsTable::unit).toString().toStdString(), c.unit);
-    EXPECT_EQ(colour(c.name, PartsTable::name), c.nameColour);
-    EXPECT_EQ(colour(c.name, PartsTable::onHand), c.onHandColour);
-    EXPECT_EQ(colour(c.name, PartsTable::min), primary) << "only the name and the quantity are coloured";
-    EXPECT_EQ(cell(c.name, PartsTable::onHand, Qt::ToolTipRole).toString(),
+    EXPECT_EQ(cell(c.name, PartsModel::name).toString().toStdString(), c.name);
+    EXPECT_EQ(cell(c.name, PartsModel::onHand).toString().toStdString(), c.onHand);
+    EXPECT_EQ(cell(c.name, PartsModel::min).toString().toStdString(), c.min);
+    EXPECT_EQ(cell(c.name, PartsModel::unit).toString().toStdString(), c.unit);
+    EXPECT_EQ(colour(c.name, PartsModel::name), c.nameColour);
+    EXPECT_EQ(colour(c.name, PartsModel::onHand), c.onHandColour);
+    EXPECT_EQ(colour(c.name, PartsModel::min), primary) << "only the name and the quantity are coloured";
+    EXPECT_EQ(cell(c.name, PartsModel::onHand, Qt::ToolTipRole).toString(),
               c.tooltip ? Ui::word("under_min") : QString());
-    EXPECT_FALSE(cell(c.name, PartsTable::name, Qt::ToolTipRole).isValid());
+    EXPECT_FALSE(cell(c.name, PartsModel::name, Qt::ToolTipRole).isValid());
   }
   EXPECT_EQ(names(), (std::vector<std::string>{"At min", "Fraction", "Low", "Not counted", "Reel", "Whole", "Wire"}))
       << "in the engine's order, by name";
@@ -183,6 +191,78 @@ TEST_F(PartsViewTest, ChangesShowAfterEachVersionAndTheSelectionStays) {
   test::pump();
   EXPECT_EQ(names(), (std::vector<std::string>{"A"}));
   EXPECT_EQ(screen().selection(), std::nullopt);
+}
+
+TEST_F(PartsViewTest, ARefreshAddingAndRemovingRowsKeepsTheSelectionAndTheRowsInPlace) {
+  for (const char* name : {"B", "D", "F", "H"}) part(name);
+  screen().table()->selectRow(rowOf("F"));
+  QSignalSpy reset(screen().rows(), &QAbstractItemModel::modelReset);
+  model.attempt([&] {
+    part("A");
+    part("E");
+    store->markGone("parts", *store->partID("D"));
+    store->updatePart(*store->partID("H"), {{"value", std::string("10k")}});
+  });
+  test::pump();
+  EXPECT_EQ(names(), (std::vector<std::string>{"A", "B", "E", "F", "H"}));
+  EXPECT_EQ(screen().selection(), store->partID("F"));
+  EXPECT_EQ(cell("H", PartsModel::value).toString(), "10k");
+  EXPECT_EQ(reset.count(), 0) << "rows inserted and removed, not the table rebuilt";
+}
+
+TEST_F(PartsViewTest, ARefreshKeepsTheTopRowAndANewSearchStartsAtTheFirst) {
+  for (int i = 10; i < 70; ++i) part("Part " + std::to_string(i));
+  QTableView* table = screen().table();
+  test::pump(); // laid out
+  table->scrollTo(rows().index(rowOf("Part 40"), 0), QAbstractItemView::PositionAtTop);
+  ASSERT_EQ(table->rowAt(0), rowOf("Part 40"));
+  model.attempt([&] { part("Part 05"); }); // a row above the top one
+  test::pump();
+  EXPECT_EQ(table->rowAt(0), rowOf("Part 40")) << "the same part at the top";
+  QTest::keyClicks(screen().searchField(), "Part"); // every part still matches
+  EXPECT_EQ(table->rowAt(0), 0) << "a new search shows its first rows";
+}
+
+TEST(PartsSearch, KeysArrivingDuringASearchFoldIntoOneSearchForTheLatestText) {
+  test::Scratch scratch;
+  test::ScopedEnv support("BC_SUPPORT", scratch.path("support"));
+  auto counted = test::countedStore();
+  for (const char* name : {"R1", "R10", "R100", "C1", "L1"})
+    counted.store->addPart(name, "", "", "", "", "piece", {}, "");
+  Model model(counted.store, ":memory:");
+  PartsView view(model);
+  view.show();
+  view.start();
+  QLineEdit* search = view.searchField();
+
+  // Each search reads the parts once; three keys arrive during the first
+  // search after typing starts again.
+  int searches = 0;
+  bool typed = false, armed = false;
+  counted.db->before = [&](const std::string& sql) {
+    if (sql.find(" FROM parts WHERE gone = 0") == std::string::npos) return;
+    ++searches;
+    if (!armed || typed) return;
+    typed = true;
+    for (char key : {'1', '0', '0'}) {
+      QCoreApplication::postEvent(search, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, QString(QChar(key))));
+      QCoreApplication::postEvent(search, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, QString(QChar(key))));
+    }
+  };
+
+  // A key typed while idle searches at once: no timer to wait for.
+  QTest::keyClick(search, 'L');
+  EXPECT_EQ(searches, 1);
+  EXPECT_EQ(view.rows()->rowCount(), 1);
+  QTest::keyClick(search, Qt::Key_Backspace);
+
+  searches = 0;
+  armed = true;
+  QTest::keyClick(search, 'R');
+  EXPECT_EQ(search->text(), "R100");
+  EXPECT_EQ(searches, 2) << "one search for R, one for R100, none between";
+  ASSERT_EQ(view.rows()->rowCount(), 1);
+  EXPECT_EQ(view.rows()->rows()[0].name, "R100");
 }
 
 TEST_F(PartsViewTest, AStoreThatCannotBeReadShowsAnEmptyTableSilently) {

@@ -104,6 +104,7 @@ TEST_F(ShelfBoxTest, LinesTextsAndColours) {
 TEST_F(ShelfBoxTest, FollowsTheStoreAndHidesOnFailure) {
   const int64_t p = part("Paste");
   PartsView view(model);
+  view.show();
   view.start();
   EXPECT_TRUE(view.shelfBox()->isHidden());
   model.attempt([&] { lot(p, "2025-03-01"); });

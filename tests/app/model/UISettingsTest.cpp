@@ -9,6 +9,7 @@
 #include <set>
 
 #include "AppTest.h"
+#include "kit/Leftovers.h"
 #include "app/model/UISettings.h"
 
 using namespace bc;
@@ -163,6 +164,20 @@ TEST_F(UISettingsTest, AnUnreadableFileIsCopiedAsideBeforeItIsReplaced) {
   UISettings{}.save();
   EXPECT_EQ(readFile(file + ".unreadable-2"), "{ broken");
   EXPECT_EQ(folderEntries(), (std::set<std::string>{"ui.json", "ui.json.unreadable", "ui.json.unreadable-2"}));
+}
+
+TEST_F(UISettingsTest, SavingClearsWhatKilledSavesOfTheFileLeft) {
+  fs::create_directories(folder);
+  const long ended = test::endedProcess();
+  test::leftover(file, "tmp", ended, 11);
+  fs::path young = test::leftover(file, "tmp", ended, 5);
+  fs::path labels = test::leftover(folder + "/labels.json", "tmp", ended, 11);
+  // A name of the form older copies used stays.
+  const std::string older = "ui.json.tmp-" + std::to_string(ended) + "-1";
+  writeFile(folder + "/" + older, "{}");
+  UISettings{}.save();
+  EXPECT_EQ(folderEntries(),
+            (std::set<std::string>{"ui.json", young.filename().string(), labels.filename().string(), older}));
 }
 
 TEST_F(UISettingsTest, AFileThatCannotBeCopiedAsideIsNotReplaced) {

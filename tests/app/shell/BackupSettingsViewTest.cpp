@@ -98,6 +98,19 @@ TEST(BackupSettingsViewExample, TheExampleStoreShowsOnlyWhy) {
   EXPECT_TRUE(tab->blockedLabel()->isVisible());
   EXPECT_EQ(tab->blockedLabel()->text().toStdString(), Words::t("backup_example"));
   EXPECT_FALSE(tab->controls()->isVisible());
+
+  // The two texts span the tab, inside its margins, not a narrow column.
+  test::pump();
+  QWidget* content = tab->findChild<QWidget*>("content");
+  ASSERT_TRUE(content);
+  const QList<QLabel*> texts = content->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+  int shown = 0;
+  for (QLabel* text : texts)
+    if (text->isVisible()) {
+      ++shown;
+      EXPECT_EQ(text->width(), content->width() - 40) << text->text().toStdString();
+    }
+  EXPECT_EQ(shown, 2);
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "AppTest.h"
@@ -166,6 +168,41 @@ TEST_F(GeneralSettingsTest, MovingScreensReordersTheSidebar) {
   test::pump();
   EXPECT_EQ(model.style().order, StyleData::screens());
   EXPECT_EQ(sidebar(), StyleData::screens());
+}
+
+TEST_F(GeneralSettingsTest, MovingKeepsTheRowsAndTheTabStill) {
+  // Scrolled down to the order, as a user moving screens is.
+  auto* scroll = tab->findChild<QScrollArea*>();
+  ASSERT_TRUE(scroll);
+  const auto rows = tab->orderRows();
+  scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+  const int scrolled = scroll->verticalScrollBar()->value();
+  ASSERT_GT(scrolled, 0) << "the tab is taller than its window";
+  const QString moved = rows[5].name;
+  ActionButton* up = rows[5].up;
+  up->setFocus();
+
+  QTest::mouseClick(up, Qt::LeftButton);
+  test::pump(); // the refresh
+  test::pump(); // the layout it asked for
+  EXPECT_EQ(scroll->verticalScrollBar()->value(), scrolled) << "the content does not jump";
+  const auto after = tab->orderRows();
+  EXPECT_EQ(after[4].name, moved);
+  EXPECT_EQ(after[4].up, up) << "the row keeps its buttons, moved with it";
+  EXPECT_TRUE(up->hasFocus() || tab->window()->focusWidget() == up);
+  EXPECT_GT(after[5].up->y(), up->y());
+}
+
+TEST_F(GeneralSettingsTest, TheChosenModeTakesTheNewAccentAtOnce) {
+  QAbstractButton* single = tab->modeButtons()[0];
+  ASSERT_TRUE(single->isChecked());
+  QTest::mouseClick(tab->swatches()[3], Qt::LeftButton);
+  test::pump();
+  const QColor accent = Colors::fromHex(StyleData::swatches()[3].second);
+  EXPECT_EQ(single->palette().color(QPalette::Active, QPalette::Button), accent);
+  tab->singleWell()->choose(QColor(0x12, 0x34, 0x56));
+  test::pump();
+  EXPECT_EQ(single->palette().color(QPalette::Active, QPalette::Button), QColor(0x12, 0x34, 0x56));
 }
 
 TEST_F(GeneralSettingsTest, TheAppearanceTurnsEveryWindowDarkAtOnce) {

@@ -11,6 +11,7 @@
 #include <QToolBar>
 
 #include "AppTest.h"
+#include "app/buy/BuyView.h"
 #include "app/catalogue/PartsView.h"
 #include "app/shell/App.h"
 #include "app/shell/ErrorAlert.h"
@@ -18,6 +19,7 @@
 #include "app/shell/MainWindow.h"
 #include "app/model/Model.h"
 #include "app/shell/PlaceholderScreen.h"
+#include "app/stock/CountView.h"
 #include "app/shell/ScreenList.h"
 #include "app/shell/StartSheet.h"
 #include "app/widgets/ActionButton.h"
@@ -94,7 +96,7 @@ TEST_F(MainWindowTest, TheListFollowsTheStyleAndAlwaysHasOneScreenChosen) {
   QPointer<ScreenBase> before = window->screen();
   window->screenList()->setCurrentRow(3);
   EXPECT_EQ(model.screen(), Screen::buy);
-  EXPECT_EQ(qobject_cast<PlaceholderScreen*>(window->screen())->screen(), Screen::buy);
+  EXPECT_TRUE(qobject_cast<BuyView*>(window->screen()));
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(before) << "the screen left is gone with its state";
 
@@ -117,7 +119,8 @@ TEST_F(MainWindowTest, TwoWindowsShareTheChosenScreenAndOneAlert) {
   MainWindow* second = app.newWindow();
   EXPECT_EQ(app.windows().size(), 2u);
   second->screenList()->setCurrentRow(6);
-  EXPECT_EQ(qobject_cast<PlaceholderScreen*>(window->screen())->screen(), Screen::count);
+  EXPECT_EQ(model.screen(), Screen::count);
+  EXPECT_TRUE(qobject_cast<CountView*>(window->screen()));
 
   model.setProblem("First failure");
   model.setProblem("Second failure");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QScrollArea>
 #include <QTest>
 
 #include "SettingsFixture.h"
@@ -38,13 +39,20 @@ TEST_F(RememberedSettingsTest, ListsByKindAndForgets) {
       {"import", "stock.csv"}, {"check", "a.csv"}, {"check", "b.csv"}, {"doc", "Voltmere"}};
   EXPECT_EQ(shown(tab), expected);
   EXPECT_FALSE(tab->noneLabel()->isVisible());
+  EXPECT_TRUE(tab->list()->isVisible());
   EXPECT_EQ(model.version(), 0) << "showing writes nothing";
 
+  // Forgetting one row keeps the others' widgets.
+  QLabel* docName = nullptr;
+  for (QLabel* label : tab->list()->findChildren<QLabel*>())
+    if (label->text() == "Voltmere") docName = label;
+  ASSERT_TRUE(docName);
   QTest::mouseClick(tab->rows()[1].second, Qt::LeftButton);
   test::pump();
   EXPECT_EQ(model.version(), 1);
   EXPECT_EQ(shown(tab), (std::vector<RememberedSettings::Item>{expected[0], expected[2], expected[3]}));
   EXPECT_FALSE(model.store()->savedMapping("check:a.csv"));
+  EXPECT_TRUE(tab->list()->findChildren<QLabel*>().contains(docName));
 
   for (int i = 0; i < 3; ++i) {
     QTest::mouseClick(tab->rows()[0].second, Qt::LeftButton);
@@ -52,6 +60,7 @@ TEST_F(RememberedSettingsTest, ListsByKindAndForgets) {
   }
   EXPECT_TRUE(tab->rows().empty());
   EXPECT_TRUE(tab->noneLabel()->isVisible());
+  EXPECT_FALSE(tab->list()->isVisible()) << "no empty list under the note";
   auto left = model.store()->remembered();
   EXPECT_TRUE(left["import"].empty() && left["check"].empty() && left["doc"].empty());
 }
@@ -60,6 +69,7 @@ TEST_F(RememberedSettingsTest, NothingRemembered) {
   auto* tab = show<RememberedSettings>("remembered");
   EXPECT_TRUE(tab->rows().empty());
   EXPECT_TRUE(tab->noneLabel()->isVisible());
+  EXPECT_FALSE(tab->list()->isVisible()) << "no empty list under the note";
 }
 
 } // namespace

@@ -70,3 +70,50 @@ TEST(SettingsWindowOfTheApp, OneWindowThatOutlivesNoMainWindow) {
 }
 
 } // namespace
+
+namespace {
+
+// The settings window on a store whose reads are counted.
+class SettingsWindowReads : public test::SettingsTest {
+protected:
+  test::CountedStore counted = test::countedStore();
+  Model model{counted.store, ":memory:"};
+  int made = counted.db->queries; // what the model read for itself
+  SettingsWindow window{model};
+  int queries() const { return counted.db->queries - made; }
+  void change() { model.attempt([&] { model.store()->saveMapping("a.csv", {{"Name", "name"}}); }); }
+};
+
+TEST_F(SettingsWindowReads, OneReadPerBurstAndNoneWhileClosed) {
+  EXPECT_EQ(queries(), 0) << "made, not shown: nothing read";
+  window.show();
+  window.showTab("remembered");
+  test::pump();
+
+  change();
+  int before = queries();
+  test::pump();
+  const int one = queries() - before;
+  ASSERT_GT(one, 0) << "the shown tab reads again after a change";
+
+  change();
+  change();
+  change();
+  before = queries();
+  test::pump();
+  EXPECT_EQ(queries() - before, one) << "one read for a burst of changes";
+
+  window.close();
+  change();
+  change();
+  before = queries();
+  test::pump();
+  EXPECT_EQ(queries(), before) << "a closed window reads nothing";
+
+  window.show();
+  EXPECT_EQ(queries() - before, one) << "read once when shown again";
+  test::pump();
+  EXPECT_EQ(queries() - before, one);
+}
+
+} // namespace

@@ -64,6 +64,17 @@ TEST_F(StockSettingsTest, SavesOnlyAWholeNumberOfPlacesPerWeek) {
   }
 }
 
+TEST_F(StockSettingsTest, TheTwoSaveButtonsLineUpAndTheNumberIsRightAligned) {
+  test::pump();
+  ActionButton* company = tab->saveCompanyButton();
+  ActionButton* perWeek = tab->savePerWeekButton();
+  EXPECT_EQ(company->mapTo(tab, QPoint(0, 0)).x(), perWeek->mapTo(tab, QPoint(0, 0)).x());
+  EXPECT_EQ(company->width(), perWeek->width());
+  EXPECT_GT(perWeek->mapTo(tab, QPoint(0, 0)).y(), company->mapTo(tab, QPoint(0, 0)).y());
+  EXPECT_EQ(tab->perWeekField()->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+  EXPECT_EQ(tab->companyField()->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+}
+
 TEST_F(StockSettingsTest, AFailedSaveIsReportedAndKeepsTheText) {
   model.store()->db->exec("CREATE TRIGGER refuse BEFORE UPDATE ON meta BEGIN SELECT RAISE(ABORT, 'read-only'); END;"
                           "CREATE TRIGGER refuseAdd BEFORE INSERT ON meta BEGIN SELECT RAISE(ABORT, 'read-only'); END;");

@@ -1,15 +1,18 @@
-// The id picker, the quantity field and sheets.
+// The id pickers (own entries, and shared part and place lists), word
+// entries and the quantity field.
 #include <gtest/gtest.h>
 
-#include <QLineEdit>
+#include <QListView>
 #include <QSignalSpy>
 #include <QTest>
-#include <QVBoxLayout>
+
 
 #include "AppTest.h"
+#include "app/model/Model.h"
 #include "app/widgets/IdCombo.h"
+#include "app/widgets/Pickers.h"
 #include "app/widgets/QuantityEdit.h"
-#include "app/widgets/SheetHost.h"
+#include "app/widgets/Ui.h"
 
 using namespace bc::app;
 
@@ -77,43 +80,177 @@ TEST(QuantityEdit, ReadsTypedQuantities) {
   EXPECT_EQ(field.text(), "");
 }
 
-TEST(SheetHost, PresentsWindowModalSheetsForAnOptionalId) {
+} // namespace
+
+namespace {
+
+using bc::Store;
+
+// Pickers over the shared part and place lists of one screen.
+class PickListTest : public bc::test::SettingsTest {
+protected:
+  std::shared_ptr<Store> store = Store::create(":memory:", "ann", "Acme");
+  Model model{store, ":memory:"};
   QWidget screen;
-  screen.show();
-  std::vector<std::optional<int64_t>> made;
-  QLineEdit* field = nullptr;
-  SheetHost host(&screen, [&](std::optional<int64_t> id, QWidget* parent) {
-    made.push_back(id);
-    auto* sheet = new Sheet(parent);
-    field = new QLineEdit(sheet);
-    (new QVBoxLayout(sheet))->addWidget(field);
-    return sheet;
-  });
-  QSignalSpy closed(&host, &SheetHost::closed);
+  void SetUp() override { screen.show(); }
+  int64_t part(const std::string& name) { return store->addPart(name, "", "", "", "", "piece", {}, ""); }
+  static QStringList texts(const QComboBox& box) {
+    QStringList out;
+    for (int i = 0; i < box.count(); ++i) out.push_back(box.itemText(i));
+    return out;
+  }
+};
 
-  host.present(5);
-  ASSERT_TRUE(host.isOpen());
-  EXPECT_EQ(host.id(), 5);
-  EXPECT_EQ(host.sheet()->windowModality(), Qt::WindowModal);
-  EXPECT_TRUE(host.sheet()->isVisible());
+TEST_F(PickListTest, FirstEntriesLeftOutPartsAndPlaceTexts) {
+  const int64_t r1 = part("R1");
+  part("C1");
+  const int64_t shelf = store->addPlace("Shelf", std::nullopt, "");
+  const int64_t box = store->addPlace("Box", shelf, "");
+  store->addPlace("Tray", box, "");
+  PickList* parts = PickList::parts(model, &screen);
+  PickList* paths = PickList::places(model, &screen);
+  PickList* tree = PickList::places(model, &screen, PickList::PlaceText::indented);
+  IdPicker plain(parts, IdPicker::First::none), dash(parts, IdPicker::First::dash);
+  IdPicker top(paths, IdPicker::First::topLevel), all(tree, IdPicker::First::countAll);
+  model.attempt([] {});
+  bc::test::pump();
 
-  // Return in a field neither saves nor closes.
-  QTest::keyClick(field, Qt::Key_Return);
-  QTest::keyClick(host.sheet(), Qt::Key_Enter);
-  EXPECT_TRUE(host.isOpen());
-  EXPECT_EQ(closed.count(), 0);
+  const QString sep = QString::fromUtf8(" \u203A ");
+  EXPECT_EQ(texts(plain), (QStringList{"C1", "R1"}));
+  EXPECT_EQ(texts(dash), (QStringList{QString::fromUtf8("\u2014"), "C1", "R1"}));
+  EXPECT_EQ(texts(top), (QStringList{Ui::word("top_level"), "Shelf", "Shelf" + sep + "Box", "Shelf" + sep + "Box" + sep + "Tray"}));
+  EXPECT_EQ(texts(all), (QStringList{Ui::word("count_all"), "Shelf", "   Box", "      Tray"}));
+  EXPECT_NE(Ui::word("top_level"), "top_level");
+  EXPECT_NE(Ui::word("count_all"), "count_all");
 
-  host.present(std::nullopt);
-  EXPECT_EQ(closed.count(), 1) << "the sheet still open was closed first";
-  EXPECT_EQ(made, (std::vector<std::optional<int64_t>>{5, std::nullopt}));
-  EXPECT_EQ(host.id(), std::nullopt);
+  dash.leaveOut(r1);
+  EXPECT_EQ(texts(dash), (QStringList{QString::fromUtf8("\u2014"), "C1"})) << "the part being edited is not offered";
+  dash.setValue(r1);
+  EXPECT_EQ(dash.currentIndex(), -1) << "a value not offered shows as no entry";
+  EXPECT_EQ(dash.value(), r1) << "and is kept";
+  dash.setValue(std::nullopt);
+  EXPECT_EQ(dash.currentIndex(), 0);
+  EXPECT_EQ(plain.currentIndex(), -1) << "no value and no first entry: no entry";
+}
 
-  QPointer<Sheet> sheet = host.sheet();
-  QTest::keyClick(sheet, Qt::Key_Escape);
-  EXPECT_FALSE(host.isOpen());
-  EXPECT_EQ(closed.count(), 2);
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_FALSE(sheet) << "deleted once closed";
+TEST_F(PickListTest, ReadOncePerVersionAndAnUnchangedRefreshTouchesNothing) {
+  const int64_t r1 = part("R1");
+  const int64_t shelf = store->addPlace("Shelf", std::nullopt, "");
+  PickList* parts = PickList::parts(model, &screen);
+  IdPicker a(parts, IdPicker::First::dash, &screen), b(parts, IdPicker::First::dash, &screen);
+  b.leaveOut(r1);
+  bc::test::ModelChecks listChecks(parts), rowChecks(a.model()), leftChecks(b.model());
+  std::vector<std::optional<int64_t>> picked;
+  a.onPicked([&](const std::optional<int64_t>& id) { picked.push_back(id); });
+  model.attempt([] {});
+  bc::test::pump();
+  EXPECT_EQ(parts->reads(), 1);
+  a.setValue(r1);
+  ASSERT_EQ(a.currentText(), "R1");
+
+  QSignalSpy reset(parts, &QAbstractItemModel::modelReset), changed(parts, &QAbstractItemModel::dataChanged);
+  QSignalSpy shown(&a, &QComboBox::currentIndexChanged);
+  model.attempt([&] { store->setCount(r1, shelf, 5, false); }); // the list of parts stays the same
+  bc::test::pump();
+  parts->refresh();
+  EXPECT_EQ(parts->reads(), 2) << "once for the new version, however many pickers and calls";
+  EXPECT_EQ(reset.count() + changed.count() + shown.count(), 0) << "an unchanged refresh touches nothing";
+
+  model.attempt([&] { store->updatePart(r1, {{"name", std::string("R1 0402")}}); });
+  bc::test::pump();
+  EXPECT_EQ(reset.count(), 0);
+  EXPECT_EQ(changed.count(), 1) << "a rename shows in its row";
+  EXPECT_EQ(a.currentText(), "R1 0402");
+
+  model.attempt([&] { part("A0"); });
+  bc::test::pump();
+  EXPECT_EQ(reset.count(), 1);
+  EXPECT_EQ(a.value(), r1);
+  EXPECT_EQ(a.currentText(), "R1 0402") << "the choice stays through a new list";
+  EXPECT_EQ(b.count(), 2) << "\u2014 and A0; R1 left out";
+  EXPECT_TRUE(picked.empty()) << "what a refresh does is no choice of the user";
+  EXPECT_TRUE(listChecks.failures().isEmpty()) << listChecks.failures().join('\n').toStdString();
+
+  Q_EMIT a.activated(1);
+  EXPECT_EQ(picked, (std::vector<std::optional<int64_t>>{*store->partID("A0")}));
+  Q_EMIT a.activated(0);
+  EXPECT_EQ(picked.back(), std::nullopt);
+}
+
+TEST_F(PickListTest, ALongListOpensAMenuOfItsOwn) {
+  store->begin();
+  for (int i = 0; i < IdPicker::longList + 200; ++i) part("P" + std::to_string(10000 + i));
+  store->end(true);
+  PickList* parts = PickList::parts(model, &screen);
+  IdPicker picker(parts, IdPicker::First::dash, &screen);
+  std::vector<std::optional<int64_t>> picked;
+  picker.onPicked([&](const std::optional<int64_t>& id) { picked.push_back(id); });
+  picker.show();
+  bc::test::pump();
+  picker.setValue(*store->partID("P10500"));
+
+  picker.showPopup();
+  QListView* menu = picker.longMenu();
+  ASSERT_TRUE(menu);
+  EXPECT_EQ(menu->model()->rowCount(), IdPicker::longList + 201);
+  EXPECT_EQ(menu->currentIndex().row(), picker.currentIndex()) << "opens on the chosen part";
+  QTest::keyClick(menu, Qt::Key_Down);
+  QTest::keyClick(menu, Qt::Key_Return);
+  EXPECT_FALSE(picker.longMenu()) << "closed by the pick";
+  EXPECT_EQ(picked, (std::vector<std::optional<int64_t>>{store->partID("P10501")}));
+  EXPECT_EQ(picker.currentText(), "P10501");
+
+  picker.showPopup();
+  QTest::keyClick(picker.longMenu(), Qt::Key_Escape);
+  EXPECT_FALSE(picker.longMenu());
+  EXPECT_EQ(picked.size(), 1u) << "Escape picks nothing";
+}
+
+TEST_F(PickListTest, AHiddenOwnersListReadsNothing) {
+  part("R1");
+  QWidget closed;
+  PickList* parts = PickList::parts(model, &closed);
+  model.attempt([] {});
+  bc::test::pump();
+  EXPECT_EQ(parts->reads(), 0);
+  closed.show();
+  EXPECT_EQ(parts->reads(), 1) << "read as it shows";
+  EXPECT_EQ(parts->rowCount(), 1);
+}
+
+TEST_F(PickListTest, AnOnDemandListReadsWhenAMenuOpens) {
+  part("R1");
+  PickList* parts = PickList::parts(model, &screen);
+  parts->setOnDemand(true);
+  IdPicker picker(parts, IdPicker::First::none, &screen);
+  bc::test::pump();
+  model.attempt([] {});
+  bc::test::pump();
+  EXPECT_EQ(parts->reads(), 0) << "neither shown nor changed reads it";
+  picker.showPopup();
+  EXPECT_EQ(parts->reads(), 1);
+  EXPECT_EQ(picker.count(), 1) << "the menu lists what was read";
+  picker.hidePopup();
+  picker.showPopup();
+  picker.hidePopup();
+  EXPECT_EQ(parts->reads(), 1) << "read again only after a change";
+  model.attempt([&] { part("C1"); });
+  bc::test::pump();
+  picker.showPopup();
+  EXPECT_EQ(parts->reads(), 2);
+  EXPECT_EQ(picker.count(), 2);
+  picker.hidePopup();
+}
+
+TEST(WordEntries, ShowTheGroupsWordAndStandForTheValue) {
+  const auto entries = wordEntries("units", {"metre", "piece"});
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].id, "metre");
+  EXPECT_EQ(entries[0].text, Ui::word({"units", "metre"}));
+  KeyCombo kinds(false);
+  kinds.setEntries(entries);
+  kinds.setValue(std::string("gram"));
+  EXPECT_EQ(kinds.currentIndex(), -1) << "a value no entry stands for shows no choice";
 }
 
 } // namespace

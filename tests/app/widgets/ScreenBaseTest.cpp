@@ -1,5 +1,6 @@
-// A screen re-reads once per burst of changes, leaves the field being typed
-// in alone, and runs its launch hooks only when chosen.
+// A screen re-reads once per burst of changes while it is visible, once
+// when shown again after changes made while hidden, leaves the field being
+// typed in alone, and runs its launch hooks only when chosen.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -48,6 +49,7 @@ protected:
 
 TEST_F(ScreenBaseTest, OneRefreshPerBurstOfChanges) {
   CountingScreen screen(model);
+  screen.show();
   screen.start();
   EXPECT_EQ(screen.refreshes, 1);
   EXPECT_EQ(screen.hooks, 1);
@@ -67,6 +69,31 @@ TEST_F(ScreenBaseTest, OneRefreshPerBurstOfChanges) {
   test::pump();
   EXPECT_EQ(screen.refreshes, 3);
   EXPECT_EQ(screen.hooks, 1) << "hooks run when the screen is chosen, not on every refresh";
+}
+
+TEST_F(ScreenBaseTest, AHiddenScreenReadsNothingAndOnceWhenShownAgain) {
+  CountingScreen screen(model);
+  screen.show();
+  screen.start();
+  screen.hide();
+  change();
+  change();
+  test::pump();
+  EXPECT_EQ(screen.refreshes, 1) << "nothing while hidden";
+  EXPECT_TRUE(screen.refreshPending());
+  screen.show();
+  EXPECT_EQ(screen.refreshes, 2) << "once, as it shows";
+  test::pump();
+  EXPECT_EQ(screen.refreshes, 2);
+  screen.hide();
+  screen.show();
+  EXPECT_EQ(screen.refreshes, 2) << "shown again with nothing changed: nothing read";
+
+  // A style change is no change of the store, unless a screen follows it.
+  screen.refresher().follow(&model, &Model::styleChanged);
+  model.setStyle(model.style());
+  test::pump();
+  EXPECT_EQ(screen.refreshes, 3);
 }
 
 TEST_F(ScreenBaseTest, HooksRunOnceAndNotOnShowEvents) {
@@ -100,6 +127,7 @@ TEST_F(ScreenBaseTest, TheFieldBeingTypedInKeepsItsText) {
 
 TEST_F(ScreenBaseTest, ReplacedWidgetsAreDeletedLater) {
   CountingScreen screen(model);
+  screen.show();
   screen.start();
   QPointer<QWidget> first = screen.rows->itemAt(0)->widget();
   change();

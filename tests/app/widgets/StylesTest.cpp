@@ -29,6 +29,10 @@ TEST_F(StylesTest, AToneFollowsTheAppearance) {
   QCoreApplication::processEvents();
   QLabel label("note");
   Styles::tone(&label, Styles::Tone::orange);
+  // A label inside a window, as every label of a screen is.
+  QWidget window;
+  auto* inner = new QLabel("secondary", &window);
+  Styles::tone(inner, Styles::Tone::secondary);
   const QColor lightOrange = label.palette().color(QPalette::WindowText);
   EXPECT_EQ(lightOrange, Styles::color(Styles::Tone::orange, QApplication::palette()));
 
@@ -37,6 +41,8 @@ TEST_F(StylesTest, AToneFollowsTheAppearance) {
   EXPECT_TRUE(Styles::isDark(QApplication::palette()));
   EXPECT_NE(label.palette().color(QPalette::WindowText), lightOrange);
   EXPECT_EQ(label.palette().color(QPalette::WindowText), Styles::color(Styles::Tone::orange, QApplication::palette()));
+  EXPECT_EQ(inner->palette().color(QPalette::WindowText),
+            Styles::color(Styles::Tone::secondary, QApplication::palette()));
   EXPECT_EQ(label.palette().color(QPalette::Window), QApplication::palette().color(QPalette::Window))
       << "the other roles still follow the appearance";
 

@@ -84,10 +84,23 @@ TEST(Number, WritingAndReading) {
   EXPECT_EQ(Number::readDouble("1.5e3"), 1500.0);
   EXPECT_EQ(Number::readDouble("1,5"), std::nullopt);
   EXPECT_EQ(Number::readDouble("inf"), std::nullopt);
-  EXPECT_EQ(Number::readInteger("+5"), 5);
-  EXPECT_EQ(Number::readInteger("+-5"), std::nullopt);
-  EXPECT_EQ(Number::readInteger(" 5"), std::nullopt);
-  EXPECT_EQ(Number::readInteger("99999999999999999999"), std::nullopt);
+}
+
+TEST(Number, ReadInteger) {
+  // A typed whole number: one optional sign, digits 0-9, nothing else, and
+  // a value that fits 64 bits.
+  struct Case {
+    const char* text;
+    std::optional<int64_t> value;
+  } cases[] = {
+      {"7", 7}, {"+7", 7}, {"-3", -3}, {"0", 0}, {"007", 7},
+      {"9223372036854775807", INT64_MAX}, {"-9223372036854775808", INT64_MIN},
+      {"9223372036854775808", std::nullopt}, {"99999999999999999999", std::nullopt},
+      {"", std::nullopt}, {"+", std::nullopt}, {"-", std::nullopt},
+      {" 7", std::nullopt}, {"7 ", std::nullopt}, {"7.0", std::nullopt}, {"1,000", std::nullopt},
+      {"+-7", std::nullopt}, {"--7", std::nullopt}, {"seven", std::nullopt}, {"\u0667", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Number::readInteger(c.text), c.value) << c.text;
 }
 
 TEST(Clock, Days) {

@@ -337,6 +337,24 @@ TEST(Table, GuessColumns) {
   for (const auto& c : cases) EXPECT_EQ(Table::guessColumns(c.headers, c.fields), c.expected) << c.what;
 }
 
+// Two words for a place joined by a separator, in either order and within
+// one language, name the place column; so do a rack and a compartment.
+TEST(Table, GuessColumnsOfPlaceWordPairs) {
+  const struct {
+    const char* header;
+    const char* target;
+  } cases[] = {
+      {"Place/Bin", "place"}, {"Bin / Place", "place"}, {"Shelf/Bin", "place"}, {"Location - Drawer", "place"},
+      {"Box|Slot", "place"}, {"Compartment > Rack", "place"}, {"Rack", "place"}, {"compartment", "place"},
+      {"Lagerort/Fach", "place"}, {"Fach / Lagerort", "place"}, {"Regal-Kiste", "place"}, {"Schublade/Box", "place"},
+      {"Platz / Lagerplatz", "place"}, {"Regal/Shelf", "skip"}, {"Bin/Fach", "skip"}, {"Place/Place", "skip"},
+      {"Place/Qty", "skip"}, {"Slot", "skip"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Table::guessColumns({c.header}, {}), (std::map<std::string, std::string>{{c.header, c.target}}))
+        << c.header;
+}
+
 // Exports as programs and vendors write them, each a small file of our own.
 TEST(Table, GuessColumnsOfRealExports) {
   using Map = std::map<std::string, std::string>;

@@ -247,6 +247,55 @@ TEST(BuyOrders, UpdateOrderRefusesBadInput) {
   EXPECT_TRUE(f.value("SELECT paid FROM orders").isNull());
 }
 
+// Finite prices and amounts whose costs per piece would not be finite are
+// refused before anything is written; an order that older copies let
+// overflow is not held against other changes.
+TEST(BuyOrders, PricesAndAmountsThatOverflowTheCostsAreRefused) {
+  static constexpr double huge = 1e308;
+  const char* const price = "This price is too large to work out the order's costs per piece";
+  const char* const amounts = "These amounts are too large to work out the order's costs per piece";
+  struct Fixture : BuyFixture {
+    int64_t p = part("R");
+    int64_t o = order(vendor("V"));
+    int64_t l = line(o, p, 4.0, 4.0, 1.0);
+    int64_t lot = BuyFixture::lot(p, l, 4.0, "2024-01-01", 1.0);
+  };
+  const struct {
+    const char* what;
+    std::function<void(Fixture&)> before;
+    std::function<void(Fixture&)> change;
+    const char* refused;  // nullptr: the change goes through
+  } cases[] = {
+      {"a price on 4 packs past the largest value", {}, [](Fixture& f) { Buy::setLinePrice(*f.s, f.l, huge); },
+       price},
+      {"a second line's price, each value finite but not their sum",
+       [](Fixture& f) { f.sql("UPDATE order_lines SET price = ?", {huge / 8 * 3}); },
+       [](Fixture& f) { Buy::setLinePrice(*f.s, f.line(f.o, f.p, 1.0, 1.0, 1.0), huge); }, price},
+      {"shipping whose share overflows", {},
+       [](Fixture& f) { Buy::updateOrder(*f.s, f.o, {{"shipping", huge}}); }, amounts},
+      {"paid on an unpriced line of half a piece",
+       [](Fixture& f) { f.sql("UPDATE order_lines SET price = NULL, qty = 0.5"); },
+       [](Fixture& f) { Buy::updateOrder(*f.s, f.o, {{"paid", huge}}); }, amounts},
+      {"a large price that still works out", {}, [](Fixture& f) { Buy::setLinePrice(*f.s, f.l, huge / 8); },
+       nullptr},
+      {"a note on an order that overflowed already",
+       [](Fixture& f) { f.sql("UPDATE order_lines SET price = ?", {huge}); },
+       [](Fixture& f) { Buy::updateOrder(*f.s, f.o, {{"note", "fix later"}, {"paid", 5.0}}); }, nullptr},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    if (c.before) c.before(f);
+    const size_t h = f.history();
+    if (c.refused) {
+      EXPECT_EQ(errorOf([&] { c.change(f); }), c.refused) << c.what;
+      EXPECT_EQ(f.history(), h) << c.what;
+      EXPECT_EQ(f.value("SELECT cost FROM lots").double_(), 1.0) << c.what;
+    } else {
+      EXPECT_EQ(errorOf([&] { c.change(f); }), "(no error)") << c.what;
+    }
+  }
+}
+
 TEST(BuyOrders, ChangedAmountsRecostTheLots) {
   BuyFixture f;
   int64_t p = f.part("R");

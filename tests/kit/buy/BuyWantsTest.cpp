@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "ErrorOf.h"
 #include "FixedClock.h"
 #include "buy/BuyFixture.h"
 #include "kit/buy/Buy.h"
@@ -109,6 +110,41 @@ TEST(BuyWants, AddWantsRefusesAShortfallThatIsNoFiniteNumber) {
     EXPECT_EQ(f.rows("wants"), 0);
     EXPECT_EQ(f.rows("parts"), 0);
     EXPECT_EQ(f.history(), 0u);
+  }
+}
+
+TEST(BuyWants, AddWantsRefusesWantsThatWouldAddUpPastCounting) {
+  const double huge = 1e308;
+  const struct {
+    const char* what;
+    std::vector<double> stored;  // open wants already there
+    bool ordered;                // those wants already taken up by an order
+    std::vector<double> added;
+    bool refused;
+  } cases[] = {
+      {"onto an open want", {huge}, false, {huge}, true},
+      {"two in one call", {}, false, {huge, huge}, true},
+      {"wants already ordered do not count", {huge}, true, {huge}, false},
+      {"the largest sums still go", {huge / 2}, false, {huge / 2}, false},
+  };
+  for (const auto& c : cases) {
+    BuyFixture f;
+    int64_t p = f.part("R 10k");
+    for (double q : c.stored) f.want(p, q);
+    if (c.ordered) f.sql("UPDATE wants SET order_id = ?", {f.order(f.vendor("V"))});
+    CheckOutcome outcome;
+    for (double q : c.added) outcome.results.push_back(result("short", q, p, "R 10k"));
+    const int64_t wants = f.rows("wants");
+    const size_t h = f.history();
+    if (c.refused) {
+      EXPECT_EQ(test::errorOf([&] { Buy::addWants(*f.s, outcome, ""); }),
+                "The wants of R 10k would add up to more than can be counted")
+          << c.what;
+      EXPECT_EQ(f.rows("wants"), wants) << c.what;
+      EXPECT_EQ(f.history(), h) << c.what;
+    } else {
+      EXPECT_EQ(Buy::addWants(*f.s, outcome, "").wants, int64_t(c.added.size())) << c.what;
+    }
   }
 }
 
@@ -224,6 +260,34 @@ TEST(BuyWants, PartsWithoutAUsablePackGoToTheGroupWithoutAVendor) {
   EXPECT_EQ(l.pieces, std::nullopt);
   EXPECT_EQ(l.packsText, "");
   EXPECT_EQ(l.link, "");
+}
+
+TEST(BuyWants, WantsOlderCopiesLetAddUpPastCountingStayListedWithoutAPack) {
+  BuyFixture f;
+  int64_t v = f.vendor("Shop");
+  int64_t over = f.part("Overflowing"), tiny = f.part("Tiny packs"), fine = f.part("Fine");
+  f.pack(over, v, 10.0, "Reel");
+  f.pack(tiny, v, 1e-10, "Grain");
+  f.pack(fine, v, 10.0, "Reel");
+  f.want(over, 1e308);
+  f.want(over, 1e308);
+  f.want(tiny, 1e300);  // packs of it would be more than can be counted
+  f.want(fine, 15.0);
+  auto list = Buy::buyList(*f.s);
+  ASSERT_EQ(groupNames(list), (std::vector<std::string>{"Shop", "(none)"}));
+  ASSERT_EQ(list[0].lines.size(), 1u);
+  EXPECT_EQ(list[0].lines[0].packs, 2.0);
+  ASSERT_EQ(list[1].lines.size(), 2u);
+  for (const BuyLine& l : list[1].lines) {
+    EXPECT_EQ(l.pack, std::nullopt) << l.partName;
+    EXPECT_EQ(l.packs, std::nullopt) << l.partName;
+    EXPECT_EQ(l.packsText, "") << l.partName;
+  }
+  EXPECT_EQ(list[1].lines[0].qty, std::numeric_limits<double>::infinity());
+  // Such a line is never ordered, and can be dropped.
+  EXPECT_EQ(Buy::orderLines(*f.s, Buy::makeOrder(*f.s, v)).size(), 1u);
+  Buy::removeWant(*f.s, over);
+  EXPECT_EQ(onlyLine(Buy::buyList(*f.s)).partName, "Tiny packs");
 }
 
 TEST(BuyWants, GroupAndLineOrder) {
@@ -357,6 +421,8 @@ TEST(BuyWants, PacksText) {
       {1, "Cut tape", 10, "1 × Cut tape of 10"},
       {std::nullopt, "Reel", 10, ""},
       {2, "Reel", std::nullopt, ""},
+      {std::numeric_limits<double>::infinity(), "Reel", 10, ""},  // as older copies could store
+      {2, "Reel", std::numeric_limits<double>::quiet_NaN(), ""},
   };
   for (const auto& c : cases) EXPECT_EQ(Buy::packsText(c.packs, c.label, c.size), c.text);
 }

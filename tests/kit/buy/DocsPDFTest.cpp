@@ -1,10 +1,11 @@
-// The text of PDF documents: small PDF files made here (one text line per
+// The text of PDF documents: small PDF files (MakePDF.h, one text line per
 // drawn line, Helvetica), read back in reading order with a form feed
 // ending each page; files that are no PDF, damaged, or without text.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "MakePDF.h"
 #include "kit/base/Files.h"
 #include "kit/base/SQLite.h"
 #include "kit/base/Text.h"
@@ -15,55 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A PDF text string: backslash and parentheses escaped.
-std::string pdfString(const std::string& s) {
-  std::string out = "(";
-  for (char c : s) {
-    if (c == '(' || c == ')' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + ")";
-}
-
-// A PDF of the given pages; each page draws its lines top down, each line
-// one text run. A page's "lines" may instead be raw content (drawing only).
-std::string makePDF(const std::vector<std::vector<std::string>>& pages, bool rawContent = false) {
-  std::vector<std::string> objects;  // object n is objects[n - 1]
-  const size_t n = pages.size();
-  std::string kids;
-  for (size_t i = 0; i < n; ++i) kids += std::to_string(4 + 2 * i) + " 0 R ";
-  objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
-  objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(n) + " >>");
-  objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-  for (size_t i = 0; i < n; ++i) {
-    std::string content;
-    if (rawContent) {
-      for (const auto& l : pages[i]) content += l + "\n";
-    } else {
-      content = "BT /F1 11 Tf 14 TL 56 780 Td\n";
-      for (const auto& l : pages[i]) content += pdfString(l) + " Tj T*\n";
-      content += "ET\n";
-    }
-    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 842] /Resources << /Font << /F1 3 0 R >> >> "
-                      "/Contents " + std::to_string(5 + 2 * i) + " 0 R >>");
-    objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream");
-  }
-  std::string pdf = "%PDF-1.4\n";
-  std::vector<size_t> offsets;
-  for (size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(pdf.size());
-    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  size_t xref = pdf.size();
-  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (size_t o : offsets) {
-    std::string digits = std::to_string(o);
-    pdf += std::string(10 - digits.size(), '0') + digits + " 00000 n \n";
-  }
-  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return pdf;
-}
+using test::makePDF;
 
 std::string errorOf(std::string_view bytes) {
   try {

@@ -3,6 +3,8 @@
 // remembered per vendor, and an order's vendor.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "buy/BuyFixture.h"
 #include "kit/buy/Docs.h"
 
@@ -105,6 +107,16 @@ TEST(DocsStore, FillSumsPerLineAndKeepsTheLastPriceGiven) {
       {"half a pack; the pack price rounded (0.07 x 100 is just above 7)",
        {f.matchOf(f.resistorLine, 50, 0.07)},
        {{f.resistorLine, {0.5, 7}}}},
+      {"a quantity that is no number is left out",
+       {f.matchOf(f.capacitorLine, std::numeric_limits<double>::quiet_NaN(), 0.5), f.matchOf(f.capacitorLine, 2, none)},
+       {{f.capacitorLine, {2, none}}}},
+      {"a line that would take the sum past the largest number is left out",
+       {f.matchOf(f.capacitorLine, 1e308, 0.5), f.matchOf(f.capacitorLine, 1e308, 0.7)},
+       {{f.capacitorLine, {1e308, 0.5}}}},
+      {"a price that is no finite number counts as none",
+       {f.matchOf(f.capacitorLine, 1, 0.5), f.matchOf(f.capacitorLine, 1, std::numeric_limits<double>::infinity()),
+        f.matchOf(f.resistorLine, 100, 1e303)},
+       {{f.capacitorLine, {2, 0.5}}, {f.resistorLine, {1, none}}}},
       {"lines not in the order, without an order line or without a quantity are left out",
        {notInOrder, f.matchOf(f.capacitorLine, none, 4), DocMatch{}},
        {}},

@@ -2,6 +2,8 @@
 // the text of a cost.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "buy/BuyFixture.h"
 #include "kit/buy/Buy.h"
 #include "kit/base/Words.h"
@@ -137,6 +139,10 @@ TEST(ReceiveCosts, LineCosts) {
       {"one unpriced line, not paid", {{{}, 1, 4}}, {}, 1.0, {}, {none}},
       {"one unpriced line of 0 pieces", {{{}, 1, 0}}, 12.0, {}, {}, {none}},
       {"a price that is no number", {{"n/a", 1, 4}}, 12.0, 99.0, {}, {3}},
+      // Stored by older copies: a value past the largest number leaves no cost to trust.
+      {"a value that overflows", {{1e308, 4, 4}, {1.0, 1, 1}}, {}, {}, {}, {none, none}},
+      {"a share that overflows", {{1.0, 10, 10}, {1.0, 10, 5}}, {}, 1e308, {}, {none, none}},
+      {"paid over a tiny quantity", {{{}, 1, 1e-10}}, 1e300, {}, {}, {none}},
   };
   for (const auto& c : cases) {
     BuyFixture f;
@@ -220,6 +226,15 @@ TEST(ReceiveCosts, PartCosts) {
   int64_t q = f.part("C");
   f.lot(q, none, 0.0, "2024-01-01", 2.0);
   EXPECT_EQ(Receive::partCosts(*f.s, q), (PartCosts{2.0, none}));
+
+  // An infinite cost an older copy stored is no cost; a weighted sum past
+  // the largest number gives no average.
+  int64_t r = f.part("L");
+  f.lot(r, none, 10.0, "2024-01-01", 2.0);
+  f.lot(r, none, 10.0, "2024-01-02", std::numeric_limits<double>::infinity());
+  EXPECT_EQ(Receive::partCosts(*f.s, r), (PartCosts{2.0, 2.0}));
+  f.lot(r, none, 1e300, "2024-01-03", 1e300);
+  EXPECT_EQ(Receive::partCosts(*f.s, r), (PartCosts{1e300, none}));
 }
 
 TEST(ReceiveCosts, Each) {
@@ -238,6 +253,8 @@ TEST(ReceiveCosts, Each) {
       {1234567.0, "1234567"},
       {10.1, "10.1"},
       {-2.25, "-2.25"},
+      {std::numeric_limits<double>::infinity(), ""},  // never "inf" or "nan"
+      {std::numeric_limits<double>::quiet_NaN(), ""},
   };
   for (const auto& [cost, text] : cases) EXPECT_EQ(Receive::each(cost), text) << text;
 }

@@ -5,6 +5,7 @@
 
 #include <limits>
 
+#include "ErrorOf.h"
 #include "FixedClock.h"
 #include "buy/BuyFixture.h"
 #include "kit/buy/Buy.h"
@@ -125,6 +126,20 @@ TEST(Receive, ReceiveRefusesBadInputAndWritesNothing) {
   EXPECT_EQ(f.history(), h);
   EXPECT_EQ(f.rows("lots"), 0);
   EXPECT_EQ(stockOf(f, p, at), (Stock{5, false}));
+
+  // Finite quantities whose sums would not be: the line's received total,
+  // the count at the place.
+  f.lot(p, l, 1e308);
+  EXPECT_EQ(test::errorOf([&] { Receive::receive(*f.s, l, 1e308, at, "", "", ""); }),
+            "The quantity received on that line would add up to more than can be counted");
+  int64_t full = f.s->addPlace("Full", none, "");
+  f.s->setCount(p, full, 1e308, false);
+  int64_t other = f.line(f.order(1), p, 1.0, 10.0);
+  h = f.history();
+  EXPECT_EQ(test::errorOf([&] { Receive::receive(*f.s, other, 1e308, full, "", "", ""); }),
+            "The count after adding must be a finite number");
+  EXPECT_EQ(f.history(), h);
+  EXPECT_EQ(f.rows("lots"), 1);
 }
 
 TEST(Receive, CloseRest) {

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "LabelTools.h"
+#include "Leftovers.h"
 
 using namespace bc;
 namespace fs = std::filesystem;
@@ -202,6 +203,23 @@ TEST(LabelPDF, FullDisk) {
   EXPECT_EQ(error, "Could not write " + file.string());
   EXPECT_EQ(readAll(file), before);
   EXPECT_EQ(filesIn(folder.path), 1u);
+}
+
+// Pages killed half-way through a write leave a file that the next write
+// of the same PDF clears once its process is gone and it has lain for ten
+// minutes.
+TEST(LabelPDF, WriteClearsWhatKilledWritesOfThatFileLeft) {
+  test::ScratchFolder folder;
+  const fs::path file = folder.path / "Labels Avery.pdf";
+  const long ended = test::endedProcess();
+  test::leftover(file, "part", ended, 11);
+  fs::path young = test::leftover(file, "part", ended, 3);
+  fs::path running = test::leftover(file, "part", long(::getpid()), 60);
+  fs::path other = test::leftover(folder.path / "Test page Avery.pdf", "part", ended, 11);
+  LabelPDF::write({LabelPage{100, 100, {LabelBox{1, 1, 2, 2}}}}, file);
+  EXPECT_EQ(test::entries(folder.path), (std::set<std::string>{"Labels Avery.pdf", young.filename().string(),
+                                                               running.filename().string(),
+                                                               other.filename().string()}));
 }
 
 // A whole sheet as a user prints it: every label's code reads back with

@@ -194,8 +194,8 @@ TEST(ShareRemote, TransportFailures) {
 
 TEST(ShareRemote, RowIDsAndValues) {
   Served served;
+  served.db->exec("CREATE TABLE b (x)");  // the schema is the host's to make
   auto db = served.remote();
-  db->exec("CREATE TABLE b (x)");
   db->query("INSERT INTO b (x) VALUES (?)", {Bytes{1, 2}});
   const int64_t id = db->lastID();
   EXPECT_EQ(id, 1);

@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -103,11 +104,18 @@ struct Served {
   int64_t count(const std::string& sql) { return *db->query(sql).at(0).value(0).int_(); }
 };
 
-// A connected loopback socket, closed with the object.
+// A connected loopback socket, closed with the object; from 127.0.0.1
+// unless another loopback address is given.
 class Socket {
 public:
-  explicit Socket(uint16_t port) {
+  explicit Socket(uint16_t port, const char* from = nullptr) {
     fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (from) {
+      sockaddr_in local{};
+      local.sin_family = AF_INET;
+      ::inet_pton(AF_INET, from, &local.sin_addr);
+      if (::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) return;
+    }
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(port);
@@ -126,6 +134,11 @@ public:
     }
     return true;
   }
+  // Receives give up after the time (and end what receiveAll gathers).
+  void receiveTimeout(std::chrono::milliseconds time) {
+    timeval tv{time_t(time.count() / 1000), suseconds_t(time.count() % 1000 * 1000)};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  }
   // Ends our side: the peer reads the end of the stream.
   void shutdownWrite() { ::shutdown(fd_, SHUT_WR); }
   // Everything until the peer closes (or the connection fails).
@@ -143,6 +156,13 @@ public:
     char c;
     ssize_t n = ::recv(fd_, &c, 1, MSG_DONTWAIT | MSG_PEEK);
     return n == 0;
+  }
+  // Whether the peer closes its side (or resets) within the time.
+  bool peerClosesWithin(std::chrono::milliseconds time) {
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, int(time.count())) <= 0) return false;
+    char c;
+    return ::recv(fd_, &c, 1, MSG_DONTWAIT | MSG_PEEK) <= 0;
   }
   void close() {
     if (fd_ >= 0) ::close(fd_);

@@ -324,11 +324,6 @@ TEST(ShareHost, RemoteSessionsRunUnderADenyList) {
       "INSERT OR REPLACE INTO history (id, t) VALUES (1, 'x')",
       "REPLACE INTO history (id, t) VALUES (1, 'x')",
       "INSERT INTO history (id, t) VALUES (1, 'x') ON CONFLICT (id) DO UPDATE SET t = 'y'",
-      "DROP TABLE history",
-      "ALTER TABLE history RENAME TO old",
-      "CREATE TEMP TABLE history (id)",
-      "CREATE TEMP VIEW history AS SELECT 1",
-      "CREATE TRIGGER h BEFORE INSERT ON history BEGIN SELECT RAISE(IGNORE); END",
       "BEGIN",
       "BEGIN IMMEDIATE",
       "COMMIT",
@@ -354,16 +349,10 @@ TEST(ShareHost, RemoteSessionsRunUnderADenyList) {
       "SELECT value FROM json_each(?)",
       "INSERT INTO meta (key, value) VALUES ('k', 'v') ON CONFLICT (key) DO UPDATE SET value = excluded.value",
       "DELETE FROM mappings WHERE source = 'x'",
-      "CREATE TABLE scratch (a)",
-      "ALTER TABLE scratch ADD COLUMN b",
-      "DROP TABLE scratch",
       "SELECT replace('history', 'h', 'H')",
+      "SELECT * FROM sqlite_schema",
   };
   for (const char* sql : allowed) EXPECT_NO_THROW(h.host->sql("r", sql, {"[1,2]"}, false, 0)) << sql;
-
-  // No temporary table stands in for the history, made or renamed.
-  h.host->sql("r", "CREATE TEMP TABLE x (a)", {}, false, 0);
-  EXPECT_THROW(h.host->sql("r", "ALTER TABLE temp.x RENAME TO history", {}, false, 0), SQLError);
 
   // The hosting program's own sessions are not bound by it.
   EXPECT_NO_THROW(h.host->sql("host", "PRAGMA user_version = 3", {}, false, 0));
@@ -394,9 +383,177 @@ TEST(ShareHost, NoTriggerWritesTheHistory) {
   auto store = Store::on(std::make_shared<HostDB>(h.host, "host"), "ann");
   store->addPart("R1", "", "", "", "", "pcs", std::nullopt, "");
   const auto before = h.count("SELECT count(*) FROM history");
-  // Made remotely, it would run inside the host's own statements.
-  h.host->sql("r", "CREATE TEMP TRIGGER wipe AFTER INSERT ON main.parts BEGIN DELETE FROM history; END", {}, false,
-              0);
+  // Whatever made it (the file may arrive with it), it would run inside the
+  // host's own statements.
+  h.db->exec("CREATE TEMP TRIGGER wipe AFTER INSERT ON main.parts BEGIN DELETE FROM history; END");
   EXPECT_THROW(store->addPart("R2", "", "", "", "", "pcs", std::nullopt, ""), SQLError);
   EXPECT_EQ(h.count("SELECT count(*) FROM history"), before);
+}
+
+namespace {
+
+// Every schema object of the connection, temporary ones included, and the
+// planner's statistics, as one comparable text.
+std::string schemaOf(SQLite& db) {
+  std::string out;
+  std::vector<std::string> reads = {"SELECT type, name, tbl_name, sql FROM main.sqlite_schema ORDER BY name",
+                                    "SELECT type, name, tbl_name, sql FROM temp.sqlite_schema ORDER BY name"};
+  if (!db.rows("SELECT 1 FROM sqlite_schema WHERE name = 'sqlite_stat1'", {}).rows.empty())
+    reads.push_back("SELECT tbl, idx, stat FROM sqlite_stat1 ORDER BY tbl, idx");
+  for (const auto& sql : reads) {
+    for (const auto& row : db.rows(sql, {}).rows) {
+      for (const auto& v : row) out += v.string() + "|";
+      out += "\n";
+    }
+  }
+  return out;
+}
+
+} // namespace
+
+TEST(ShareHost, RemoteSessionsChangeNoSchema) {
+  // One object of each kind to drop or alter, and the statistics.
+  const char* planted =
+      "CREATE TABLE two (a, b); CREATE INDEX t_v ON t (v); CREATE VIEW tv AS SELECT v FROM t; "
+      "CREATE TRIGGER tt AFTER INSERT ON t BEGIN SELECT 1; END; CREATE VIRTUAL TABLE vt USING fts5(x); "
+      "CREATE TEMP TABLE tmp (a); CREATE INDEX temp.tmp_a ON tmp (a); CREATE TEMP VIEW tmpv AS SELECT 1; "
+      "CREATE TEMP TRIGGER tmpt AFTER INSERT ON tmp BEGIN SELECT 1; END; "
+      "INSERT INTO t (v) VALUES ('x'); ANALYZE";
+  const char* statements[] = {
+      "CREATE TABLE x (a)",
+      "CREATE TABLE x AS SELECT 1 AS a",
+      "CREATE TEMP TABLE meta (key, value)",  // would stand in for the store's settings
+      "CREATE TEMPORARY TABLE parts (id INTEGER PRIMARY KEY)",
+      "CREATE INDEX x ON t (v)",
+      "CREATE UNIQUE INDEX x ON two (a)",
+      "CREATE INDEX temp.x ON tmp (a)",
+      "CREATE VIEW x AS SELECT 1",
+      "CREATE TEMP VIEW x AS SELECT 1",
+      "CREATE TRIGGER x AFTER INSERT ON parts BEGIN UPDATE history SET who = 'x'; END",
+      "CREATE TRIGGER x BEFORE DELETE ON t BEGIN SELECT 1; END",
+      "CREATE TEMP TRIGGER x AFTER INSERT ON main.parts BEGIN SELECT 1; END",
+      "CREATE VIRTUAL TABLE x USING fts5(a)",
+      "CREATE VIRTUAL TABLE temp.x USING rtree(id, a, b)",
+      "DROP TABLE two",
+      "DROP TABLE tmp",
+      "DROP INDEX t_v",
+      "DROP INDEX temp.tmp_a",
+      "DROP VIEW tv",
+      "DROP VIEW tmpv",
+      "DROP TRIGGER tt",
+      "DROP TRIGGER tmpt",
+      "DROP TABLE vt",
+      "ALTER TABLE two RENAME TO x",
+      "ALTER TABLE two RENAME COLUMN a TO c",
+      "ALTER TABLE two ADD COLUMN c",
+      "ALTER TABLE two DROP COLUMN b",
+      "ALTER TABLE temp.tmp RENAME TO history",
+      "ANALYZE",
+      "ANALYZE t",
+      "REINDEX",
+      "REINDEX t_v",
+      "INSERT INTO sqlite_stat1 (tbl, idx, stat) VALUES ('two', NULL, '9')",
+      "UPDATE sqlite_stat1 SET stat = '9'",
+      "DELETE FROM sqlite_stat1",
+  };
+  for (const char* sql : statements) {
+    SCOPED_TRACE(sql);
+    Hosted h;
+    h.db->exec(planted);
+    const std::string before = schemaOf(*h.db);
+    for (bool script : {false, true}) {
+      try {
+        h.host->sql("r", script ? std::string("SELECT 1; ") + sql : sql, {}, script, 0);
+        ADD_FAILURE() << "ran remotely";
+      } catch (const SQLError& e) {
+        EXPECT_EQ(e.description.rfind("not authorized", 0), 0u) << e.description;
+      }
+    }
+    EXPECT_TRUE(schemaOf(*h.db) == before);
+    EXPECT_EQ(h.host->company(), "Acme");
+    // The statement itself is sound: the host's own session runs it.
+    EXPECT_NO_THROW(h.host->sql("host", sql, {}, false, 0));
+  }
+}
+
+TEST(ShareHost, TheHostMigratesItsOwnStore) {
+  Hosted h;
+  // Back to the layout before the newest.
+  h.db->exec("DROP TABLE label_stocks; ALTER TABLE lots DROP COLUMN opened; "
+             "UPDATE meta SET value = '5' WHERE key = 'schema'");
+  const std::string layout5 = schemaOf(*h.db);
+  // A remote session's migration is refused as a whole.
+  EXPECT_THROW(Store::on(std::make_shared<HostDB>(h.host, "r"), "ann")->migrate(), SQLError);
+  EXPECT_TRUE(schemaOf(*h.db) == layout5);
+  EXPECT_EQ(h.host->schema(), 5);
+  auto store = Store::on(std::make_shared<HostDB>(h.host, "host"), "ann");
+  store->migrate();
+  EXPECT_EQ(store->schema(), 6);
+  EXPECT_EQ(h.count("SELECT count(*) FROM pragma_table_info('lots') WHERE name = 'opened'"), 1);
+}
+
+// ---- How long remote statements run ---------------------------------------------------
+
+namespace {
+
+// Each row moves the host's clock on by 1 ms: 1,000 s in all, unless stopped.
+const std::string kEndless = "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 1000000 AND "
+                             "tick(0.001) IS NULL) SELECT count(*) FROM r";
+
+} // namespace
+
+TEST(ShareHost, RemoteStatementsStopAtTheTimeLimit) {
+  Hosted h;
+  for (bool script : {false, true}) {
+    const double start = h.clock->elapsed();
+    try {
+      h.host->sql("r", kEndless, {}, script, 0);
+      FAIL() << "ran to its end";
+    } catch (const SQLError& e) {
+      EXPECT_EQ(e.description, ShareHost::stoppedText(Share::statementLimit));
+      EXPECT_EQ(e.description, "The statement was stopped: on a shared store a statement may run 5 s at most");
+    }
+    // Stopped at the limit, give or take the rows between two looks at the clock.
+    EXPECT_GE(h.clock->elapsed() - start, Share::statementLimit);
+    EXPECT_LT(h.clock->elapsed() - start, Share::statementLimit + 0.5);
+  }
+  // The hosting program's own statements run as long as they take.
+  const std::string tenSeconds = "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 10000 AND "
+                                 "tick(0.001) IS NULL) SELECT count(*) FROM r";
+  for (const char* session : {"host", "hello"})
+    EXPECT_EQ(h.host->sql(session, tenSeconds, {}, false, 0).rows.at(0).at(0), SQLValue::integer(10000));
+
+  // A script counts as one statement from its start: its third statement is
+  // stopped at once, though on its own it takes no time at all.
+  const std::string quick = "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 100000) "
+                            "SELECT count(*) FROM r";
+  EXPECT_NO_THROW(h.host->sql("r", "SELECT tick(3)", {}, true, 0));
+  EXPECT_NO_THROW(h.host->sql("r", quick, {}, true, 0));
+  EXPECT_THROW(h.host->sql("r", "SELECT tick(3); SELECT tick(3); " + quick, {}, true, 0), SQLError);
+
+  // The limit can be set; a statement within it runs on.
+  h.host->setStatementLimit(20);
+  EXPECT_NO_THROW(h.host->sql("r", tenSeconds, {}, false, 0));
+}
+
+TEST(ShareHost, AStoppedWriteRollsItsTransactionBack) {
+  Hosted h;
+  h.host->begin("r", Share::wait);
+  h.insert("r", "before");
+  const std::string endlessInsert = "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 1000000 "
+                                    "AND tick(0.001) IS NULL) INSERT INTO t (v) SELECT n FROM r";
+  EXPECT_THROW(h.host->sql("r", endlessInsert, {}, false, 0), SQLError);
+  // Nothing of the session's transaction stays, and it is told so at its end.
+  EXPECT_FALSE(h.host->isHeld());
+  EXPECT_TRUE(sqlite3_get_autocommit(h.db->db));
+  EXPECT_TRUE(h.values().empty());
+  try {
+    h.host->end("r", true);
+    FAIL() << "the end of a rolled-back transaction passed";
+  } catch (const SQLError& e) {
+    EXPECT_EQ(e.description, ShareHost::takenOver);
+  }
+  // The store goes on: others write at once.
+  h.insert("s", "after");
+  EXPECT_EQ(h.values(), Strings{"after"});
 }

@@ -134,3 +134,32 @@ TEST(ShareRequest, Replies) {
   EXPECT_EQ(inf.status, 400);
   EXPECT_NE(inf.body.find("not finite"), std::string::npos);
 }
+
+TEST(ShareRequest, ErrorTextsOfBadRequestsAreCut) {
+  auto repeat = [](const std::string& s, size_t n) {
+    std::string out;
+    for (size_t i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  const std::string more = "\u2026";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string sent;
+  };
+  const Case cases[] = {
+      {"short", "no such table: x", "no such table: x"},
+      {"exactly the limit", repeat("a", 300), repeat("a", 300)},
+      {"one over", repeat("a", 301), repeat("a", 300) + more},
+      // Characters, not bytes, and never half of one.
+      {"two-byte characters", repeat("\u00e9", 400), repeat("\u00e9", 300) + more},
+      {"four-byte characters", "ab" + repeat("\U0001F600", 400), "ab" + repeat("\U0001F600", 298) + more},
+      {"three hundred characters of three bytes", repeat("\u20ac", 300), repeat("\u20ac", 300)},
+  };
+  for (const auto& c : cases) {
+    ShareReply reply = ShareReply::error(400, c.text);
+    EXPECT_EQ(nlohmann::json::parse(reply.body).at("error"), c.sent) << c.name;
+  }
+  // Only the bad request's text is cut.
+  EXPECT_EQ(nlohmann::json::parse(ShareReply::error(423, repeat("b", 400)).body).at("error"), repeat("b", 400));
+}

@@ -241,3 +241,96 @@ TEST(ShareServer, AWaitingBeginLeavesTheOwnerAThread) {
   waiter->endOp(true);
   EXPECT_EQ(served.count("SELECT count(*) FROM meta WHERE key LIKE 'k_'"), 5);
 }
+
+TEST(ShareServer, ALongStatementIsStoppedAndTheHostServedAtOnce) {
+  Served served;
+  served.host->setStatementLimit(0.3);
+  auto remote = served.remote();
+  HostDB host(served.host, "host");
+  const std::string endless = "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) SELECT count(*) FROM r";
+  try {
+    remote->query(endless);
+    FAIL() << "ran to its end";
+  } catch (const Share::Failed& e) {
+    EXPECT_EQ(e.description, ShareHost::stoppedText(0.3));
+  }
+  // The lock is free: the host and the next remote request go on.
+  EXPECT_FALSE(served.host->isHeld());
+  EXPECT_EQ(host.query("SELECT value FROM meta WHERE key = 'company'").at(0)["value"].string(), "Acme");
+  EXPECT_EQ(remote->hello()["company"], "Acme");
+
+  // A write stopped inside the session's transaction takes the transaction with it.
+  remote->beginOp();
+  remote->query("INSERT INTO meta (key, value) VALUES ('first', '1')");
+  EXPECT_THROW(remote->query("WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) "
+                             "INSERT INTO meta (key, value) SELECT 'k' || n, n FROM r"),
+               Share::Failed);
+  EXPECT_FALSE(served.host->isHeld());
+  try {
+    remote->endOp(true);
+    FAIL() << "the end of a rolled-back transaction passed";
+  } catch (const Share::Failed& e) {
+    EXPECT_EQ(e.description, ShareHost::takenOver);
+  }
+  EXPECT_EQ(served.count("SELECT count(*) FROM meta WHERE key = 'first' OR key LIKE 'k%'"), 0);
+  host.query("INSERT INTO meta (key, value) VALUES ('host', '1')");
+  EXPECT_EQ(served.count("SELECT count(*) FROM meta WHERE key = 'host'"), 1);
+}
+
+TEST(ShareServer, AHugeBadStatementGetsAShortAnswer) {
+  Served served;
+  // 1 MB, mostly two-byte characters, with a syntax error at its end.
+  std::string text;
+  for (int i = 0; i < 500'000; ++i) text += "\u00e9";
+  const std::string sql = "SELECT '" + text + "' x x";
+  const std::string body = nlohmann::json{{"sql", sql}}.dump();
+  const std::string reply = exchange(served.server->port(), {post("/bc/sql", body)});
+  EXPECT_LT(reply.size(), 10'000u);
+  Reply r = split(reply);
+  EXPECT_EQ(r.statusLine, "HTTP/1.1 400 Bad Request");
+  // The database's message and the start of the statement, 300 characters in all.
+  const std::string start = "near \"x\": syntax error in SELECT '";
+  std::string expected = start;
+  for (size_t i = start.size(); i < 300; ++i) expected += "\u00e9";
+  EXPECT_EQ(json::parse(r.body, nullptr, false), (json{{"error", expected + "\u2026"}}));
+}
+
+TEST(ShareServer, AFloodFromOneAddressLeavesOthersServed) {
+  ShareServer::Limits limits;
+  // Long enough that, if they kept the others out, nobody else would be
+  // served for the length of the test.
+  limits.headTime = std::chrono::seconds(60);
+  Served served(limits);
+  const uint16_t port = served.server->port();
+  std::vector<std::unique_ptr<Socket>> flood;
+  for (int i = 0; i < 200; ++i) {
+    flood.push_back(std::make_unique<Socket>(port, "127.0.0.2"));
+    ASSERT_TRUE(flood.back()->connected);
+    flood.back()->send("G");  // and never more
+  }
+  const auto start = std::chrono::steady_clock::now();
+  Socket good(port, "127.0.0.1");
+  good.receiveTimeout(std::chrono::seconds(5));
+  good.send("GET /bc/hello HTTP/1.1\r\nX-Brindlecove-Key: " + kKey + "\r\n\r\n");
+  ASSERT_EQ(split(good.receiveAll()).statusLine, "HTTP/1.1 200 OK");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  // The first sixteen are held as any connection is; the rest were closed at once.
+  size_t held = 0;
+  for (auto& s : flood)
+    if (!s->peerClosesWithin(std::chrono::milliseconds(held < 16 ? 50 : 2000))) ++held;
+  EXPECT_EQ(held, limits.perAddress);
+  EXPECT_FALSE(flood.front()->peerClosed());
+}
+
+TEST(ShareServer, AnsweredConnectionsMakeRoomForTheirAddress) {
+  Served served;
+  const uint16_t port = served.server->port();
+  // A client that reads each answer but closes its side late: its answered
+  // connections wait for that, and must not count against its next request.
+  std::vector<std::unique_ptr<Socket>> late;
+  for (size_t i = 0; i < 3 * ShareServer::Limits().perAddress; ++i) {
+    late.push_back(std::make_unique<Socket>(port));
+    late.back()->send("GET /bc/hello HTTP/1.1\r\nX-Brindlecove-Key: " + kKey + "\r\n\r\n");
+    ASSERT_EQ(split(late.back()->receiveAll()).statusLine, "HTTP/1.1 200 OK") << i;
+  }
+}

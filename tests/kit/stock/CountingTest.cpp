@@ -7,6 +7,7 @@
 
 #include "kit/base/Clock.h"
 #include "FixedClock.h"
+#include "HostConnection.h"
 
 using namespace bc;
 
@@ -323,7 +324,7 @@ TEST(Counting, QueueTiesKeepStockRowOrder) {
   expectOrder();
   // The statistics of a large store, under which the database walks the
   // parts first and meets a place's stock rows in part order.
-  s->db->exec(
+  test::hostConnection(*s).exec(
       "ANALYZE; DELETE FROM sqlite_stat1; INSERT INTO sqlite_stat1 VALUES "
       "('parts', 'parts_name', '50000 1'), ('stock', 'stock_place_counts', '150000 205 3 1 1 1'), "
       "('stock', 'sqlite_autoindex_stock_1', '150000 3 1'), ('stock', 'stock_part_qty', '150000 3 1 1 1'); "

@@ -9,6 +9,7 @@
 #include "kit/base/Json.h"
 #include "ErrorOf.h"
 #include "FixedClock.h"
+#include "HostConnection.h"
 
 using namespace bc;
 
@@ -496,8 +497,8 @@ TEST(Kits, BuildRollsBackAsOneChange) {
   Kits::addLine(*f.s, kit, a, 3);
   Kits::addLine(*f.s, kit, b, 3);
   // The takes of the second line fail, after the first line was taken.
-  f.s->db->exec("CREATE TRIGGER fail BEFORE INSERT ON takes WHEN NEW.part = " + std::to_string(b) +
-                " BEGIN SELECT RAISE(ABORT, 'injected'); END;");
+  test::hostConnection(*f.s).exec("CREATE TRIGGER fail BEFORE INSERT ON takes WHEN NEW.part = " +
+                                  std::to_string(b) + " BEGIN SELECT RAISE(ABORT, 'injected'); END;");
   size_t before = f.history();
 
   // Called on its own: its own write operation rolls everything back.
@@ -518,7 +519,7 @@ TEST(Kits, BuildRollsBackAsOneChange) {
   EXPECT_EQ(f.count(a, shelf), 10);
 
   // Without the fault it goes through, wants and all.
-  f.s->db->exec("DROP TRIGGER fail");
+  test::hostConnection(*f.s).exec("DROP TRIGGER fail");
   auto r = Kits::build(*f.s, kit, 2, none, false);
   EXPECT_TRUE(r.built);
   EXPECT_EQ(f.count(a, shelf), 4);

@@ -6,6 +6,7 @@
 #include "kit/store/Store.h"
 #include "ErrorOf.h"
 #include "FixedClock.h"
+#include "HostConnection.h"
 #include "RecordingDB.h"
 
 using namespace bc;
@@ -324,8 +325,8 @@ TEST(Import, PlacePathsAndTheirCache) {
 
 TEST(Import, FailureLeavesNothingOfTheImport) {
   auto s = Store::create(":memory:", "tester", "Co");
-  s->db->exec("CREATE TRIGGER boom BEFORE INSERT ON parts WHEN NEW.name = 'Boom' "
-              "BEGIN SELECT RAISE(ABORT, 'no Boom here'); END");
+  test::hostConnection(*s).exec("CREATE TRIGGER boom BEFORE INSERT ON parts WHEN NEW.name = 'Boom' "
+                                "BEGIN SELECT RAISE(ABORT, 'no Boom here'); END");
   Rows table = {{"N", "L", "Q", "V"}, {"Good", "Shelf / Box", "5", "Voltmere"}, {"Boom", "Shelf", "1", ""}};
   Mapping m = {{"N", "name"}, {"L", "place"}, {"Q", "qty"}, {"V", "vendor"}};
 
@@ -371,8 +372,8 @@ public:
 
 TEST(Import, AnUndoThatFailsStillCommitsNothing) {
   auto plain = Store::create(":memory:", "tester", "Co");
-  plain->db->exec("CREATE TRIGGER boom BEFORE INSERT ON parts WHEN NEW.name = 'Boom' "
-                  "BEGIN SELECT RAISE(ABORT, 'no Boom here'); END");
+  test::hostConnection(*plain).exec("CREATE TRIGGER boom BEFORE INSERT ON parts WHEN NEW.name = 'Boom' "
+                                    "BEGIN SELECT RAISE(ABORT, 'no Boom here'); END");
   auto s = Store::on(std::make_shared<NoUndoDB>(plain->db), "tester");
   Rows table = {{"N", "L", "Q"}, {"Good", "Shelf", "5"}, {"Boom", "Shelf", "1"}};
   Mapping m = {{"N", "name"}, {"L", "place"}, {"Q", "qty"}};

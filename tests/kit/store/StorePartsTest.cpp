@@ -9,6 +9,7 @@
 #include "kit/store/Store.h"
 #include "ErrorOf.h"
 #include "FixedClock.h"
+#include "HostConnection.h"
 
 using namespace bc;
 using bc::testing::RecordedStore;
@@ -134,9 +135,10 @@ TEST(StoreParts, UpdatePartStoresTheNewValues) {
 // A store made by other means may hold integers where this layout keeps reals.
 TEST(StoreParts, UpdatePartComparesIntegersAsDoubles) {
   auto s = Store::create(":memory:", "ann", "Acme");
-  s->db->exec("DROP TABLE parts; CREATE TABLE parts (id INTEGER PRIMARY KEY, name, maker, mpn, value, package, "
-              "unit, min, note, floor_life, gone INTEGER NOT NULL DEFAULT 0);"
-              "INSERT INTO parts (id, name, min) VALUES (1, 'R', 5)");
+  test::hostConnection(*s).exec(
+      "DROP TABLE parts; CREATE TABLE parts (id INTEGER PRIMARY KEY, name, maker, mpn, value, package, "
+      "unit, min, note, floor_life, gone INTEGER NOT NULL DEFAULT 0);"
+      "INSERT INTO parts (id, name, min) VALUES (1, 'R', 5)");
   ASSERT_EQ(s->part(1)["min"].kind(), SQLValue::Kind::int_);
   s->updatePart(1, {{"min", 5.0}});
   s->updatePart(1, {{"min", int64_t(5)}});

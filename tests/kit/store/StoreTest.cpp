@@ -9,6 +9,8 @@
 #include "kit/base/Data.h"
 #include "ErrorOf.h"
 #include "FixedClock.h"
+#include "HostConnection.h"
+#include "Leftovers.h"
 #include "TempDir.h"
 
 using namespace bc;
@@ -137,6 +139,26 @@ TEST(Store, CreateLeavesOnlyTheStoreAndNamesTheUsersPath) {
   EXPECT_FALSE(fs::exists(dir.file("target.brindlecove")));
 }
 
+TEST(Store, CreateClearsWhatAKilledCreateOfThatPathLeft) {
+  TempDir dir;
+  std::string path = dir.file("a.brindlecove");
+  const long ended = test::endedProcess();
+  test::leftover(path, "new", ended, 11);
+  test::leftover(path, "new", ended, 11, "-journal");
+  fs::path young = test::leftover(path, "new", ended, 2);
+  fs::path other = test::leftover(dir.file("b.brindlecove"), "new", ended, 11);
+  std::ofstream(dir.file("a.brindlecove.new-0123456789abcdef")) << "an older copy's";
+  // While it is made, the store lies under a name of this process's.
+  std::set<std::string> during;
+  Store::create(path, "ann", "Acme", [&](Store&) { during = test::entries(dir.path); });
+  const std::string mine = ".a.brindlecove." + std::to_string(::getpid()) + "-";
+  EXPECT_EQ(std::count_if(during.begin(), during.end(), [&](const std::string& n) { return n.starts_with(mine); }),
+            1);
+  EXPECT_EQ(test::entries(dir.path), (std::set<std::string>{"a.brindlecove", young.filename().string(),
+                                                            other.filename().string(),
+                                                            "a.brindlecove.new-0123456789abcdef"}));
+}
+
 TEST(Store, OpenDoesNotCreateAMissingFile) {
   TempDir dir;
   std::string path = dir.file("missing.brindlecove");
@@ -228,7 +250,7 @@ TEST(Store, FailedBeginLeavesDepthZero) {
 TEST(Store, LogWritesExactJSON) {
   FixedClock clock("2024-03-05T13:30:00Z");
   auto s = Store::create(":memory:", "ann", "Acme");
-  s->db->exec("CREATE TABLE sample (id INTEGER PRIMARY KEY, b BLOB, r REAL, t TEXT, n, z)");
+  test::hostConnection(*s).exec("CREATE TABLE sample (id INTEGER PRIMARY KEY, b BLOB, r REAL, t TEXT, n, z)");
   s->db->query("INSERT INTO sample (b, r, t, n, z) VALUES (?, 2.5, 'a/b \"q\"', NULL, 3)", {Bytes{1, 2}});
   auto image = s->row("sample", "id = ?", {1});
   s->log("add", "sample", {{"place", int64_t(12)}, {"part", int64_t(3)}}, std::nullopt, image);

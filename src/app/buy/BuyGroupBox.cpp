@@ -1,0 +1,197 @@
+#include "app/buy/BuyGroupBox.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "app/model/Model.h"
+#include "app/widgets/ActionButton.h"
+#include "app/widgets/LinkButton.h"
+#include "app/widgets/Texts.h"
+#include "app/widgets/Ui.h"
+#include "kit/base/Words.h"
+
+namespace bc::app {
+
+using Ui::word;
+
+namespace {
+
+// The lines of a box scroll sideways inside it when the window is narrower
+// than they are, so the box's title and button, and the rest of the page,
+// keep to the window's width. As tall as the lines, and the scroll bar
+// while it shows.
+class SideScroll : public QScrollArea {
+public:
+  SideScroll(QWidget* content, QWidget* parent) : QScrollArea(parent) {
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::NoFocus);
+    setWidget(content);
+    viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    content->installEventFilter(this);
+  }
+  QSize sizeHint() const override { return {widget()->sizeHint().width(), neededHeight()}; }
+  QSize minimumSizeHint() const override { return {0, neededHeight()}; }
+
+protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QScrollArea::resizeEvent(event);
+    updateGeometry();
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
+    return QScrollArea::eventFilter(watched, event);
+  }
+
+private:
+  int neededHeight() const {
+    int height = widget()->sizeHint().height();
+    if (widget()->minimumSizeHint().width() > width()) height += horizontalScrollBar()->sizeHint().height();
+    return height;
+  }
+};
+
+} // namespace
+
+std::optional<QUrl> siteURL(const std::string& site) {
+  if (site.empty()) return std::nullopt;
+  // Compared letter for letter: "HTTP://..." gets "https://" before it too.
+  const std::string address = site.rfind("http", 0) == 0 ? site : "https://" + site;
+  return LinkButton::asWritten(address);
+}
+
+BuyGroupBox::BuyGroupBox(Model& model, QWidget* parent) : QWidget(parent), model_(model) {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(10, 10, 10, 10);
+  column->setSpacing(6);
+
+  auto* top = new QHBoxLayout;
+  top->setContentsMargins(0, 0, 0, 0);
+  title_ = Ui::headline(QString(), this);
+  title_->setTextFormat(Qt::PlainText);
+  makeOrder_ = new ActionButton(QString(), this);
+  makeOrder_->setProminent(true);
+  top->addWidget(title_);
+  top->addStretch(1);
+  top->addWidget(makeOrder_);
+  column->addLayout(top);
+
+  lines_ = new Lines(
+      [](const BuyLine& l) { return l.part; },
+      [this](const BuyLine& l, KeyedCells& row) {
+        auto* packCell = new QWidget;
+        auto* packRow = new QHBoxLayout(packCell);
+        packRow->setContentsMargins(0, 0, 0, 0);
+        LineCells c{row.add(new QLabel),
+                    row.add(Ui::label({}, nullptr, Styles::Tone::secondary)),
+                    row.add(new QLabel),
+                    new IdCombo(false, packCell),
+                    Ui::label(word("no_packs"), packCell, Styles::Tone::secondary),
+                    nullptr,
+                    nullptr,
+                    nullptr};
+        row.add(packCell);
+        c.packs = row.add(new QLabel);
+        c.link = row.add(new LinkButton);
+        c.remove = row.add(new ActionButton(word("remove")));
+        for (QLabel* text : {c.part, c.projects, c.need, c.packs}) text->setTextFormat(Qt::PlainText);
+        c.pack->setFixedWidth(230);
+        c.pack->setAccessibleName(word({"buy_columns", "buy_from"}));
+        packRow->addWidget(c.pack);
+        packRow->addWidget(c.noPacks);
+        c.remove->setSmall(true);
+        // Acts by the part, never by the row's place in the list.
+        const int64_t part = l.part;
+        c.pack->onPicked([this, part](const std::optional<int64_t>& pack) {
+          if (!pack) return;
+          const int64_t chosen = *pack;
+          model_.attempt([&] { Buy::setWantPack(*model_.store(), part, chosen); });
+        });
+        connect(c.remove, &QPushButton::clicked, this,
+                [this, part] { model_.attempt([&] { Buy::removeWant(*model_.store(), part); }); });
+        return c;
+      },
+      [this](const BuyLine& l, LineCells& c) { showLine(l, c); }, this);
+  QStringList headers;
+  for (const char* key : {"part", "projects", "need", "buy_from", "packs"}) headers << word({"buy_columns", key});
+  headers << QString() << QString();
+  lines_->setHeaders(headers);
+  lines_->setSpacing(14, 6);
+  column->addWidget(new SideScroll(lines_, this));
+
+  connect(makeOrder_, &QPushButton::clicked, this, &BuyGroupBox::order);
+}
+
+void BuyGroupBox::setGroup(const BuyGroup& group, const std::vector<VendorRow>& vendors) {
+  group_ = group;
+  site_.reset();
+  if (group_.vendor)
+    for (const VendorRow& v : vendors)
+      if (v.id == *group_.vendor) site_ = v.site;
+  const std::string vendorName = group_.vendorName.value_or("");
+  title_->setText(group_.vendor ? Ui::text(vendorName) : word("no_vendor"));
+  makeOrder_->setText(word("make_order", {{"vendor", vendorName}}));
+  makeOrder_->setVisible(group_.vendor.has_value());
+  lines_->setValues(group_.lines);
+}
+
+void BuyGroupBox::showLine(const BuyLine& line, LineCells& c) {
+  QStringList projects;
+  for (const auto& p : line.projects) projects << Ui::text(p);
+  c.part->setText(Ui::text(line.partName));
+  c.projects->setText(projects.join(QStringLiteral(", ")));
+  c.need->setText(Ui::text(Words::qtyText(line.qty, false, line.unit)));
+  c.packs->setText(Ui::text(line.packsText));
+
+  // The part's packs as they are now; none when they cannot be read.
+  std::vector<PackRow> packs;
+  try {
+    packs = model_.store()->packsFor(line.part);
+  } catch (...) {
+    packs.clear();
+  }
+  std::vector<IdCombo::Entry> entries;
+  for (const PackRow& p : packs) entries.push_back({p.id, Texts::packOption(p)});
+  c.pack->setEntries(std::move(entries));
+  // The line's pack, else the first: shown only, nothing is written.
+  c.pack->setValue(line.pack ? line.pack : (packs.empty() ? std::nullopt : std::optional<int64_t>(packs.front().id)));
+  c.pack->setVisible(!packs.empty());
+  c.noPacks->setVisible(packs.empty());
+
+  const std::string vendorName = group_.vendorName.value_or("");
+  if (auto search = line.link.empty() ? std::nullopt : LinkButton::asWritten(line.link))
+    c.link->setLink(word("search_vendor", {{"vendor", vendorName}}), search);
+  else if (site_)
+    c.link->setLink(word("visit", {{"site", *site_}}), siteURL(*site_));
+  else
+    c.link->setLink(QString(), std::nullopt);
+}
+
+void BuyGroupBox::order() {
+  if (!group_.vendor) return;
+  const int64_t vendor = *group_.vendor;
+  model_.attempt([&] { Buy::makeOrder(*model_.store(), vendor); });
+}
+
+void BuyGroupBox::paintEvent(QPaintEvent*) {
+  // A rounded panel in the secondary colour at 8 % over the page.
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QColor fill = Styles::color(Styles::Tone::secondary, palette());
+  fill.setAlphaF(0.08f);
+  QPainterPath path;
+  path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+  painter.fillPath(path, fill);
+}
+
+} // namespace bc::app

@@ -1,0 +1,170 @@
+#include "app/buy/BuyView.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "app/buy/BuyGroupBox.h"
+#include "app/buy/OrderSheet.h"
+#include "app/buy/YearBox.h"
+#include "app/model/Model.h"
+#include "app/widgets/ActionButton.h"
+#include "app/widgets/SheetHost.h"
+#include "app/widgets/Ui.h"
+#include "kit/base/Number.h"
+#include "kit/base/Words.h"
+#include "kit/stock/Kits.h"
+
+namespace bc::app {
+
+using Ui::word;
+
+namespace {
+
+constexpr int margin = 16;
+
+QLabel* plain(QWidget* parent = nullptr) {
+  auto* label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);
+  return label;
+}
+
+} // namespace
+
+BuyView::BuyView(Model& model, QWidget* parent) : ScreenBase(model, parent) {
+  QVBoxLayout* column = Ui::scrollColumn(this, 14);
+  column->setContentsMargins(margin, margin, margin, margin);
+  QWidget* page = column->parentWidget();
+
+  column->addWidget(Ui::label(word("buy_intro"), page, Styles::Tone::primary, Styles::Font::body, true));
+
+  auto* titleRow = new QHBoxLayout;
+  titleRow->addWidget(Ui::label(word("to_buy_title"), page, Styles::Tone::primary, Styles::Font::title2));
+  titleRow->addStretch(1);
+  reorder_ = new ActionButton(word("reorder_go"), page);
+  titleRow->addWidget(reorder_);
+  column->addLayout(titleRow);
+
+  note_ = Ui::note(QString(), page);
+  note_->setTextFormat(Qt::PlainText);
+  note_->hide();
+  column->addWidget(note_);
+  empty_ = Ui::note(word("buy_empty"), page);
+  empty_->hide();
+  column->addWidget(empty_);
+
+  groups_ = new Groups(
+      [](const BuyGroup& g) { return g.id(); },
+      [this](const BuyGroup&, KeyedCells& row) { return GroupCells{row.add(new BuyGroupBox(this->model()))}; },
+      [this](const BuyGroup& g, GroupCells& c) { c.box->setGroup(g, vendors_); }, page);
+  groups_->setSpacing(0, 14);
+  groups_->setStretchColumn(0);
+  column->addWidget(groups_);
+
+  column->addWidget(Ui::divider(page));
+  column->addWidget(Ui::label(word("orders_title"), page, Styles::Tone::primary, Styles::Font::title2));
+
+  orders_ = new Orders(
+      [](const OrderRow& o) { return o.id; },
+      [this](const OrderRow& o, KeyedCells& row) {
+        OrderCells c{row.add(plain()), row.add(plain()), row.add(plain()),
+                     row.add(plain()), row.add(plain(), Qt::AlignRight | Qt::AlignVCenter),
+                     row.add(new ActionButton(word("see_order")))};
+        c.see->setSmall(true);
+        const int64_t id = o.id;
+        connect(c.see, &QPushButton::clicked, this, [this, id] { sheets_->present(id); });
+        return c;
+      },
+      [](const OrderRow& o, OrderCells& c) {
+        c.vendor->setText(Ui::text(o.vendorName));
+        c.made->setText(Ui::text(o.made.substr(0, 10)));
+        c.number->setText(Ui::text(o.number));
+        c.status->setText(word({"order_status", o.status}));
+        Styles::tone(c.status, o.status == "open" ? Styles::Tone::secondary : Styles::Tone::primary);
+        c.lines->setText(Ui::text(Number::integer(o.lines)));
+      },
+      page);
+  QStringList headers;
+  for (const char* key : {"vendor", "made", "number", "status", "lines"}) headers << word({"orders_columns", key});
+  headers << QString();
+  orders_->setHeaders(headers, false);
+  orders_->setEmptyText(word("orders_empty"));
+  orders_->setSpacing(16, 6);
+  column->addWidget(orders_);
+
+  column->addWidget(Ui::divider(page));
+  year_ = new YearBox(model, page);
+  column->addWidget(year_);
+
+  sheets_ = new SheetHost(this, [this](std::optional<int64_t> id, QWidget* parent) -> Sheet* {
+    if (!id) return nullptr;
+    return new OrderSheet(this->model(), *id, parent);
+  });
+  connect(reorder_, &QPushButton::clicked, this, &BuyView::reorder);
+}
+
+BuyGroupBox* BuyView::box(std::optional<int64_t> vendor) const {
+  auto* cells = groups_->cells(vendor.value_or(-1));
+  return cells ? cells->box : nullptr;
+}
+
+void BuyView::refresh() {
+  std::vector<BuyGroup> groups;
+  std::vector<OrderRow> orders;
+  std::vector<VendorRow> vendors;
+  Store& store = *model().store();
+  try {
+    groups = Buy::buyList(store);
+  } catch (...) {
+    groups.clear(); // shown as nothing to buy
+  }
+  try {
+    orders = Buy::orders(store);
+  } catch (...) {
+    orders.clear();
+  }
+  try {
+    vendors = store.vendorList();
+  } catch (...) {
+    vendors.clear();
+  }
+  // Newest first: the engine lists them oldest first.
+  std::reverse(orders.begin(), orders.end());
+  vendors_ = std::move(vendors);
+  empty_->setVisible(groups.empty());
+  groups_->setValues(groups);
+  orders_->setValues(orders);
+}
+
+void BuyView::reorder() {
+  std::vector<std::pair<std::string, double>> added;
+  // The note tells of a committed change only.
+  if (!model().attempt([&] { added = Kits::reorder(*model().store(), std::nullopt); })) return;
+  if (added.empty()) {
+    note_->setText(word("reorder_none"));
+  } else {
+    QStringList parts;
+    for (const auto& [name, qty] : added)
+      parts << Ui::text(name) + QStringLiteral(" (") + Ui::text(Words::number(qty)) + QStringLiteral(")");
+    note_->setText(word("kit_reorders", {{"parts", parts.join(QStringLiteral(", ")).toStdString()}}));
+  }
+  note_->show();
+}
+
+std::optional<int64_t> BuyView::orderID(const std::string& text) { return Number::readInteger(text); }
+
+void BuyView::shown() {
+  // On the next turn of the event loop, once the window around the screen
+  // is up and at its size, so the sheet opens centred over it.
+  if (hook("BC_ORDER")) QTimer::singleShot(0, this, &BuyView::openNamedOrder);
+}
+
+void BuyView::openNamedOrder() {
+  const auto text = hook("BC_ORDER");
+  if (!text || sheets_->isOpen()) return;
+  if (auto id = orderID(*text)) sheets_->present(*id);
+}
+
+} // namespace bc::app

@@ -1,0 +1,40 @@
+#include "app/catalogue/PartRows.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "app/widgets/ActionButton.h"
+
+namespace bc::app::PartRows {
+
+QHBoxLayout* inputRow(QVBoxLayout* column) {
+  auto* row = new QHBoxLayout;
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(6);
+  column->addLayout(row);
+  return row;
+}
+
+void titled(QLineEdit* field, const QString& title, int width) {
+  field->setPlaceholderText(title);
+  if (width > 0) field->setFixedWidth(width);
+}
+
+void narrow(QComboBox* picker, int width) {
+  picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  picker->setMinimumContentsLength(6);
+  picker->setMinimumWidth(std::min(width, 110));
+  picker->setMaximumWidth(width);
+  picker->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+ActionButton* smallButton(const QString& text) {
+  auto* button = new ActionButton(text);
+  button->setSmall(true);
+  return button;
+}
+
+} // namespace bc::app::PartRows

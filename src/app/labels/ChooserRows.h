@@ -1,0 +1,47 @@
+#pragma once
+// The parts or places the labels screen can label, each with a checkbox:
+// the row table over a shared pick list (every live part by name, or every
+// live place as a tree), its rows ticked while their id is in the screen's
+// set of chosen ids. A click anywhere on a row, or Space on the current
+// row, ticks or unticks it. Ids stay chosen when their rows go (a part
+// marked gone); whoever makes labels keeps only the ids still listed.
+
+#include <QStyledItemDelegate>
+#include <cstdint>
+#include <functional>
+#include <set>
+
+#include "app/widgets/Pickers.h"
+#include "app/widgets/RowTable.h"
+
+class QTableView;
+
+namespace bc::app {
+
+class ChooserRows : public RowTable<PickList::Entry> {
+public:
+  // chosen is the screen's set, shared by the parts and the places table;
+  // toggled runs after each tick or untick by the user.
+  ChooserRows(std::set<int64_t>& chosen, std::function<void()> toggled, QObject* parent = nullptr);
+
+  // Follows the list: its rows now, and again after each change of it.
+  void follow(PickList* list);
+  // Shows every row's tick again (after the set was emptied).
+  void showChosen();
+  // Ticks or unticks the row's id, as a click does.
+  void toggle(int row);
+
+  // A table set up on these rows: one column, no header, and the click
+  // that ticks.
+  static QTableView* makeView(ChooserRows* rows, QWidget* parent);
+
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+  std::set<int64_t>& chosen_;
+  std::function<void()> toggled_;
+};
+
+} // namespace bc::app

@@ -1,0 +1,65 @@
+#include "app/widgets/LinkButton.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QMouseEvent>
+
+#include "app/widgets/Opener.h"
+
+namespace bc::app {
+
+LinkButton::LinkButton(QWidget* parent) : QPushButton(parent) {
+  setFlat(true);
+  setAutoDefault(false);
+  setDefault(false);
+  setCursor(Qt::PointingHandCursor);
+  QFont f = font();
+  f.setUnderline(true);
+  setFont(f);
+  applyColour();
+  hide();
+  connect(this, &QPushButton::clicked, this, [this] {
+    if (address_) Opener::openAddress(*address_);
+  });
+}
+
+void LinkButton::setLink(const QString& title, const std::optional<QUrl>& address) {
+  address_ = address && Opener::isWebAddress(*address) ? address : std::nullopt;
+  setText(title);
+  setToolTip(address_ ? address_->toDisplayString() : QString());
+  setVisible(address_.has_value());
+}
+
+std::optional<QUrl> LinkButton::asWritten(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  const QUrl url(QString::fromUtf8(text.data(), qsizetype(text.size())), QUrl::TolerantMode);
+  if (!Opener::isWebAddress(url)) return std::nullopt;
+  return url;
+}
+
+void LinkButton::mouseDoubleClickEvent(QMouseEvent* event) {
+  // The platform sends a double click as a click and a double click: the
+  // first opened the page already.
+  event->accept();
+  setDown(false);
+}
+
+void LinkButton::changeEvent(QEvent* event) {
+  QPushButton::changeEvent(event);
+  const auto type = event->type();
+  if (type == QEvent::PaletteChange || type == QEvent::ApplicationPaletteChange) applyColour();
+}
+
+void LinkButton::applyColour() {
+  // The link colour of the palette the button inherits, also after the
+  // appearance changes.
+  if (colouring_) return;
+  colouring_ = true;
+  QPalette own = QApplication::palette(this);
+  for (auto group : {QPalette::Active, QPalette::Inactive})
+    own.setColor(group, QPalette::ButtonText, own.color(group, QPalette::Link));
+  setPalette(own);
+  colouring_ = false;
+}
+
+} // namespace bc::app

@@ -1,0 +1,305 @@
+#include "app/widgets/Pickers.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QListView>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "app/model/Model.h"
+#include "app/widgets/Refresher.h"
+#include "app/widgets/Texts.h"
+#include "app/widgets/Ui.h"
+#include "kit/store/Store.h"
+
+namespace bc::app {
+
+// ---- PickList --------------------------------------------------------------------
+
+PickList::PickList(Model& model, QWidget* owner, Read read)
+    : QAbstractListModel(owner), model_(model), read_(std::move(read)) {
+  refresher_ = new Refresher(model_, owner, [this] {
+    if (!onDemand_) refresh();
+  });
+}
+
+PickList* PickList::parts(Model& model, QWidget* owner) {
+  return new PickList(model, owner, [](Store& store) {
+    std::vector<Entry> out;
+    auto rows = store.partsList("");
+    out.reserve(rows.size());
+    for (const auto& part : rows) out.push_back({part.id, Ui::text(part.name)});
+    return out;
+  });
+}
+
+PickList* PickList::places(Model& model, QWidget* owner, PlaceText text) {
+  return new PickList(model, owner, [text](Store& store) {
+    std::vector<Entry> out;
+    for (const auto& place : store.placesTree())
+      out.push_back({place.id, text == PlaceText::path ? Texts::placePath(place.path)
+                                                       : Texts::indented(place.name, int(place.depth))});
+    return out;
+  });
+}
+
+void PickList::refresh() {
+  const auto store = model_.store();
+  if (store.get() == readStore_ && model_.version() == readVersion_) return;
+  readStore_ = store.get();
+  readVersion_ = model_.version();
+  ++reads_;
+  std::vector<Entry> entries;
+  try {
+    if (store) entries = read_(*store);
+  } catch (...) {
+    entries.clear(); // a list that cannot be read offers nothing
+  }
+  apply(std::move(entries));
+}
+
+void PickList::apply(std::vector<Entry> entries) {
+  if (entries == entries_) return;
+  bool sameIds = entries.size() == entries_.size();
+  for (size_t i = 0; sameIds && i < entries.size(); ++i) sameIds = entries[i].id == entries_[i].id;
+  if (sameIds) {
+    // Texts changed (a part renamed): those rows are shown again.
+    std::vector<size_t> changed;
+    for (size_t i = 0; i < entries.size(); ++i)
+      if (entries[i].text != entries_[i].text) changed.push_back(i);
+    entries_ = std::move(entries);
+    for (size_t i : changed) Q_EMIT dataChanged(index(int(i)), index(int(i)));
+    return;
+  }
+  beginResetModel();
+  entries_ = std::move(entries);
+  rows_.clear();
+  rows_.reserve(entries_.size());
+  for (size_t i = 0; i < entries_.size(); ++i) rows_.emplace(entries_[i].id, int(i));
+  endResetModel();
+}
+
+int PickList::rowOf(int64_t id) const {
+  auto it = rows_.find(id);
+  return it != rows_.end() ? it->second : -1;
+}
+
+int PickList::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(entries_.size()); }
+
+QVariant PickList::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || size_t(index.row()) >= entries_.size()) return {};
+  const Entry& e = entries_[size_t(index.row())];
+  if (role == Qt::DisplayRole) return e.text;
+  if (role == Qt::UserRole) return QVariant(qlonglong(e.id));
+  return {};
+}
+
+// ---- One picker's rows: the first entry, then the list's, one left out ------------
+
+class PickerRows : public QAbstractListModel {
+public:
+  PickerRows(PickList* list, QString first, QObject* parent)
+      : QAbstractListModel(parent), list_(list), first_(std::move(first)), offset_(first_.isEmpty() ? 0 : 1) {
+    connect(list_, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
+    connect(list_, &QAbstractItemModel::modelReset, this, [this] {
+      findHidden();
+      endResetModel();
+    });
+    connect(list_, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex& to) {
+      int a = from.row(), b = to.row();
+      if (a == hidden_) ++a;
+      if (b == hidden_) --b;
+      if (a <= b) Q_EMIT dataChanged(index(toRow(a)), index(toRow(b)));
+    });
+  }
+
+  void leaveOut(std::optional<int64_t> id) {
+    if (id == left_) return;
+    beginResetModel();
+    left_ = id;
+    findHidden();
+    endResetModel();
+  }
+
+  int rowCount(const QModelIndex& parent = {}) const override {
+    if (parent.isValid()) return 0;
+    return list_->rowCount() + offset_ - (hidden_ >= 0 ? 1 : 0);
+  }
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    if (index.row() < offset_) return role == Qt::DisplayRole ? QVariant(first_) : QVariant();
+    return list_->data(list_->index(toSource(index.row())), role);
+  }
+
+  // The row of an id (absent: the first entry), or -1.
+  int rowOfId(const std::optional<int64_t>& id) const {
+    if (!id) return offset_ > 0 ? 0 : -1;
+    const int source = list_->rowOf(*id);
+    if (source < 0 || source == hidden_) return -1;
+    return toRow(source);
+  }
+  // The id a row stands for: absent for the first entry; false outside the rows.
+  bool idAt(int row, std::optional<int64_t>& id) const {
+    if (row < 0 || row >= rowCount()) return false;
+    if (row < offset_) {
+      id.reset();
+      return true;
+    }
+    id = list_->entries()[size_t(toSource(row))].id;
+    return true;
+  }
+
+private:
+  void findHidden() { hidden_ = left_ ? list_->rowOf(*left_) : -1; }
+  int toSource(int row) const {
+    const int s = row - offset_;
+    return hidden_ >= 0 && s >= hidden_ ? s + 1 : s;
+  }
+  int toRow(int source) const { return source + offset_ - (hidden_ >= 0 && source > hidden_ ? 1 : 0); }
+
+  PickList* list_;
+  QString first_;
+  int offset_;
+  std::optional<int64_t> left_;
+  int hidden_ = -1;
+};
+
+// ---- IdPicker ------------------------------------------------------------------------
+
+namespace {
+
+QString firstText(IdPicker::First first) {
+  switch (first) {
+  case IdPicker::First::none: return {};
+  case IdPicker::First::dash: return Texts::none;
+  case IdPicker::First::topLevel: return Ui::word("top_level");
+  case IdPicker::First::countAll: return Ui::word("count_all");
+  }
+  return {};
+}
+
+} // namespace
+
+IdPicker::IdPicker(PickList* list, First first, QWidget* parent)
+    : QComboBox(parent), list_(list), rows_(new PickerRows(list, firstText(first), this)) {
+  // Never measured by its entries: a long list costs nothing until it opens.
+  setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  setMinimumContentsLength(16);
+  setModel(rows_);
+  if (auto* menu = qobject_cast<QListView*>(view())) menu->setUniformItemSizes(true);
+  // After the box's own handling of a reset, which picks some entry.
+  connect(rows_, &QAbstractItemModel::modelReset, this, &IdPicker::showValue);
+  connect(this, &QComboBox::activated, this, &IdPicker::choose);
+  showValue();
+}
+
+void IdPicker::leaveOut(std::optional<int64_t> id) { rows_->leaveOut(id); }
+
+namespace {
+
+// Escape closes the long list's menu, as it closes the platform's.
+class MenuKeys : public QObject {
+public:
+  using QObject::QObject;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+      static_cast<QWidget*>(parent())->hide();
+      return true;
+    }
+    return false;
+  }
+};
+
+} // namespace
+
+void IdPicker::showPopup() {
+  list_->refresh(); // an on-demand list reads now; a list read already stays
+  if (count() <= longList) {
+    QComboBox::showPopup();
+    return;
+  }
+  if (!menu_) {
+    menu_ = new QFrame(this, Qt::Popup);
+    menu_->setFrameShape(QFrame::StyledPanel);
+    auto* list = new QListView(menu_);
+    list->setModel(rows_);
+    list->setUniformItemSizes(true);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setFrameShape(QFrame::NoFrame);
+    list->installEventFilter(new MenuKeys(menu_));
+    auto* layout = new QVBoxLayout(menu_);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->addWidget(list);
+    // A click or Return picks, as in the platform's menu.
+    auto pick = [this](const QModelIndex& index) {
+      menu_->hide();
+      if (!index.isValid()) return;
+      setCurrentIndex(index.row());
+      Q_EMIT activated(index.row());
+    };
+    connect(list, &QAbstractItemView::clicked, this, pick);
+    connect(list, &QAbstractItemView::activated, this, pick);
+  }
+  auto* list = menu_->findChild<QListView*>();
+  const int rowHeight = list->sizeHintForRow(0) > 0 ? list->sizeHintForRow(0) : fontMetrics().height() + 4;
+  const int rows = std::min(count(), std::max(maxVisibleItems(), 10));
+  QSize size(std::max(width(), 320), rows * rowHeight + 2);
+  QPoint at = mapToGlobal(QPoint(0, height()));
+  if (const QScreen* screen = this->screen()) {
+    const QRect room = screen->availableGeometry();
+    if (at.y() + size.height() > room.bottom()) at.setY(std::max(room.top(), mapToGlobal(QPoint()).y() - size.height()));
+    at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - size.width())));
+  }
+  menu_->setGeometry(QRect(at, size));
+  const QModelIndex current = rows_->index(std::max(currentIndex(), 0));
+  list->setCurrentIndex(current);
+  list->scrollTo(current, QAbstractItemView::PositionAtCenter);
+  menu_->show();
+  list->setFocus(Qt::PopupFocusReason);
+}
+
+void IdPicker::hidePopup() {
+  if (menu_ && menu_->isVisible())
+    menu_->hide();
+  else
+    QComboBox::hidePopup();
+}
+
+QListView* IdPicker::longMenu() const {
+  return menu_ && menu_->isVisible() ? menu_->findChild<QListView*>() : nullptr;
+}
+
+void IdPicker::setValue(const std::optional<int64_t>& id) {
+  value_ = id;
+  showValue();
+}
+
+void IdPicker::showValue() {
+  const QSignalBlocker quiet(this);
+  const int row = rows_->rowOfId(value_);
+  if (currentIndex() != row) setCurrentIndex(row);
+}
+
+void IdPicker::choose(int index) {
+  std::optional<int64_t> id;
+  if (!rows_->idAt(index, id)) return;
+  value_ = id;
+  if (picked_) picked_(value_);
+}
+
+// ---- Word entries -----------------------------------------------------------------
+
+KeyCombo::Entry wordEntry(const std::string& group, const std::string& value) {
+  return {value, Ui::word({group, value})};
+}
+
+std::vector<KeyCombo::Entry> wordEntries(const std::string& group, const std::vector<std::string>& values) {
+  std::vector<KeyCombo::Entry> out;
+  out.reserve(values.size());
+  for (const auto& value : values) out.push_back(wordEntry(group, value));
+  return out;
+}
+
+} // namespace bc::app

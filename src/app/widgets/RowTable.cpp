@@ -1,0 +1,213 @@
+#include "app/widgets/RowTable.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+namespace bc::app {
+
+namespace {
+
+// A cell of two lines: the text, and under it the second line in the
+// caption font and the secondary tone.
+class TwoLines : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const QString second = index.data(RowTableBase::secondRole).toString();
+    if (second.isEmpty()) {
+      QStyledItemDelegate::paint(painter, option, index);
+      return;
+    }
+    QStyleOptionViewItem first = option;
+    initStyleOption(&first, index);
+    const QString text = first.text;
+    first.text.clear();
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &first, painter, widget); // background and selection
+    const QRect area = style->subElementRect(QStyle::SE_ItemViewItemText, &first, widget).adjusted(2, 0, -2, 0);
+    const QFont small = Styles::fontOf(Styles::Font::caption, option.font);
+    const int top = first.fontMetrics.height(), bottom = QFontMetrics(small).height();
+    const int y = area.top() + (area.height() - top - bottom) / 2;
+    const bool selected = option.state & QStyle::State_Selected;
+    painter->save();
+    painter->setFont(first.font);
+    painter->setPen(selected ? option.palette.color(QPalette::HighlightedText)
+                             : first.palette.color(QPalette::Text));
+    if (const QVariant brush = index.data(Qt::ForegroundRole); brush.canConvert<QBrush>() && !selected)
+      painter->setPen(brush.value<QBrush>().color());
+    const int align = int(first.displayAlignment & Qt::AlignHorizontal_Mask) | Qt::AlignTop;
+    painter->drawText(QRect(area.left(), y, area.width(), top), align,
+                      first.fontMetrics.elidedText(text, Qt::ElideRight, area.width()));
+    painter->setFont(small);
+    painter->setPen(selected ? option.palette.color(QPalette::HighlightedText)
+                             : Styles::color(Styles::Tone::secondary, option.palette));
+    painter->drawText(QRect(area.left(), y + top, area.width(), bottom), align,
+                      QFontMetrics(small).elidedText(second, Qt::ElideRight, area.width()));
+    painter->restore();
+  }
+};
+
+// Keeps a view's selection and top row by key across setRows, and the
+// controls in their cells.
+class Keeper : public QObject {
+public:
+  Keeper(QTableView* view, RowTableBase* rows) : QObject(view), view_(view), rows_(rows) {
+    connect(rows, &RowTableBase::aboutToApply, this, &Keeper::note);
+    connect(rows, &RowTableBase::applied, this, &Keeper::restore);
+    for (size_t c = 0; c < rows->shapes().size(); ++c)
+      if (rows->shapes()[c].control) controls_.push_back(int(c));
+    if (controls_.empty()) return;
+    connect(rows, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) { make(first, last); });
+    connect(rows, &QAbstractItemModel::modelReset, this, [this] { make(0, rows_->rowCount() - 1); });
+    connect(rows, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& from, const QModelIndex& to) { make(from.row(), to.row()); });
+    make(0, rows->rowCount() - 1);
+  }
+
+private:
+  void note() {
+    const int selected = RowTableBase::selectedRow(view_);
+    selected_ = selected >= 0 ? rows_->data(rows_->index(selected, 0), RowTableBase::keyRole) : QVariant();
+    const int top = view_->rowAt(0);
+    top_ = top >= 0 ? rows_->data(rows_->index(top, 0), RowTableBase::keyRole) : QVariant();
+    topOffset_ = top >= 0 ? view_->rowViewportPosition(top) : 0;
+  }
+
+  void restore(bool toTop) {
+    // The selected key stays selected wherever its row went; a key gone
+    // takes the selection with it (the view would pick a neighbour).
+    if (selected_.isValid() && view_->selectionModel()) {
+      const int row = rows_->rowOfKey(selected_);
+      if (row < 0)
+        view_->selectionModel()->clear();
+      else if (RowTableBase::selectedRow(view_) != row)
+        view_->selectionModel()->setCurrentIndex(rows_->index(row, 0), QItemSelectionModel::ClearAndSelect |
+                                                                           QItemSelectionModel::Rows);
+    }
+    if (toTop) {
+      view_->scrollToTop();
+    } else if (top_.isValid()) {
+      const int row = rows_->rowOfKey(top_);
+      // The same row at the top, as far down as before.
+      view_->doItemsLayout(); // the scroll range as the rows are now
+      QScrollBar* bar = view_->verticalScrollBar();
+      const int shift = view_->rowViewportPosition(row) - topOffset_;
+      if (row >= 0 && shift != 0) bar->setValue(bar->value() + shift);
+    }
+  }
+
+  // Makes the controls of rows that have none yet and shows the others again.
+  void make(int first, int last) {
+    for (int row = std::max(first, 0); row <= last && row < rows_->rowCount(); ++row)
+      for (int column : controls_) {
+        const QModelIndex at = rows_->index(row, column);
+        if (QWidget* control = view_->indexWidget(at))
+          rows_->showControl(control, row, column);
+        else if (QWidget* made = rows_->makeControl(row, column, view_->viewport()))
+          view_->setIndexWidget(at, made);
+      }
+  }
+
+  QTableView* view_;
+  RowTableBase* rows_;
+  std::vector<int> controls_;
+  QVariant selected_, top_;
+  int topOffset_ = 0;
+};
+
+} // namespace
+
+QVariant RowTableBase::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || section < 0 || size_t(section) >= shapes_.size()) return {};
+  if (role == Qt::DisplayRole) return shapes_[size_t(section)].header;
+  if (role == Qt::TextAlignmentRole) return QVariant(int(shapes_[size_t(section)].align));
+  return {};
+}
+
+Qt::ItemFlags RowTableBase::flags(const QModelIndex& index) const {
+  if (!index.isValid()) return Qt::NoItemFlags;
+  return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}
+
+int RowTableBase::selectedRow(const QTableView* view) {
+  const QItemSelectionModel* chosen = view->selectionModel();
+  if (!chosen) return -1;
+  const QModelIndexList rows = chosen->selectedRows();
+  return rows.isEmpty() ? -1 : rows.front().row();
+}
+
+void RowTableBase::setUp(QTableView* view, RowTableBase* rows, Selection selection) {
+  view->setModel(rows);
+  view->setSelectionBehavior(QAbstractItemView::SelectRows);
+  view->setSelectionMode(selection == Selection::single ? QAbstractItemView::SingleSelection
+                                                        : QAbstractItemView::NoSelection);
+  view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view->setContextMenuPolicy(Qt::NoContextMenu);
+  view->setAlternatingRowColors(true);
+  view->setShowGrid(false);
+  view->setWordWrap(false);
+  view->setTextElideMode(Qt::ElideRight);
+  view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  view->setFrameShape(QFrame::NoFrame);
+
+  // Rows of one fixed height: the view never measures the rows it does not
+  // show, however many there are.
+  bool twoLines = false, controls = false;
+  for (const auto& shape : rows->shapes()) {
+    twoLines = twoLines || shape.twoLines;
+    controls = controls || shape.control;
+  }
+  const QFontMetrics metrics(view->font());
+  int height = metrics.height() + 10;
+  if (twoLines) height += QFontMetrics(Styles::fontOf(Styles::Font::caption, view->font())).height();
+  if (controls) height = std::max(height, metrics.height() + 16);
+  QHeaderView* side = view->verticalHeader();
+  side->hide();
+  side->setSectionResizeMode(QHeaderView::Fixed);
+  side->setDefaultSectionSize(height);
+
+  QHeaderView* columns = view->horizontalHeader();
+  columns->setDefaultAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+  columns->setHighlightSections(false);
+  columns->setSectionsClickable(false);
+  columns->setMinimumSectionSize(40);
+  for (size_t c = 0; c < rows->shapes().size(); ++c) {
+    const Width& w = rows->shapes()[c].width;
+    const int section = int(c);
+    switch (w.mode) {
+    case Width::stretch:
+      columns->setSectionResizeMode(section, QHeaderView::Stretch);
+      break;
+    case Width::fixed:
+      columns->setSectionResizeMode(section, QHeaderView::Fixed);
+      columns->resizeSection(section, w.ideal);
+      break;
+    case Width::resizable:
+      columns->setSectionResizeMode(section, QHeaderView::Interactive);
+      if (w.ideal > 0) columns->resizeSection(section, w.ideal);
+      break;
+    }
+    if (rows->shapes()[c].twoLines) view->setItemDelegateForColumn(section, new TwoLines(view));
+  }
+  // Without a stretching column the room left stays empty at the end.
+  columns->setStretchLastSection(false);
+  // The header's own minimum holds for every column; a resizable column
+  // with a least width keeps it when dragged narrower.
+  QObject::connect(columns, &QHeaderView::sectionResized, view, [columns, rows](int section, int, int width) {
+    if (section < 0 || size_t(section) >= rows->shapes().size()) return;
+    const Width& w = rows->shapes()[size_t(section)].width;
+    if (w.mode == Width::resizable && width < w.least) columns->resizeSection(section, w.least);
+  });
+  new Keeper(view, rows);
+}
+
+} // namespace bc::app

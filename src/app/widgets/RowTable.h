@@ -1,0 +1,350 @@
+#pragma once
+// The table of a long list: a model over a vector of row values (engine
+// records), described by its columns, and one call that sets a view up on it.
+//
+// How a screen uses it:
+//
+//   rows_ = new RowTable<VendorRow>([](const VendorRow& v) { return v.id; },
+//       {{.header = Ui::word({"vendor_labels", "name"}),
+//         .text = [](const VendorRow& v) { return Ui::text(v.name); },
+//         .width = {Width::resizable, 120, 100}},
+//        {.header = Ui::word({"vendor_labels", "search"}),
+//         .text = [](const VendorRow& v) { return Ui::text(v.search); },
+//         .tone = [](const VendorRow&) { return Styles::Tone::secondary; }}},
+//       this);
+//   table_ = new QTableView(this);
+//   RowTableBase::setUp(table_, rows_);                  // single selection of rows
+//   ...
+//   void VendorsView::refresh() { rows_->setRows(read the list); }
+//   rows_->keyOf(RowTableBase::selectedRow(table_))      // the selected vendor's id
+//
+// setRows applies only the differences, so a refresh that changes nothing
+// touches nothing, a changed row is redrawn in place, and rows added or
+// removed are inserted or removed: the view keeps its selection and the row
+// at its top by key. Cells are worked out only when the view draws them, so
+// tens of thousands of rows cost the view nothing beyond those on screen.
+//
+// A column may hold a control instead of text (a remove button, a part
+// picker): `control` makes it for a row, `showControl` shows a changed row
+// in it; it is made once per row and kept with the row. A control is a
+// widget per row: for lists of up to some hundreds of rows.
+
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QBrush>
+#include <QColor>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "app/widgets/Styles.h"
+
+class QTableView;
+
+namespace bc::app {
+
+// How wide a column is.
+struct Width {
+  enum Mode { stretch, fixed, resizable };
+  Mode mode = stretch; // stretch: the columns that stretch share what is left
+  int ideal = 0;       // fixed and resizable: the width it starts at
+  int least = 0;       // resizable: never narrower than this when dragged
+};
+
+// One column of a row table. Every function is optional.
+template <typename Row>
+struct Column {
+  QString header;                          // the title (a word of the table)
+  std::function<QString(const Row&)> text; // the cell's text
+  Qt::Alignment align = Qt::AlignLeading | Qt::AlignVCenter;
+  std::function<Styles::Tone(const Row&)> tone; // the text's tone; primary when unset
+  std::function<QColor(const Row&)> colour;     // a fixed colour instead; an invalid one: the tone
+  Styles::Font font = Styles::Font::body;
+  bool bold = false;
+  std::function<QString(const Row&)> tooltip; // none when empty
+  std::function<QString(const Row&)> second;  // a second line under the text, caption font, secondary
+  Width width;
+  // A control in the cell: made once for a row, shown again on each change.
+  std::function<QWidget*(const Row&, QWidget* parent)> control;
+  std::function<void(QWidget* control, const Row&)> showControl;
+};
+
+// The part of every row table that does not depend on the row's type: what
+// the view and setUp need.
+class RowTableBase : public QAbstractTableModel {
+  Q_OBJECT
+
+public:
+  static constexpr int keyRole = Qt::UserRole;        // the row's key: qlonglong or QString
+  static constexpr int secondRole = Qt::UserRole + 1; // the second line's text
+
+  enum class Selection { single, none };
+  // Where the view stands after setRows: the same row at its top (a
+  // refresh), or at the first row (a new search).
+  enum class Scroll { keep, top };
+  // Sets the view up on the rows: whole rows selected (one) or none, no
+  // editing, no grid, rows of one fixed height (two lines when a column
+  // has a second line), the columns' widths, controls in their cells, and
+  // the selection and the top row kept by key across setRows.
+  static void setUp(QTableView* view, RowTableBase* rows, Selection selection = Selection::single);
+  // The selected row of a view, or -1.
+  static int selectedRow(const QTableView* view);
+
+  struct Shape {
+    QString header;
+    Qt::Alignment align;
+    Width width;
+    bool twoLines = false;
+    bool control = false;
+  };
+  const std::vector<Shape>& shapes() const { return shapes_; }
+  // The row showing a key (as keyRole gives it), or -1.
+  virtual int rowOfKey(const QVariant& key) const = 0;
+  virtual QWidget* makeControl(int row, int column, QWidget* parent) const = 0;
+  virtual void showControl(QWidget* control, int row, int column) const = 0;
+
+  int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(shapes_.size()); }
+  QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+Q_SIGNALS:
+  // Around every setRows: the view notes its selection and top row, then
+  // finds them again (the top row only unless toTop).
+  void aboutToApply();
+  void applied(bool toTop);
+
+protected:
+  using QAbstractTableModel::QAbstractTableModel;
+  // Removes and inserts runs of rows; beyond this many runs one reset is
+  // cheaper for the view than the single steps.
+  static constexpr size_t mostRuns = 64;
+  std::vector<Shape> shapes_;
+};
+
+template <typename Row, typename Key = int64_t>
+class RowTable : public RowTableBase {
+public:
+  using KeyOf = std::function<Key(const Row&)>;
+
+  RowTable(KeyOf key, std::vector<Column<Row>> columns, QObject* parent = nullptr)
+      : RowTableBase(parent), key_(std::move(key)), columns_(std::move(columns)) {
+    for (const auto& c : columns_) shapes_.push_back({c.header, c.align, c.width, bool(c.second), bool(c.control)});
+  }
+
+  // Shows these rows, applying only what differs from the rows shown.
+  void setRows(std::vector<Row> rows, Scroll scroll = Scroll::keep);
+  const std::vector<Row>& rows() const { return rows_; }
+  // The row value at a row, or null.
+  const Row* rowAt(int row) const { return row >= 0 && size_t(row) < rows_.size() ? &rows_[size_t(row)] : nullptr; }
+  std::optional<Key> keyOf(int row) const {
+    if (const Row* r = rowAt(row)) return key_(*r);
+    return std::nullopt;
+  }
+  // The row showing a key, or -1.
+  int rowOf(const Key& key) const {
+    if (!indexed_) {
+      index_.clear();
+      index_.reserve(rows_.size());
+      for (size_t i = 0; i < rows_.size(); ++i) index_.emplace(key_(rows_[i]), int(i));
+      indexed_ = true;
+    }
+    auto it = index_.find(key);
+    return it != index_.end() ? it->second : -1;
+  }
+
+  int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size()); }
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  int rowOfKey(const QVariant& key) const override { return rowOf(fromVariant(key)); }
+  QWidget* makeControl(int row, int column, QWidget* parent) const override {
+    const Row* r = rowAt(row);
+    const auto& c = columns_[size_t(column)];
+    if (!r || !c.control) return nullptr;
+    QWidget* made = c.control(*r, parent);
+    if (made && c.showControl) c.showControl(made, *r);
+    return made;
+  }
+  void showControl(QWidget* control, int row, int column) const override {
+    const Row* r = rowAt(row);
+    const auto& c = columns_[size_t(column)];
+    if (r && control && c.showControl) c.showControl(control, *r);
+  }
+
+private:
+  static QVariant toVariant(const Key& key) {
+    if constexpr (std::is_integral_v<Key>)
+      return QVariant(qlonglong(key));
+    else
+      return QVariant(QString::fromStdString(key));
+  }
+  static Key fromVariant(const QVariant& v) {
+    if constexpr (std::is_integral_v<Key>)
+      return Key(v.toLongLong());
+    else
+      return v.toString().toStdString();
+  }
+  void changed(const std::vector<bool>& differs);
+
+  KeyOf key_;
+  std::vector<Column<Row>> columns_;
+  std::vector<Row> rows_;
+  mutable std::unordered_map<Key, int> index_;
+  mutable bool indexed_ = false;
+};
+
+// ---- The template's members ---------------------------------------------------------
+
+template <typename Row, typename Key>
+QVariant RowTable<Row, Key>::data(const QModelIndex& index, int role) const {
+  const Row* r = index.isValid() ? rowAt(index.row()) : nullptr;
+  if (!r || index.column() < 0 || size_t(index.column()) >= columns_.size()) return {};
+  const Column<Row>& c = columns_[size_t(index.column())];
+  switch (role) {
+  case Qt::DisplayRole:
+    return c.text ? c.text(*r) : QVariant();
+  case Qt::ForegroundRole: {
+    if (c.colour) {
+      const QColor fixed = c.colour(*r);
+      if (fixed.isValid()) return QBrush(fixed);
+    }
+    const auto tone = c.tone ? c.tone(*r) : Styles::Tone::primary;
+    if (tone == Styles::Tone::primary) return {};
+    return QBrush(Styles::color(tone, QApplication::palette()));
+  }
+  case Qt::FontRole:
+    if (c.font == Styles::Font::body && !c.bold) return {};
+    {
+      QFont f = Styles::fontOf(c.font, QApplication::font());
+      if (c.bold) f.setBold(true);
+      return f;
+    }
+  case Qt::ToolTipRole: {
+    const QString tip = c.tooltip ? c.tooltip(*r) : QString();
+    return tip.isEmpty() ? QVariant() : QVariant(tip);
+  }
+  case Qt::TextAlignmentRole:
+    return QVariant(int(c.align));
+  case keyRole:
+    return toVariant(key_(*r));
+  case secondRole:
+    return c.second ? QVariant(c.second(*r)) : QVariant();
+  default:
+    return {};
+  }
+}
+
+template <typename Row, typename Key>
+void RowTable<Row, Key>::setRows(std::vector<Row> rows, Scroll scroll) {
+  const bool toTop = scroll == Scroll::top;
+  Q_EMIT aboutToApply();
+  const size_t oldCount = rows_.size(), newCount = rows.size();
+  bool sameKeys = oldCount == newCount;
+  for (size_t i = 0; sameKeys && i < newCount; ++i) sameKeys = key_(rows_[i]) == key_(rows[i]);
+
+  if (sameKeys) {
+    std::vector<bool> differs(newCount);
+    for (size_t i = 0; i < newCount; ++i) differs[i] = !(rows_[i] == rows[i]);
+    rows_ = std::move(rows);
+    changed(differs);
+    Q_EMIT applied(toTop);
+    return;
+  }
+
+  // Which keys stay, and whether they stay in their order: then the rows
+  // that went are removed and the new ones inserted, run by run.
+  std::unordered_map<Key, size_t> after;
+  after.reserve(newCount);
+  for (size_t i = 0; i < newCount; ++i) after.emplace(key_(rows[i]), i);
+  std::vector<bool> stays(oldCount), isNew(newCount, true);
+  size_t removeRuns = 0, insertRuns = 0, lastNew = 0;
+  bool inOrder = true, first = true;
+  for (size_t i = 0; i < oldCount; ++i) {
+    auto it = after.find(key_(rows_[i]));
+    stays[i] = it != after.end() && isNew[it->second];
+    if (stays[i]) {
+      if (!first && it->second < lastNew) inOrder = false;
+      lastNew = it->second;
+      first = false;
+      isNew[it->second] = false;
+    } else if (i == 0 || stays[i - 1]) {
+      ++removeRuns;
+    }
+  }
+  for (size_t j = 0; j < newCount; ++j)
+    if (isNew[j] && (j == 0 || !isNew[j - 1])) ++insertRuns;
+
+  if (!inOrder || removeRuns + insertRuns > mostRuns) {
+    beginResetModel();
+    rows_ = std::move(rows);
+    indexed_ = false;
+    endResetModel();
+    Q_EMIT applied(toTop);
+    return;
+  }
+
+  // Removals from the last run to the first, so earlier rows keep their places.
+  for (size_t end = oldCount; end > 0;) {
+    if (stays[end - 1]) {
+      --end;
+      continue;
+    }
+    size_t begin = end - 1;
+    while (begin > 0 && !stays[begin - 1]) --begin;
+    beginRemoveRows({}, int(begin), int(end - 1));
+    rows_.erase(rows_.begin() + std::ptrdiff_t(begin), rows_.begin() + std::ptrdiff_t(end));
+    indexed_ = false;
+    endRemoveRows();
+    end = begin;
+  }
+  // What is left are the staying rows in the new order; the new ones go in
+  // at their places, in order.
+  for (size_t j = 0; j < newCount;) {
+    if (!isNew[j]) {
+      ++j;
+      continue;
+    }
+    size_t end = j;
+    while (end < newCount && isNew[end]) ++end;
+    beginInsertRows({}, int(j), int(end - 1));
+    rows_.insert(rows_.begin() + std::ptrdiff_t(j), rows.begin() + std::ptrdiff_t(j), rows.begin() + std::ptrdiff_t(end));
+    indexed_ = false;
+    endInsertRows();
+    j = end;
+  }
+  // The staying rows shown anew where they changed.
+  std::vector<bool> differs(newCount);
+  for (size_t j = 0; j < newCount; ++j) differs[j] = !isNew[j] && !(rows_[j] == rows[j]);
+  rows_ = std::move(rows);
+  indexed_ = false;
+  changed(differs);
+  Q_EMIT applied(toTop);
+}
+
+template <typename Row, typename Key>
+void RowTable<Row, Key>::changed(const std::vector<bool>& differs) {
+  const int lastColumn = columnCount() - 1;
+  size_t runs = 0;
+  for (size_t i = 0; i < differs.size(); ++i)
+    if (differs[i] && (i == 0 || !differs[i - 1])) ++runs;
+  if (runs == 0 || lastColumn < 0) return;
+  if (runs > mostRuns) {
+    Q_EMIT dataChanged(index(0, 0), index(int(differs.size()) - 1, lastColumn));
+    return;
+  }
+  for (size_t i = 0; i < differs.size();) {
+    if (!differs[i]) {
+      ++i;
+      continue;
+    }
+    size_t end = i;
+    while (end < differs.size() && differs[end]) ++end;
+    Q_EMIT dataChanged(index(int(i), 0), index(int(end - 1), lastColumn));
+    i = end;
+  }
+}
+
+} // namespace bc::app

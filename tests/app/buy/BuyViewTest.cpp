@@ -1,0 +1,435 @@
+// The buy screen: what it shows of an empty and of a seeded store (and that
+// showing writes nothing), the vendor boxes with their pack pickers and
+// links, making an order, removing a line, restocking with its note, the
+// orders newest first, and the BC_ORDER launch hook.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+
+#include "app/buy/BuyGroupBox.h"
+#include "app/buy/BuyView.h"
+#include "app/buy/OrderSheet.h"
+#include "app/buy/YearBox.h"
+#include "app/widgets/ActionButton.h"
+#include "app/widgets/LinkButton.h"
+#include "app/widgets/Opener.h"
+#include "app/widgets/SheetHost.h"
+#include "app/widgets/Styles.h"
+#include "app/widgets/Texts.h"
+#include "app/widgets/Ui.h"
+#include "buy/BuyTest.h"
+#include "kit/base/Words.h"
+#include "seed/Seed.h"
+
+using namespace bc;
+using namespace bc::app;
+
+namespace {
+
+class BuyViewTest : public test::BuyTest {
+protected:
+  std::unique_ptr<BuyView> view;
+
+  BuyView& screen(Model* on = nullptr) {
+    if (!view) {
+      view = std::make_unique<BuyView>(on ? *on : model);
+      view->resize(1200, 800);
+      view->show();
+      view->start();
+      test::pump();
+    }
+    return *view;
+  }
+  BuyGroupBox::LineCells* line(std::optional<int64_t> vendor, int64_t part) {
+    BuyGroupBox* box = screen().box(vendor);
+    return box ? box->lines()->cells(part) : nullptr;
+  }
+  // The row of the grid a widget stands in.
+  static int gridRow(KeyedRowsBase* rows, QWidget* cell) {
+    int row = -1, column, rowSpan, columnSpan;
+    rows->grid()->getItemPosition(rows->grid()->indexOf(cell), &row, &column, &rowSpan, &columnSpan);
+    return row;
+  }
+  static QColor toneOf(Styles::Tone t) { return Styles::color(t, QApplication::palette()); }
+  OrderSheet* sheet() { return qobject_cast<OrderSheet*>(screen().sheets()->sheet()); }
+};
+
+// A connection whose commits fail while failCommit is set.
+class FailingCommits : public test::CountingDB {
+public:
+  using CountingDB::CountingDB;
+  bool failCommit = false;
+  void endOp(bool ok) override {
+    if (ok && failCommit) throw SQLError("disk full");
+    CountingDB::endOp(ok);
+  }
+};
+
+TEST_F(BuyViewTest, AnEmptyStoreShowsTitlesEmptyNotesAndTheYearBox) {
+  const int64_t version = model.version();
+  screen();
+  EXPECT_TRUE(screen().emptyLabel()->isVisible());
+  EXPECT_EQ(screen().emptyLabel()->text(), Ui::word("buy_empty"));
+  EXPECT_EQ(screen().groups()->rowCount(), 0);
+  EXPECT_TRUE(screen().reorderNote()->isHidden());
+  EXPECT_EQ(screen().orders()->rowCount(), 0);
+  EXPECT_TRUE(screen().orders()->emptyLabel()->isVisible());
+  EXPECT_EQ(screen().orders()->emptyLabel()->text(), Ui::word("orders_empty"));
+  for (QLabel* label : screen().orders()->findChildren<QLabel*>())
+    EXPECT_FALSE(label->text() == Ui::word({"orders_columns", "vendor"}) && label->isVisible())
+        << "no header row without orders";
+  EXPECT_TRUE(screen().yearBox()->isVisible());
+  EXPECT_EQ(screen().yearBox()->yearField()->text().toStdString(), Buy::today().substr(0, 4));
+  EXPECT_EQ(model.version(), version);
+  EXPECT_FALSE(model.problem());
+}
+
+TEST_F(BuyViewTest, ShowingTheSeededStoreWritesNothing) {
+  auto seeded = test::seededStore(":memory:");
+  Model m(seeded, ":memory:");
+  const size_t history = seeded->history().size();
+  screen(&m);
+  test::pump();
+  EXPECT_GE(screen().groups()->rowCount(), 2) << "the seed wants from two vendors at least";
+  EXPECT_GE(screen().orders()->rowCount(), 2);
+  for (const BuyGroup& g : Buy::buyList(*seeded))
+    for (const BuyLine& l : g.lines) {
+      auto* c = line(g.vendor, l.part);
+      ASSERT_TRUE(c);
+      EXPECT_EQ(c->pack->value(), l.pack) << l.partName;
+    }
+  EXPECT_EQ(seeded->history().size(), history) << "showing the pickers chose nothing";
+  EXPECT_EQ(m.version(), 0);
+}
+
+TEST_F(BuyViewTest, BoxesShowLinesPickersTextsAndLinks) {
+  const int64_t v = vendor("Voltmere", "voltmere.example", "https://voltmere.example/s?q={q}");
+  const int64_t k = vendor("kestrel", "kestrel.example");
+  const int64_t r = part("Resistor");
+  const int64_t tape = pack(r, v, 100, "Cut tape"), reel = pack(r, k, 5000, "Reel");
+  want(r, 250, "Board");
+  want(r, 30, "Amp");
+  const int64_t c = part("Cap");
+  pack(c, k, 10);
+  want(c, 4);
+  const int64_t w = part("Wire", std::nullopt, "metre");
+  want(w, 2.5);
+  const size_t before = history();
+  screen();
+
+  ASSERT_EQ(screen().groups()->rowCount(), 3);
+  BuyGroupBox* kestrel = screen().box(k);
+  BuyGroupBox* voltmere = screen().box(v);
+  BuyGroupBox* none = screen().box(std::nullopt);
+  ASSERT_TRUE(kestrel && voltmere && none);
+  EXPECT_LT(gridRow(screen().groups(), kestrel), gridRow(screen().groups(), voltmere)) << "by name, any case";
+  EXPECT_LT(gridRow(screen().groups(), voltmere), gridRow(screen().groups(), none)) << "no vendor last";
+  EXPECT_EQ(voltmere->title()->text(), "Voltmere");
+  EXPECT_EQ(none->title()->text(), Ui::word("no_vendor"));
+  EXPECT_EQ(voltmere->makeOrderButton()->text(), Ui::word("make_order", {{"vendor", "Voltmere"}}));
+  EXPECT_FALSE(voltmere->makeOrderButton()->isHidden());
+  EXPECT_TRUE(none->makeOrderButton()->isHidden());
+
+  auto* resistor = line(v, r);
+  ASSERT_TRUE(resistor);
+  EXPECT_EQ(resistor->part->text(), "Resistor");
+  EXPECT_EQ(resistor->projects->text(), "Amp, Board");
+  EXPECT_EQ(resistor->need->text(), "280");
+  EXPECT_EQ(resistor->packs->text().toStdString(), Buy::packsText(3, "Cut tape", 100));
+  ASSERT_EQ(resistor->pack->count(), 2);
+  const auto packs = store->packsFor(r);
+  EXPECT_EQ(resistor->pack->itemText(0), Texts::packOption(packs[0]));
+  EXPECT_EQ(resistor->pack->itemText(1), Texts::packOption(packs[1]));
+  EXPECT_EQ(resistor->pack->value(), tape);
+  EXPECT_EQ(resistor->pack->width(), 230);
+  EXPECT_TRUE(resistor->noPacks->isHidden());
+  EXPECT_FALSE(resistor->link->isHidden());
+  EXPECT_EQ(resistor->link->text(), Ui::word("search_vendor", {{"vendor", "Voltmere"}}));
+  EXPECT_EQ(resistor->link->address(), QUrl("https://voltmere.example/s?q=Resistor"));
+
+  auto* cap = line(k, c);
+  ASSERT_TRUE(cap);
+  EXPECT_EQ(cap->link->text(), Ui::word("visit", {{"site", "kestrel.example"}})) << "no search link: the site";
+  EXPECT_EQ(cap->link->address(), QUrl("https://kestrel.example"));
+
+  auto* wire = line(std::nullopt, w);
+  ASSERT_TRUE(wire);
+  EXPECT_EQ(wire->need->text().toStdString(), Words::qtyText(2.5, false, "metre"));
+  EXPECT_TRUE(wire->pack->isHidden());
+  EXPECT_FALSE(wire->noPacks->isHidden());
+  EXPECT_EQ(wire->packs->text(), QString());
+  EXPECT_TRUE(wire->link->isHidden()) << "no vendor, no search link";
+
+  Opener::Fake opened;
+  QTest::mouseClick(resistor->link, Qt::LeftButton);
+  QTest::mouseClick(cap->link, Qt::LeftButton);
+  EXPECT_EQ(opened.opened, (std::vector<QUrl>{QUrl("https://voltmere.example/s?q=Resistor"), QUrl("https://kestrel.example")}));
+  EXPECT_EQ(history(), before) << "showing and following links write nothing";
+  (void)reel;
+}
+
+TEST_F(BuyViewTest, PickingAPackWritesOnceAndMovesTheLine) {
+  const int64_t v = vendor("Voltmere"), k = vendor("Kestrel");
+  const int64_t r = part("Resistor");
+  pack(r, v, 100);
+  const int64_t reel = pack(r, k, 5000);
+  want(r, 250);
+  want(r, 30);
+  screen();
+  auto* resistor = line(v, r);
+  ASSERT_TRUE(resistor);
+  const size_t before = history();
+  const int64_t version = model.version();
+  resistor->pack->setFocus();
+  QTest::keyClick(resistor->pack, Qt::Key_Down);
+  EXPECT_EQ(model.version(), version + 1) << "one change";
+  EXPECT_EQ(historySince(before), (std::vector<std::string>{"change wants", "change wants"}));
+  test::pump();
+  ASSERT_TRUE(line(k, r)) << "the line is in the box of the pack's vendor now";
+  EXPECT_EQ(line(k, r)->pack->value(), reel);
+  EXPECT_FALSE(screen().box(v));
+}
+
+TEST_F(BuyViewTest, MakeOrderTurnsTheBoxIntoTheNewestOrderAndRemoveDropsALine) {
+  const int64_t v = vendor("Voltmere"), k = vendor("Kestrel");
+  const int64_t a = part("A"), b = part("B"), c = part("C");
+  pack(a, v, 10);
+  pack(b, v, 10);
+  pack(c, k, 10);
+  want(a, 5);
+  want(b, 15);
+  want(c, 1);
+  const int64_t w = part("Wire");
+  want(w, 3);
+  screen();
+
+  QTest::mouseClick(screen().box(v)->makeOrderButton(), Qt::LeftButton);
+  test::pump();
+  EXPECT_FALSE(screen().box(v)) << "the box left the buy list";
+  ASSERT_EQ(screen().orders()->rowCount(), 1);
+  const auto orders = Buy::orders(*store);
+  ASSERT_EQ(orders.size(), 1u);
+  EXPECT_EQ(orders[0].lines, 2);
+  auto* first = screen().orders()->cells(orders[0].id);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->vendor->text(), "Voltmere");
+  EXPECT_EQ(first->made->text().toStdString(), orders[0].made.substr(0, 10));
+  EXPECT_EQ(first->lines->text(), "2");
+
+  QTest::mouseClick(screen().box(k)->makeOrderButton(), Qt::LeftButton);
+  test::pump();
+  const auto both = Buy::orders(*store);
+  ASSERT_EQ(both.size(), 2u);
+  EXPECT_LT(gridRow(screen().orders(), screen().orders()->cells(both[1].id)->vendor),
+            gridRow(screen().orders(), screen().orders()->cells(both[0].id)->vendor))
+      << "newest first";
+
+  const size_t before = history();
+  QTest::mouseClick(line(std::nullopt, w)->remove, Qt::LeftButton);
+  EXPECT_EQ(historySince(before), (std::vector<std::string>{"gone wants"}));
+  test::pump();
+  EXPECT_EQ(screen().groups()->rowCount(), 0);
+  EXPECT_TRUE(screen().emptyLabel()->isVisible());
+}
+
+TEST_F(BuyViewTest, OrdersShowTheirStatusAndOpenTheirSheet) {
+  const int64_t v = vendor("Voltmere");
+  const int64_t open = order(v, "A");
+  const int64_t placed = order(v, "B");
+  Buy::updateOrder(*store, placed, {{"placed", std::string("2025-02-03")}, {"number", std::string("VM-17")}});
+  screen();
+  auto* o = screen().orders()->cells(open);
+  auto* p = screen().orders()->cells(placed);
+  ASSERT_TRUE(o && p);
+  EXPECT_EQ(o->status->text(), Ui::word({"order_status", "open"}));
+  EXPECT_EQ(o->status->palette().color(QPalette::WindowText), toneOf(Styles::Tone::secondary));
+  EXPECT_EQ(p->status->text(), Ui::word({"order_status", "placed"}));
+  EXPECT_EQ(p->status->palette().color(QPalette::WindowText), toneOf(Styles::Tone::primary));
+  EXPECT_EQ(p->number->text(), "VM-17");
+  EXPECT_EQ(p->see->text(), Ui::word("see_order"));
+
+  QTest::mouseClick(p->see, Qt::LeftButton);
+  ASSERT_TRUE(sheet());
+  EXPECT_EQ(sheet()->order(), placed);
+  EXPECT_EQ(sheet()->field("number")->text(), "VM-17");
+  sheet()->reject();
+  EXPECT_FALSE(screen().sheets()->isOpen());
+}
+
+TEST_F(BuyViewTest, RestockNoteSaysWhatACommittedRestockAdded) {
+  screen();
+  QTest::mouseClick(screen().reorderButton(), Qt::LeftButton);
+  EXPECT_FALSE(screen().reorderNote()->isHidden());
+  EXPECT_EQ(screen().reorderNote()->text(), Ui::word("reorder_none"));
+
+  count(part("C7", 1.25), 0);
+  count(part("R1", 10), 0);
+  QTest::mouseClick(screen().reorderButton(), Qt::LeftButton);
+  EXPECT_EQ(screen().reorderNote()->text(), Ui::word("kit_reorders", {{"parts", "C7 (2.5), R1 (20)"}}));
+  test::pump();
+  EXPECT_EQ(screen().groups()->rowCount(), 1) << "the new wants are on the buy list";
+}
+
+TEST_F(BuyViewTest, TheRestockNoteOnlyForACommittedChange) {
+  auto made = Store::create(":memory:", "ann", "Acme");
+  auto db = std::make_shared<FailingCommits>(made->db);
+  auto failing = std::make_shared<Store>(db, "ann");
+  Model m(failing, ":memory:");
+  const int64_t p = failing->addPart("R1", "", "", "", "", "piece", 10.0, "");
+  failing->setCount(p, failing->addPlace("Shelf", std::nullopt, ""), 0, false);
+  screen(&m);
+  db->failCommit = true;
+  QTest::mouseClick(screen().reorderButton(), Qt::LeftButton);
+  EXPECT_TRUE(m.problem());
+  EXPECT_TRUE(screen().reorderNote()->isHidden()) << "nothing was added";
+  m.setProblem(std::nullopt);
+  db->failCommit = false;
+  QTest::mouseClick(screen().reorderButton(), Qt::LeftButton);
+  EXPECT_EQ(screen().reorderNote()->text(), Ui::word("kit_reorders", {{"parts", "R1 (20)"}}));
+}
+
+TEST_F(BuyViewTest, SiteAddresses) {
+  struct Case {
+    const char* site;
+    const char* address; // nullptr: no link
+  } cases[] = {
+      {"", nullptr},
+      {"shop.example", "https://shop.example"},
+      {"shop.example/parts?x=1", "https://shop.example/parts?x=1"},
+      {"http://shop.example", "http://shop.example"},
+      {"https://shop.example/a", "https://shop.example/a"},
+      // Only a lower-case "http" is taken for a scheme: anything else gets
+      // "https://" before it, and what that makes is a web address or none.
+      {"HTTPS://shop.example", "https://HTTPS://shop.example"},
+      {"file:///etc/passwd", "https://file:///etc/passwd"},
+      {"httpx://shop.example", nullptr},
+      {"http:shop.example", nullptr},
+      {"javascript:alert(1)", nullptr},
+      {"shop example", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.site);
+    const auto url = siteURL(c.site);
+    if (!c.address) {
+      EXPECT_FALSE(url) << url->toString().toStdString();
+      continue;
+    }
+    ASSERT_TRUE(url);
+    EXPECT_EQ(*url, QUrl(c.address, QUrl::TolerantMode));
+    EXPECT_TRUE(url->scheme() == "https" || url->scheme() == "http");
+    EXPECT_FALSE(url->isLocalFile());
+  }
+}
+
+TEST_F(BuyViewTest, SiteLinkCellsOpenOnlyWebAddresses) {
+  struct Case {
+    const char* site;
+    std::optional<QUrl> opens;
+  } cases[] = {
+      {"", std::nullopt},
+      {"shop.example", QUrl("https://shop.example")},
+      {"HTTPS://Shop.example", QUrl("https://HTTPS://Shop.example", QUrl::TolerantMode)},
+      {"file:///etc/passwd", QUrl("https://file:///etc/passwd", QUrl::TolerantMode)},
+  };
+  std::vector<std::pair<int64_t, int64_t>> lines; // vendor, part
+  for (const auto& c : cases) {
+    const int64_t v = vendor(std::string("Vendor ") + c.site, c.site);
+    const int64_t p = part(std::string("Part ") + c.site);
+    pack(p, v, 1);
+    want(p, 1);
+    lines.emplace_back(v, p);
+  }
+  screen();
+  Opener::Fake opened;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(cases[i].site);
+    auto* cells = line(lines[i].first, lines[i].second);
+    ASSERT_TRUE(cells);
+    EXPECT_EQ(cells->link->isHidden(), !cases[i].opens);
+    if (!cases[i].opens) continue;
+    EXPECT_EQ(cells->link->text(), Ui::word("visit", {{"site", cases[i].site}})) << "the site as stored";
+    opened.opened.clear();
+    QTest::mouseClick(cells->link, Qt::LeftButton);
+    ASSERT_EQ(opened.opened.size(), 1u);
+    EXPECT_EQ(opened.opened[0], *cases[i].opens);
+    EXPECT_FALSE(opened.opened[0].isLocalFile());
+  }
+}
+
+TEST_F(BuyViewTest, OrderHookIsAStrictWholeNumber) {
+  struct Case {
+    const char* text;
+    std::optional<int64_t> id;
+  } cases[] = {{"12", 12},    {"+12", 12},        {"-3", -3},           {" 12", std::nullopt}, {"12 ", std::nullopt},
+               {"12a", std::nullopt}, {"", std::nullopt}, {"1.0", std::nullopt}, {"+-1", std::nullopt},
+               {"99999999999999999999", std::nullopt}};
+  for (const auto& c : cases) EXPECT_EQ(BuyView::orderID(c.text), c.id) << c.text;
+}
+
+TEST_F(BuyViewTest, OrderHookOpensTheSheetOnEveryShowingWhileNoneIsOpen) {
+  const int64_t id = order(vendor("Voltmere"), "A");
+  const std::string text = std::to_string(id);
+  {
+    test::ScopedEnv hook("BC_ORDER", text);
+    screen();
+    test::pump();
+    ASSERT_TRUE(sheet());
+    EXPECT_EQ(sheet()->order(), id);
+    EXPECT_TRUE(sheet()->loaded());
+    QPointer<OrderSheet> first = sheet();
+    screen().start();
+    test::pump();
+    EXPECT_EQ(sheet(), first) << "not again while a sheet is open";
+    sheet()->reject();
+    screen().start();
+    test::pump();
+    ASSERT_TRUE(sheet()) << "again on the next showing";
+    sheet()->reject();
+  }
+  for (const std::string& bad : {" " + text, text + "a", std::string("abc")}) {
+    test::ScopedEnv hook("BC_ORDER", bad);
+    screen().start();
+    test::pump();
+    EXPECT_FALSE(screen().sheets()->isOpen()) << bad;
+  }
+  {
+    test::ScopedEnv hook("BC_ORDER", "999");
+    screen().start();
+    test::pump();
+    ASSERT_TRUE(sheet()) << "an id no order has opens an empty sheet";
+    EXPECT_FALSE(sheet()->loaded());
+    sheet()->reject();
+  }
+  EXPECT_FALSE(model.problem());
+}
+
+TEST_F(BuyViewTest, EveryWordOfThePurchasingScreensHasAText) {
+  for (const char* key :
+       {"add", "add_vendor", "vendors_note", "buy_intro", "to_buy_title", "reorder_go", "reorder_none", "kit_reorders",
+        "buy_empty", "no_vendor", "make_order", "no_packs", "search_vendor", "visit", "remove", "orders_title",
+        "orders_empty", "see_order", "year_title", "year_intro", "year_label", "year_go", "year_done", "order_title",
+        "mark_placed", "track", "cost_note", "receipts_title", "receipt_add", "receipts_empty", "receipt_open",
+        "order_not_loaded", "gone", "cancel", "save"})
+    EXPECT_NE(Words::t(key), key);
+  auto group = [](const std::string& name, std::initializer_list<const char*> entries) {
+    for (const char* entry : entries) EXPECT_NE(Words::t({name, entry}), name + "." + entry);
+  };
+  group("vendor_labels", {"name", "site", "search", "by_words"});
+  group("buy_columns", {"part", "projects", "need", "buy_from", "packs"});
+  group("orders_columns", {"vendor", "made", "number", "status", "lines"});
+  group("order_status", {"open", "placed", "partial", "received"});
+  group("order_labels", {"number", "tracking", "paid", "shipping", "tax", "placed", "note"});
+  group("order_lines_columns", {"part", "packs", "qty", "price", "projects"});
+  group("receipt_kinds", {"pdf", "photo", "email", "file"});
+  for (const auto& [key, fill] : std::vector<std::pair<const char*, const char*>>{
+           {"make_order", "vendor"}, {"search_vendor", "vendor"}, {"visit", "site"}, {"kit_reorders", "parts"},
+           {"year_done", "folder"}, {"order_title", "vendor"}})
+    EXPECT_NE(Words::t(key, {{fill, "FILLED"}}).find("FILLED"), std::string::npos) << key;
+}
+
+} // namespace

@@ -1,0 +1,254 @@
+// The row table: differences applied in place (nothing for an unchanged
+// refresh, one row redrawn for one change, runs inserted and removed, a
+// reset for a new order), the selection and the top row kept by key, the
+// columns' roles, and controls kept with their rows. The model tester
+// watches every step.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFont>
+#include <QHeaderView>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTableView>
+
+#include "AppTest.h"
+#include "app/widgets/RowTable.h"
+
+using namespace bc::app;
+
+namespace {
+
+struct Item {
+  int64_t id;
+  std::string name;
+  double qty = 0;
+  bool operator==(const Item&) const = default;
+};
+
+std::vector<Item> items(std::initializer_list<int64_t> ids) {
+  std::vector<Item> out;
+  for (int64_t id : ids) out.push_back({id, "item " + std::to_string(id)});
+  return out;
+}
+
+std::vector<Column<Item>> columns() {
+  return {
+      {.header = "Name",
+       .text = [](const Item& i) { return QString::fromStdString(i.name); },
+       .tone = [](const Item& i) { return i.qty < 0 ? Styles::Tone::red : Styles::Tone::primary; },
+       .bold = true,
+       .tooltip = [](const Item& i) { return i.qty < 0 ? QStringLiteral("below zero") : QString(); },
+       .width = {Width::resizable, 200, 150}},
+      {.header = "Qty",
+       .text = [](const Item& i) { return QString::number(i.qty); },
+       .align = Qt::AlignRight | Qt::AlignVCenter,
+       .colour = [](const Item& i) { return i.qty > 100 ? QColor(10, 20, 30) : QColor(); },
+       .second = [](const Item& i) { return i.qty > 100 ? QStringLiteral("plenty") : QString(); },
+       .width = {Width::fixed, 80}},
+  };
+}
+
+class RowTableTest : public ::testing::Test {
+protected:
+  RowTable<Item> rows{[](const Item& i) { return i.id; }, columns()};
+  bc::test::ModelChecks checks{&rows};
+  QSignalSpy inserted{&rows, &QAbstractItemModel::rowsInserted};
+  QSignalSpy removed{&rows, &QAbstractItemModel::rowsRemoved};
+  QSignalSpy changed{&rows, &QAbstractItemModel::dataChanged};
+  QSignalSpy reset{&rows, &QAbstractItemModel::modelReset};
+
+  std::vector<int64_t> ids() const {
+    std::vector<int64_t> out;
+    for (const auto& r : rows.rows()) out.push_back(r.id);
+    return out;
+  }
+  // How many of each signal since the last call: inserted, removed, changed, reset.
+  std::vector<int> signals() {
+    std::vector<int> out{int(inserted.count()), int(removed.count()), int(changed.count()), int(reset.count())};
+    inserted.clear();
+    removed.clear();
+    changed.clear();
+    reset.clear();
+    return out;
+  }
+  void TearDown() override { EXPECT_TRUE(checks.failures().isEmpty()) << checks.failures().join('\n').toStdString(); }
+};
+
+TEST_F(RowTableTest, AppliesOnlyTheDifferences) {
+  struct Step {
+    const char* what;
+    std::vector<Item> rows;
+    std::vector<int> signals; // inserted, removed, changed, reset
+  };
+  auto renamed = items({1, 2, 3, 4, 5});
+  renamed[2].name = "three";
+  auto many = items({});
+  for (int64_t i = 0; i < 300; i += 2) many.push_back({i, "x"});
+  auto steps = std::vector<Step>{
+      {"first rows", items({1, 2, 3, 4, 5}), {1, 0, 0, 0}},
+      {"the same again", items({1, 2, 3, 4, 5}), {0, 0, 0, 0}},
+      {"one row changed", renamed, {0, 0, 1, 0}},
+      {"two runs removed", items({1, 3, 5}), {0, 2, 1, 0}}, // and the changed row shown again
+      {"rows inserted between", items({0, 1, 2, 3, 6, 5, 7}), {4, 0, 0, 0}},
+      {"inserted and removed at once", items({1, 2, 8, 6, 7}), {1, 3, 0, 0}},
+      {"a new order", items({7, 6, 8, 2, 1}), {0, 0, 0, 1}},
+      {"too many runs", many, {0, 0, 0, 1}},
+      {"all gone", {}, {0, 1, 0, 0}},
+  };
+  for (const auto& step : steps) {
+    rows.setRows(step.rows);
+    EXPECT_EQ(rows.rows(), step.rows) << step.what;
+    EXPECT_EQ(signals(), step.signals) << step.what;
+    for (const auto& r : step.rows) EXPECT_EQ(rows.keyOf(rows.rowOf(r.id)), r.id) << step.what;
+  }
+  EXPECT_EQ(rows.rowOf(1), -1);
+  EXPECT_EQ(rows.keyOf(0), std::nullopt);
+}
+
+TEST_F(RowTableTest, ColumnsGiveEveryRole) {
+  rows.setRows({{1, "low", -2}, {2, "plain", 5}, {3, "full", 500}});
+  auto at = [&](int row, int column, int role) { return rows.data(rows.index(row, column), role); };
+  EXPECT_EQ(rows.headerData(0, Qt::Horizontal).toString(), "Name");
+  EXPECT_EQ(rows.headerData(1, Qt::Horizontal).toString(), "Qty");
+  EXPECT_EQ(at(0, 0, Qt::DisplayRole).toString(), "low");
+  EXPECT_EQ(at(0, 0, Qt::ForegroundRole).value<QBrush>().color(),
+            Styles::color(Styles::Tone::red, QApplication::palette()));
+  EXPECT_FALSE(at(1, 0, Qt::ForegroundRole).isValid()) << "primary: the view's own colour";
+  EXPECT_EQ(at(2, 1, Qt::ForegroundRole).value<QBrush>().color(), QColor(10, 20, 30)) << "a fixed colour";
+  EXPECT_FALSE(at(1, 1, Qt::ForegroundRole).isValid());
+  EXPECT_TRUE(at(1, 0, Qt::FontRole).value<QFont>().bold());
+  EXPECT_FALSE(at(1, 1, Qt::FontRole).isValid());
+  EXPECT_EQ(at(0, 0, Qt::ToolTipRole).toString(), "below zero");
+  EXPECT_FALSE(at(1, 0, Qt::ToolTipRole).isValid()) << "no tooltip rather than an empty one";
+  EXPECT_EQ(at(1, 1, Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
+  EXPECT_EQ(at(2, 1, RowTableBase::secondRole).toString(), "plenty");
+  EXPECT_EQ(at(2, 0, RowTableBase::keyRole).toLongLong(), 3);
+  EXPECT_EQ(rows.rowOfKey(QVariant(qlonglong(2))), 1);
+
+  QTableView view;
+  RowTableBase::setUp(&view, &rows);
+  view.resize(500, 300);
+  view.show();
+  QHeaderView* header = view.horizontalHeader();
+  EXPECT_EQ(header->sectionSize(0), 200);
+  header->resizeSection(0, 90);
+  EXPECT_EQ(header->sectionSize(0), 150) << "a resizable column keeps its least width";
+  EXPECT_EQ(header->sectionSize(1), 80);
+  EXPECT_EQ(header->sectionResizeMode(1), QHeaderView::Fixed);
+  EXPECT_GT(view.verticalHeader()->defaultSectionSize(), 2 * view.fontMetrics().height())
+      << "room for two lines when a column has a second line";
+  EXPECT_EQ(view.selectionBehavior(), QAbstractItemView::SelectRows);
+  EXPECT_EQ(view.editTriggers(), QAbstractItemView::NoEditTriggers);
+}
+
+TEST_F(RowTableTest, TheViewKeepsItsSelectionAndTopRowByKey) {
+  std::vector<int64_t> ids;
+  for (int64_t i = 1; i <= 200; ++i) ids.push_back(i * 10);
+  auto make = [](const std::vector<int64_t>& keys) {
+    std::vector<Item> out;
+    for (int64_t k : keys) out.push_back({k, "row " + std::to_string(k)});
+    return out;
+  };
+  rows.setRows(make(ids));
+  QTableView view;
+  RowTableBase::setUp(&view, &rows);
+  view.resize(400, 300);
+  view.show();
+  view.selectRow(rows.rowOf(1000));
+  view.scrollTo(rows.index(rows.rowOf(900), 0), QAbstractItemView::PositionAtTop);
+  ASSERT_EQ(view.rowAt(0), rows.rowOf(900));
+
+  // Rows added above and below, and some removed: the same row chosen and
+  // the same row at the top.
+  std::vector<int64_t> changedIds{5, 15, 25};
+  for (int64_t k : ids)
+    if (k != 20 && k != 30 && k != 1500) changedIds.push_back(k);
+  changedIds.push_back(5000);
+  std::sort(changedIds.begin(), changedIds.end());
+  rows.setRows(make(changedIds));
+  EXPECT_EQ(rows.keyOf(RowTableBase::selectedRow(&view)), 1000);
+  EXPECT_EQ(rows.keyOf(view.rowAt(0)), 900);
+
+  // A new order (a reset) keeps them too.
+  std::reverse(changedIds.begin(), changedIds.end());
+  rows.setRows(make(changedIds));
+  EXPECT_EQ(rows.keyOf(RowTableBase::selectedRow(&view)), 1000);
+  EXPECT_EQ(rows.keyOf(view.rowAt(0)), 900);
+
+  // A new search starts at the first row; the chosen row stays chosen.
+  rows.setRows(make(changedIds), RowTableBase::Scroll::top);
+  EXPECT_EQ(view.rowAt(0), 0);
+  EXPECT_EQ(rows.keyOf(RowTableBase::selectedRow(&view)), 1000);
+
+  // The chosen row gone: nothing is chosen, no neighbour instead.
+  changedIds.erase(std::find(changedIds.begin(), changedIds.end(), 1000));
+  rows.setRows(make(changedIds));
+  EXPECT_EQ(RowTableBase::selectedRow(&view), -1);
+}
+
+TEST_F(RowTableTest, ControlsAreMadeOncePerRowAndKeptWithIt) {
+  int made = 0;
+  std::vector<int64_t> clicked;
+  auto cols = columns();
+  cols.push_back({.header = "",
+                  .control =
+                      [&](const Item& item, QWidget* parent) {
+                        ++made;
+                        auto* button = new QPushButton(parent);
+                        const int64_t id = item.id;
+                        QObject::connect(button, &QPushButton::clicked, [&clicked, id] { clicked.push_back(id); });
+                        return button;
+                      },
+                  .showControl = [](QWidget* control, const Item& item) {
+                    static_cast<QPushButton*>(control)->setText(QString::fromStdString(item.name));
+                  }});
+  RowTable<Item> withButtons([](const Item& i) { return i.id; }, cols);
+  bc::test::ModelChecks checked(&withButtons);
+  withButtons.setRows(items({1, 2, 3}));
+  QTableView view;
+  RowTableBase::setUp(&view, &withButtons);
+  view.show();
+  EXPECT_EQ(made, 3);
+  auto button = [&](int64_t id) {
+    return static_cast<QPushButton*>(view.indexWidget(withButtons.index(withButtons.rowOf(id), 2)));
+  };
+  QPointer<QPushButton> two = button(2);
+  ASSERT_TRUE(two);
+  EXPECT_EQ(two->text(), "item 2");
+
+  auto next = items({0, 2, 3});
+  next[1].name = "renamed";
+  withButtons.setRows(next);
+  EXPECT_EQ(made, 4) << "only the new row's control is made";
+  EXPECT_EQ(button(2), two) << "row 2 keeps its control";
+  EXPECT_EQ(two->text(), "renamed") << "shown again with the changed row";
+  ASSERT_TRUE(button(0));
+  button(0)->click();
+  two->click();
+  EXPECT_EQ(clicked, (std::vector<int64_t>{0, 2}));
+  EXPECT_TRUE(checked.failures().isEmpty());
+}
+
+TEST(RowTableKeys, TextKeys) {
+  struct Field {
+    std::string key;
+    std::string label;
+    bool operator==(const Field&) const = default;
+  };
+  RowTable<Field, std::string> rows([](const Field& f) { return f.key; },
+                                    {{.header = "Label", .text = [](const Field& f) {
+                                        return QString::fromStdString(f.label);
+                                      }}});
+  bc::test::ModelChecks checks(&rows);
+  rows.setRows({{"colour", "Colour"}, {"size", "Size"}});
+  rows.setRows({{"colour", "Colour"}, {"grade", "Grade"}, {"size", "Size"}});
+  EXPECT_EQ(rows.rowOf("grade"), 1);
+  EXPECT_EQ(rows.rowOfKey(QStringLiteral("size")), 2);
+  EXPECT_EQ(rows.data(rows.index(0, 0), RowTableBase::keyRole).toString(), "colour");
+  EXPECT_TRUE(checks.failures().isEmpty());
+}
+
+} // namespace
