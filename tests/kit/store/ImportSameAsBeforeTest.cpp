@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "FixedClock.h"
+#include "HostConnection.h"
 #include "kit/store/Store.h"
 #include "reference/MixedStore.h"
 #include "reference/Reference.h"
@@ -34,7 +35,7 @@ std::pair<std::shared_ptr<Store>, std::shared_ptr<Store>> twins(unsigned seed, c
     s = Store::create(":memory:", "ann", "Acme");
     if (seed) test::fillMixed(*s, seed);
     s->addField("colour", "Colour", "text", {});
-    if (!layout.empty()) s->db->exec(layout);
+    if (!layout.empty()) test::hostConnection(*s).exec(layout); // schema goes in on the host's side
   }
   return {made[0], made[1]};
 }
