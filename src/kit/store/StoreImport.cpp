@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <set>
 #include <unordered_map>
@@ -73,20 +74,27 @@ uint64_t nameHash(std::string_view name) {
 }
 
 // The writes that an import repeats for most rows, each as the store's own
-// operation writes it: the same checks, the same statement, the same
-// history record. The row after each insert is worked out from what was
-// inserted instead of read back (see InsertedRow), and the history records
+// operation writes it: the same checks, the same rows, the same history
+// record. The row after each insert is worked out from what was inserted
+// instead of read back (see InsertedRow), and new rows and history records
 // are kept and written several in one statement: flush() writes them, and
-// must come before any other write that is logged, so the records keep
-// their order. Records not yet written when the import fails are dropped
-// with the rest of its writes.
+// must come before any other write and before any read of parts, packs or
+// stock, so the rows and the records keep their order. A new part or pack
+// gets the id the database would give it (one above the largest), which is
+// known before it is written. Rows not yet written when the import fails
+// are dropped with the rest of its writes.
 class RowWriter {
 public:
   explicit RowWriter(Store& store)
       : store_(store),
         parts_(*store.db, "parts", {"name", "maker", "mpn", "value", "package", "unit", "min", "note"}),
         packs_(*store.db, "packs", {"part", "vendor", "vendor_pn", "label", "size"}),
-        stock_(*store.db, "stock", {"part", "place", "qty", "about", "counted"}) {}
+        stock_(*store.db, "stock", {"part", "place", "qty", "about", "counted"}),
+        newParts_{"INSERT OR IGNORE INTO parts (id, name, maker, mpn, value, package, unit, min, note) VALUES ", 9,
+                  true},
+        newPacks_{"INSERT OR IGNORE INTO packs (id, part, vendor, vendor_pn, label, size) VALUES ", 6, true},
+        newStock_{"INSERT OR IGNORE INTO stock (part, place, qty, about, counted) VALUES ", 5, true},
+        history_{"INSERT INTO history (t, who, action, tbl, row, before, after) VALUES ", 7, false} {}
 
   // Store::addPart.
   int64_t addPart(const std::string& name, const std::string& maker, const std::string& mpn, const std::string& value,
@@ -94,6 +102,15 @@ public:
                   const std::string& note) {
     if (min) StoreWrites::requireFinite(*min, "A minimum");
     SQLParams params = {name, maker, mpn, value, package, unit, min, note};
+    if (auto id = nextID(nextPart_, "parts")) {
+      if (auto image = parts_.imageText(*id, params)) {
+        newParts_.add(*id, std::move(params));
+        ++*nextPart_;
+        log("add", "parts", {{"id", *id}}, std::move(*image));
+        return *id;
+      }
+    }
+    flush();
     store_.db->query("INSERT INTO parts (name, maker, mpn, value, package, unit, min, note) VALUES (?,?,?,?,?,?,?,?)",
                      params);
     int64_t id = store_.db->lastID();
@@ -105,16 +122,32 @@ public:
   int64_t addPack(int64_t part, int64_t vendor, double size, const std::string& label, const std::string& vendorPN) {
     if (!std::isfinite(size) || size <= 0) throw SQLError("A pack must hold a number of pieces above 0");
     SQLParams params = {part, vendor, vendorPN, label, size};
+    if (auto id = nextID(nextPack_, "packs")) {
+      if (auto image = packs_.imageText(*id, params)) {
+        newPacks_.add(*id, std::move(params));
+        ++*nextPack_;
+        log("add", "packs", {{"id", *id}}, std::move(*image));
+        return *id;
+      }
+    }
+    flush();
     store_.db->query("INSERT INTO packs (part, vendor, vendor_pn, label, size) VALUES (?,?,?,?,?)", params);
     int64_t id = store_.db->lastID();
     log("add", "packs", {{"id", id}}, after(packs_, id, params, "packs", "id = ?", {id}));
     return id;
   }
 
-  // setCount of a stock row that cannot be there yet: the same statement and
+  // setCount of a stock row that cannot be there yet: the same row and
   // history record, without the read before that would find nothing.
   void addStockRow(int64_t part, int64_t place, std::optional<double> qty, bool about) {
     SQLParams params = {part, place, qty, about ? 1 : 0, qty ? Store::now() : std::string()};
+    // The row image holds no row id, so any will do for working it out.
+    if (auto image = stock_.imageText(0, params)) {
+      newStock_.add(std::nullopt, std::move(params));
+      log("add", "stock", {{"part", part}, {"place", place}}, std::move(*image));
+      return;
+    }
+    flush();
     store_.db->query("INSERT INTO stock (part, place, qty, about, counted) VALUES (?,?,?,?,?) "
                      "ON CONFLICT (part, place) DO UPDATE SET qty = excluded.qty, about = excluded.about, "
                      "counted = excluded.counted",
@@ -123,37 +156,101 @@ public:
         after(stock_, store_.db->lastID(), params, "stock", "part = ? AND place = ?", {part, place}));
   }
 
-  // Writes the records kept so far.
+  // Writes the rows and records kept so far. What comes after may write or
+  // read anything, so the next new ids are read again.
   void flush() {
-    static const std::string insert = "INSERT INTO history (t, who, action, tbl, row, before, after) VALUES ";
-    size_t at = 0;
-    while (at < pending_.size()) {
-      // Statements of a few fixed sizes, so each is compiled once.
-      size_t n = 1;
-      for (size_t size : {size_t(64), size_t(16), size_t(4)})
-        if (pending_.size() - at >= size) {
-          n = size;
-          break;
-        }
-      std::string& sql = statements_[n];
-      if (sql.empty()) {
-        sql = insert;
-        for (size_t i = 0; i < n; ++i) sql += i ? ",(?,?,?,?,?,?,?)" : "(?,?,?,?,?,?,?)";
-      }
-      SQLParams params;
-      params.reserve(7 * n);
-      for (size_t i = at; i < at + n; ++i)
-        for (SQLParam& p : pending_[i]) params.push_back(std::move(p));
-      store_.db->query(sql, params);
-      at += n;
-    }
-    pending_.clear();
+    newParts_.write(*store_.db);
+    newPacks_.write(*store_.db);
+    newStock_.write(*store_.db);
+    history_.write(*store_.db);
+    nextPart_.reset();
+    nextPack_.reset();
   }
 
 private:
+  // Rows of one table waiting to be written, with the statements that
+  // write them: INSERT of a few fixed numbers of rows, so each is compiled once.
+  //
+  // A statement of several rows that may fail half way makes SQLite keep a
+  // journal of its own, which costs more than the rows. The new rows of
+  // parts, packs and stock cannot clash with rows there (their ids are
+  // new, their parts were added by this run), so they are written OR
+  // IGNORE, which needs none, and the count written is checked after each
+  // statement: a row the table refused fails the import, as it did when
+  // each row was written alone.
+  struct Pending {
+    Pending(std::string head, size_t width, bool counted) : head(std::move(head)), width(width), counted(counted) {}
+
+    std::string head;
+    size_t width;  // values per row
+    bool counted;  // whether each statement's count of rows written is checked
+    SQLParams values;
+    size_t rows = 0;
+    std::map<size_t, std::string> statements;
+
+    void add(std::optional<int64_t> id, SQLParams row) {
+      if (values.empty()) values.reserve(width * 64);
+      if (id) values.emplace_back(*id);
+      for (SQLParam& p : row) values.push_back(std::move(p));
+      ++rows;
+    }
+
+    void write(SQLDatabase& db) {
+      size_t at = 0;
+      SQLParams params;
+      while (at < rows) {
+        size_t n = 1;
+        for (size_t size : {size_t(64), size_t(16), size_t(4)})
+          if (rows - at >= size) {
+            n = size;
+            break;
+          }
+        std::string& sql = statements[n];
+        if (sql.empty()) {
+          std::string one = "(";
+          for (size_t i = 0; i < width; ++i) one += i ? ",?" : "?";
+          one += ')';
+          sql = head;
+          for (size_t i = 0; i < n; ++i) (sql += i ? "," : "") += one;
+        }
+        params.clear();
+        params.reserve(width * n);
+        for (size_t i = at * width; i < (at + n) * width; ++i) params.push_back(std::move(values[i]));
+        db.query(sql, params);
+        if (counted) {
+          int64_t written = -1;
+          db.each("SELECT changes()", {}, [&](const SQLCursor& r) { written = r.int_(0).value_or(-1); });
+          if (written != int64_t(n)) {
+            values.clear();
+            rows = 0;
+            throw SQLError("The import could not write every row: the table refused one");
+          }
+        }
+        at += n;
+      }
+      values.clear();
+      rows = 0;
+    }
+  };
+
+  // The id the database gives the next new row of a table with an integer
+  // key: one above the largest, 1 in an empty table. Absent when the
+  // largest leaves no room above it, where the database picks one at random.
+  std::optional<int64_t> nextID(std::optional<int64_t>& next, const char* table) {
+    if (!next) {
+      int64_t largest = 0;
+      store_.db->each(std::string("SELECT max(rowid) FROM ") + table, {},
+                      [&](const SQLCursor& r) { largest = r.int_(0).value_or(0); });
+      if (largest == std::numeric_limits<int64_t>::max()) return std::nullopt;
+      next = largest + 1;
+    }
+    if (*next == std::numeric_limits<int64_t>::max()) return std::nullopt;
+    return next;
+  }
+
   void log(const char* action, const char* table, const Store::Key& key, std::string after) {
-    pending_.push_back(StoreWrites::historyRecord(store_, action, table, key, "", std::move(after)));
-    if (pending_.size() >= 256) flush();
+    history_.add(std::nullopt, StoreWrites::historyRecord(store_, action, table, key, "", std::move(after)));
+    if (history_.rows >= 256) flush();
   }
 
   // The row after an insert as the history writes it: worked out, or read back.
@@ -166,8 +263,8 @@ private:
 
   Store& store_;
   InsertedRow parts_, packs_, stock_;
-  std::vector<SQLParams> pending_;
-  std::map<size_t, std::string> statements_;
+  Pending newParts_, newPacks_, newStock_, history_;
+  std::optional<int64_t> nextPart_, nextPack_;
 };
 
 // One import run. The caches hold what this run looked up or wrote, so a
@@ -269,7 +366,14 @@ public:
       // part that has no live pack at the vendor yet gets one.
       bool known = seen->packs.contains(vendorID);
       bool add = !text(vendor_pn).empty();
-      if (!add && !known) add = seen->added || !store_.packID(part, vendorID).has_value();
+      if (!add && !known) {
+        if (seen->added) {
+          add = true;
+        } else {
+          writer_.flush();
+          add = !store_.packID(part, vendorID).has_value();
+        }
+      }
       if (add) writer_.addPack(part, vendorID, 1, "", text(vendor_pn));
       if (!known) seen->packs.insert(vendorID);
     }
@@ -290,11 +394,12 @@ public:
         ++report.counts;
       } else if (!known) {
         // Only an existing row stays as it is.
-        if (seen->added)
+        if (seen->added) {
           writer_.addStockRow(part, *placeID, std::nullopt, false);
-        else if (!store_.row("stock", "part = ? AND place = ?", {part, *placeID})) {
+        } else {
           writer_.flush();
-          StoreWrites::setCount(store_, part, *placeID, std::nullopt, false);
+          if (!store_.row("stock", "part = ? AND place = ?", {part, *placeID}))
+            StoreWrites::setCount(store_, part, *placeID, std::nullopt, false);
         }
       }
       if (!known) seen->stock.insert(*placeID);
@@ -323,6 +428,7 @@ private:
     std::string key = Text::asciiLower(partName) + '\0' + text(mpn) + '\0' + text(value) + '\0' + text(package);
     auto& known = matches_[nameKey];
     if (auto it = known.find(key); it != known.end()) return it->second;
+    writer_.flush();
     auto found = store_.matchPart(partName, text(mpn), text(value), text(package));
     known.emplace(std::move(key), found);
     return found;

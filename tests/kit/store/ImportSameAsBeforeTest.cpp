@@ -45,10 +45,14 @@ std::pair<std::shared_ptr<Store>, std::shared_ptr<Store>> twins(unsigned seed, c
 TEST(ImportSameAsBefore, RowsAndHistoryByteForByte) {
   test::FixedClock clock("2026-03-15T09:30:00Z");
   // Tables as this layout makes them, with a column added with a default,
-  // and with a trigger that changes each new part (so its rows are read back).
+  // with a trigger that changes each new part (so its rows are read back),
+  // and with rows of large ids.
   const std::string layouts[] = {
       "", "ALTER TABLE packs ADD COLUMN extra TEXT DEFAULT 'n/a'; ALTER TABLE stock ADD COLUMN w REAL DEFAULT 1",
-      "CREATE TRIGGER noted AFTER INSERT ON parts BEGIN UPDATE parts SET note = 'set' WHERE id = new.id; END"};
+      "CREATE TRIGGER noted AFTER INSERT ON parts BEGIN UPDATE parts SET note = 'set' WHERE id = new.id; END",
+      // Ids far above the rest: new rows go on from the largest.
+      "INSERT INTO parts (id, name, gone) VALUES (5000000000, 'far', 1); "
+      "INSERT INTO packs (id, part, vendor, size, gone) VALUES (7000000000, 5000000000, 1, 1, 1)"};
 #ifdef BC_REMOTE_STORES
   // Served stores answer each statement over the network: empty stores there.
   const unsigned seeds = 1;
