@@ -53,6 +53,26 @@ struct Parts {
   std::vector<Texts::Piece> names, units;
 };
 
+// The ids in increasing order, each once. Row ids mostly lie close
+// together, and then marking them in a table as long as their span costs
+// less than sorting them.
+void sortDistinct(std::vector<int64_t>& ids) {
+  if (ids.empty()) return;
+  auto [lo, hi] = std::minmax_element(ids.begin(), ids.end());
+  const int64_t low = *lo;
+  const uint64_t span = uint64_t(*hi) - uint64_t(low);  // unsigned: no range of ids overflows
+  if (span >= 2 * uint64_t(ids.size()) + 1024) {
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return;
+  }
+  std::vector<bool> seen(size_t(span) + 1, false);
+  for (int64_t id : ids) seen[size_t(uint64_t(id) - uint64_t(low))] = true;
+  ids.clear();
+  for (size_t i = 0; i < seen.size(); ++i)
+    if (seen[i]) ids.push_back(int64_t(uint64_t(low) + i));
+}
+
 // The entries of the given live places (with their tree paths), place after
 // place in the given order (a place given twice is listed twice), each
 // place's parts by lower-cased name and, for equal names, in stock row
@@ -91,15 +111,13 @@ std::vector<CountItem> itemsOf(Store& store, const std::vector<Chosen>& places, 
     store.db->each("SELECT id, name, unit FROM parts WHERE gone = 0", {}, readPart);
   } else {
     std::vector<int64_t> distinct = ids;
-    std::sort(distinct.begin(), distinct.end());
-    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    sortDistinct(distinct);
     store.db->each("SELECT s.place, s.part, s.rowid, s.qty, s.about, s.counted FROM json_each(?) AS j "
                    "CROSS JOIN stock AS s ON s.place = j.value",
                    {Json::idList(distinct)}, read);
     distinct.clear();
     for (const Entry& e : entries) distinct.push_back(e.partID);
-    std::sort(distinct.begin(), distinct.end());
-    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    sortDistinct(distinct);
     if (!distinct.empty())
       store.db->each("SELECT p.id, p.name, p.unit FROM json_each(?) AS j CROSS JOIN parts AS p ON p.id = j.value "
                      "WHERE p.gone = 0",
@@ -170,15 +188,10 @@ std::vector<CountItem> itemsOf(Store& store, const std::vector<Chosen>& places, 
     size_t first = *positionOf.find(places[p].id);
     for (uint32_t k = start[first]; k < start[first + 1]; ++k) {
       const Entry& e = entries[order[k]];
-      CountItem& item = out.emplace_back();
-      item.part = e.partID;
-      item.name = texts[parts.names[e.part]];
-      item.unit = texts[parts.units[e.part]];
-      item.place = places[p].id;
-      item.path = *places[p].path;
-      item.qty = e.qty;
-      item.about = e.about;
-      item.counted = texts[e.counted];
+      // Each text made at its size, in place.
+      out.push_back(CountItem{e.partID, std::string(texts[parts.names[e.part]]),
+                              std::string(texts[parts.units[e.part]]), places[p].id, *places[p].path, e.qty, e.about,
+                              std::string(texts[e.counted])});
     }
   }
   return out;
