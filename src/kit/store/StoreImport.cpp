@@ -273,8 +273,12 @@ private:
 // because nothing but this run writes inside its transaction.
 class Importer {
 public:
-  Importer(Store& store, const std::map<std::string, std::string>& mapping, const std::vector<std::string>& headers)
+  // rows: how many rows the run will read, for the room its tables need.
+  Importer(Store& store, const std::map<std::string, std::string>& mapping, const std::vector<std::string>& headers,
+           size_t rows)
       : store_(store), writer_(store) {
+    names_.reserve(rows);
+    seen_.reserve(rows);
     // Where each header column goes: a built-in slot, a custom field slot, or nowhere.
     columns_.resize(headers.size(), -1);
     for (size_t i = 0; i < headers.size(); ++i) {
@@ -339,14 +343,15 @@ public:
     int64_t part;
     const uint64_t nameKey = nameHash(partName);
     Seen* seen;
-    if (auto found = matchPart(partName, nameKey)) {
+    bool newName = false;
+    if (auto found = matchPart(partName, nameKey, newName)) {
       part = *found;
       seen = &seen_[part];
       ++report.partsMatched;
     } else {
       part = writer_.addPart(partName, text(maker), text(mpn), text(value), text(package), unitName, minimum,
                              text(note));
-      partAdded(nameKey);
+      if (!newName) partAdded(nameKey);
       seen = &seen_[part];
       seen->added = true;
       ++report.partsAdded;
@@ -415,7 +420,7 @@ private:
     return values_[s].present ? values_[s].text : empty;
   }
 
-  std::optional<int64_t> matchPart(const std::string& partName, uint64_t nameKey) {
+  std::optional<int64_t> matchPart(const std::string& partName, uint64_t nameKey, bool& newName) {
     // Names compare ignoring the case of ASCII letters, as the store's lookup
     // does. A name that no live part carries needs no lookup: the names are
     // read once, and the run adds its own.
@@ -424,7 +429,11 @@ private:
                       [&](const SQLCursor& r) { names_.insert(nameHash(r.text(0))); });
       namesRead_ = true;
     }
-    if (!names_.count(nameKey)) return std::nullopt;
+    // A name not seen before is kept at once: the part is added next.
+    if (names_.insert(nameKey).second) {
+      newName = true;
+      return std::nullopt;
+    }
     std::string key = Text::asciiLower(partName) + '\0' + text(mpn) + '\0' + text(value) + '\0' + text(package);
     auto& known = matches_[nameKey];
     if (auto it = known.find(key); it != known.end()) return it->second;
@@ -437,7 +446,6 @@ private:
   void partAdded(uint64_t nameKey) {
     // A new part may fit lookups of its name that found nothing before; those
     // that found a part keep it, since that part's id is lower.
-    names_.insert(nameKey);
     auto found = matches_.find(nameKey);
     if (found == matches_.end()) return;
     auto& known = found->second;
@@ -538,7 +546,7 @@ ImportReport Store::importRows(const std::vector<std::vector<std::string>>& rows
     db->exec("SAVEPOINT import_rows");
     inSavepoint = true;
     if (!rows.empty()) {
-      Importer importer(*this, mapping, rows.front());
+      Importer importer(*this, mapping, rows.front(), rows.size() - 1);
       for (size_t i = 1; i < rows.size(); ++i) importer.importRow(rows[i], i + 1, report);
       importer.finish();
     }
