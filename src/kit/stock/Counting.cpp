@@ -18,6 +18,16 @@ namespace bc {
 
 std::string CountItem::id() const { return Number::integer(part) + "-" + Number::integer(place); }
 
+bool CountItem::operator==(const CountItem& other) const {
+  auto samePath = [](const SharedPath& a, const SharedPath& b) {
+    if (a == b) return true;
+    static const std::vector<std::string> none;
+    return (a ? *a : none) == (b ? *b : none);
+  };
+  return part == other.part && name == other.name && unit == other.unit && place == other.place &&
+         samePath(path, other.path) && qty == other.qty && about == other.about && counted == other.counted;
+}
+
 namespace Counting {
 namespace {
 
@@ -31,7 +41,7 @@ void fillStock(CountItem& item, const SQLValue& qty, const SQLValue& about, cons
 // One place chosen for a queue, with its names from the top level down.
 struct Chosen {
   int64_t id;
-  const std::vector<std::string>* path;
+  SharedPath path;
 };
 
 using Texts = TextBuffer;
@@ -190,7 +200,7 @@ std::vector<CountItem> itemsOf(Store& store, const std::vector<Chosen>& places, 
       const Entry& e = entries[order[k]];
       // Each text made at its size, in place.
       out.push_back(CountItem{e.partID, std::string(texts[parts.names[e.part]]),
-                              std::string(texts[parts.units[e.part]]), places[p].id, *places[p].path, e.qty, e.about,
+                              std::string(texts[parts.units[e.part]]), places[p].id, places[p].path, e.qty, e.about,
                               std::string(texts[e.counted])});
     }
   }
@@ -297,7 +307,7 @@ CountItem item(Store& store, int64_t part, int64_t place) {
   out.name = (*partRow)["name"].string();
   out.unit = (*partRow)["unit"].string();
   out.place = place;
-  out.path = store.placePath(place);
+  out.path = std::make_shared<const std::vector<std::string>>(store.placePath(place));
   fillStock(out, stock[0]["qty"], stock[0]["about"], stock[0]["counted"]);
   return out;
 }
@@ -307,7 +317,7 @@ std::vector<CountItem> queue(Store& store, std::optional<int64_t> place) {
     std::vector<PlaceRow> tree = store.placesTree();
     std::vector<Chosen> chosen;
     chosen.reserve(tree.size());
-    for (const PlaceRow& p : tree) chosen.push_back({p.id, &p.path});
+    for (PlaceRow& p : tree) chosen.push_back({p.id, std::make_shared<const std::vector<std::string>>(std::move(p.path))});
     return itemsOf(store, chosen, true);
   }
   // The place and what lies below it, read from the store without the rest
@@ -315,7 +325,7 @@ std::vector<CountItem> queue(Store& store, std::optional<int64_t> place) {
   std::vector<PlaceRow> below = PlaceTree::below(*store.db, *place);
   std::vector<Chosen> chosen;
   chosen.reserve(below.size());
-  for (const PlaceRow& p : below) chosen.push_back({p.id, &p.path});
+  for (PlaceRow& p : below) chosen.push_back({p.id, std::make_shared<const std::vector<std::string>>(std::move(p.path))});
   return itemsOf(store, chosen, false);
 }
 
@@ -336,7 +346,7 @@ std::vector<CountItem> queueOfPart(Store& store, int64_t part) {
     item.name = (*partRow)["name"].string();
     item.unit = (*partRow)["unit"].string();
     item.place = s.place;
-    item.path = s.path;
+    item.path = std::make_shared<const std::vector<std::string>>(s.path);
     fillStock(item, found->second["qty"], found->second["about"], found->second["counted"]);
     out.push_back(std::move(item));
   }
@@ -344,12 +354,16 @@ std::vector<CountItem> queueOfPart(Store& store, int64_t part) {
 }
 
 std::vector<CountItem> queueOfPlaces(Store& store, const std::vector<int64_t>& places) {
-  std::unordered_map<int64_t, std::optional<std::vector<std::string>>> paths;
+  // A place given again shares the path read for it the first time.
+  std::unordered_map<int64_t, SharedPath> paths;
   for (int64_t id : places)
-    if (!paths.count(id)) paths.emplace(id, PlaceTree::livePath(*store.db, id));
+    if (!paths.count(id)) {
+      auto path = PlaceTree::livePath(*store.db, id);
+      paths.emplace(id, path ? std::make_shared<const std::vector<std::string>>(std::move(*path)) : nullptr);
+    }
   std::vector<Chosen> chosen;
   for (int64_t id : places)
-    if (const auto& path = paths.at(id)) chosen.push_back({id, &*path});
+    if (const SharedPath& path = paths.at(id)) chosen.push_back({id, path});
   return itemsOf(store, chosen, false);
 }
 

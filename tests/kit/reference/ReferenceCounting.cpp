@@ -103,7 +103,7 @@ std::vector<CountItem> itemsOf(Store& store, const std::vector<const PlaceRow*>&
       item.name = r["name"].string();
       item.unit = r["unit"].string();
       item.place = p->id;
-      item.path = p->path;
+      item.path = std::make_shared<const std::vector<std::string>>(p->path);
       fillStock(item, r["qty"], r["about"], r["counted"]);
       out.push_back(std::move(item));
     }
