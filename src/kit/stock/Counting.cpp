@@ -181,15 +181,24 @@ std::vector<CountItem> itemsOf(Store& store, const std::vector<Chosen>& places, 
     for (uint32_t i = 0; i < entries.size(); ++i) order[next[entries[i].place]++] = i;
   }
 
-  // Each place's rows by lower-cased name, then row id.
+  // Each place's rows by lower-cased name, then row id: sorted as plain
+  // numbers, the name's rank above the row's position, and then the few
+  // runs of equal names by row id.
+  std::vector<uint64_t> keys;
   for (size_t p = 0; p < places.size(); ++p) {
     auto first = order.begin() + start[p], last = order.begin() + start[p + 1];
     if (last - first < 2) continue;
-    std::sort(first, last, [&](uint32_t a, uint32_t b) {
-      const Entry &x = entries[a], &y = entries[b];
-      uint32_t rx = rank[x.part], ry = rank[y.part];
-      return rx != ry ? rx < ry : x.stock < y.stock;
-    });
+    keys.clear();
+    for (auto i = first; i != last; ++i) keys.push_back(uint64_t(rank[entries[*i].part]) << 32 | *i);
+    std::sort(keys.begin(), keys.end());
+    for (size_t k = 0; k < keys.size(); ++k) first[k] = uint32_t(keys[k]);
+    for (size_t k = 0; k < keys.size();) {
+      size_t end = k + 1;
+      while (end < keys.size() && keys[end] >> 32 == keys[k] >> 32) ++end;
+      if (end - k > 1)
+        std::sort(first + k, first + end, [&](uint32_t a, uint32_t b) { return entries[a].stock < entries[b].stock; });
+      k = end;
+    }
   }
 
   out.reserve(entries.size());
