@@ -79,7 +79,9 @@ uint64_t nameHash(std::string_view name) {
 // instead of read back (see InsertedRow), and new rows and history records
 // are kept and written several in one statement: flush() writes them, and
 // must come before any other write and before any read of parts, packs or
-// stock, so the rows and the records keep their order. A new part or pack
+// stock that must see them (a lookup of parts may read the parts written
+// and compare those waiting itself: see waitingPart), so the rows and the
+// records keep their order. A new part or pack
 // gets the id the database would give it (one above the largest), which is
 // known before it is written. Rows not yet written when the import fails
 // are dropped with the rest of its writes.
@@ -104,6 +106,7 @@ public:
     SQLParams params = {name, maker, mpn, value, package, unit, min, note};
     if (auto id = nextID(nextPart_, "parts")) {
       if (auto image = parts_.imageText(*id, params)) {
+        lastPart_ = {generation_, newParts_.rows};
         newParts_.add(*id, std::move(params));
         ++*nextPart_;
         log("add", "parts", {{"id", *id}}, std::move(*image));
@@ -111,6 +114,7 @@ public:
       }
     }
     flush();
+    lastPart_.reset();
     store_.db->query("INSERT INTO parts (name, maker, mpn, value, package, unit, min, note) VALUES (?,?,?,?,?,?,?,?)",
                      params);
     int64_t id = store_.db->lastID();
@@ -165,6 +169,21 @@ public:
     history_.write(*store_.db);
     nextPart_.reset();
     nextPack_.reset();
+    ++generation_;
+  }
+
+  // Where a new part waits to be written: the flush it waits for and its row there.
+  struct Waiting {
+    uint64_t generation;
+    size_t row;
+  };
+  // Where the part the last addPart added waits; absent when it was written at once.
+  const std::optional<Waiting>& lastPart() const { return lastPart_; }
+  // The values of a part still waiting (its id, then the columns as addPart
+  // binds them); null once it was written.
+  const SQLParam* waitingPart(const Waiting& at) const {
+    if (at.generation != generation_ || at.row >= newParts_.rows) return nullptr;
+    return &newParts_.values[at.row * newParts_.width];
   }
 
 private:
@@ -265,6 +284,8 @@ private:
   InsertedRow parts_, packs_, stock_;
   Pending newParts_, newPacks_, newStock_, history_;
   std::optional<int64_t> nextPart_, nextPack_;
+  uint64_t generation_ = 0;  // how many times flush() ran
+  std::optional<Waiting> lastPart_;
 };
 
 // One import run. The caches hold what this run looked up or wrote, so a
@@ -278,6 +299,7 @@ public:
            size_t rows)
       : store_(store), writer_(store) {
     names_.reserve(rows);
+    added_.reserve(rows);
     seen_.reserve(rows);
     // Where each header column goes: a built-in slot, a custom field slot, or nowhere.
     columns_.resize(headers.size(), -1);
@@ -351,7 +373,7 @@ public:
     } else {
       part = writer_.addPart(partName, text(maker), text(mpn), text(value), text(package), unitName, minimum,
                              text(note));
-      if (!newName) partAdded(nameKey);
+      partAdded(nameKey, newName);
       seen = &seen_[part];
       seen->added = true;
       ++report.partsAdded;
@@ -426,24 +448,82 @@ private:
     // read once, and the run adds its own.
     if (!namesRead_) {
       store_.db->each("SELECT name FROM parts WHERE gone = 0", {},
-                      [&](const SQLCursor& r) { names_.insert(nameHash(r.text(0))); });
+                      [&](const SQLCursor& r) { names_[nameHash(r.text(0))].stored = true; });
       namesRead_ = true;
     }
     // A name not seen before is kept at once: the part is added next.
-    if (names_.insert(nameKey).second) {
+    auto [entry, isNew] = names_.try_emplace(nameKey);
+    if (isNew) {
       newName = true;
       return std::nullopt;
     }
     std::string key = Text::asciiLower(partName) + '\0' + text(mpn) + '\0' + text(value) + '\0' + text(package);
     auto& known = matches_[nameKey];
     if (auto it = known.find(key); it != known.end()) return it->second;
-    writer_.flush();
-    auto found = store_.matchPart(partName, text(mpn), text(value), text(package));
+    // The parts of this name still waiting to be written are compared here,
+    // the others are read: the rows that wait are no reason to write them yet.
+    // The store's comparison ends at a zero byte, so names of other numbers
+    // may equal a name that holds one: those are all written and read.
+    if (partName.find('\0') != std::string::npos) {
+      writer_.flush();
+      auto found = store_.matchPart(partName, text(mpn), text(value), text(package));
+      known.emplace(std::move(key), found);
+      return found;
+    }
+    auto [found, allWaiting] = matchWaiting(entry->second.last, partName);
+    if (entry->second.stored || !allWaiting) {
+      auto written = store_.matchPart(partName, text(mpn), text(value), text(package));
+      if (written && (!found || *written < *found)) found = written;
+    }
     known.emplace(std::move(key), found);
     return found;
   }
 
-  void partAdded(uint64_t nameKey) {
+  // The lookup of a name among this run's parts of its nameHash that still
+  // wait to be written, as Store::matchPart answers it once they are: the
+  // lowest id among the parts whose name is the same but for the case of
+  // ASCII letters and whose texts fit the wanted ones, compared as read
+  // back. Also whether every one of those parts waits.
+  std::pair<std::optional<int64_t>, bool> matchWaiting(uint32_t last, const std::string& partName) {
+    bool allWaiting = true;
+    const std::string name = Text::asciiLower(partName);
+    // Values of a waiting part: id, name, maker, mpn, value, package, ...
+    const std::pair<size_t, Slot> criteria[] = {{3, mpn}, {4, value}, {5, package}};
+    std::optional<int64_t> best;
+    for (uint32_t at = last; at != kEnd; at = added_[at].next) {
+      const SQLParam* row = added_[at].waiting ? writer_.waitingPart(*added_[at].waiting) : nullptr;
+      if (!row) {
+        allWaiting = false;  // written: the store has it
+        continue;
+      }
+      // Waiting parts were bound as an id and texts (see RowWriter::addPart).
+      const int64_t& id = std::get<int64_t>(row[0].value());
+      const std::string& stored = std::get<std::string>(row[1].value());
+      // The store compares names as written, byte for byte but for the case
+      // of ASCII letters; this one holds no zero byte, nor does any name equal to it.
+      if (stored.size() != name.size() || Text::asciiLower(stored) != name) continue;
+      bool fits = true;
+      for (const auto& [column, slot] : criteria) {
+        if (text(slot).empty()) continue;
+        const std::string& cell = std::get<std::string>(row[column].value());
+        if (Text::lower(readBack(cell)) != Text::lower(text(slot))) {
+          fits = false;
+          break;
+        }
+      }
+      if (fits && (!best || id < *best)) best = id;
+    }
+    return {best, allWaiting};
+  }
+
+  // A text as the store reads it back: up to a zero byte, invalid UTF-8 mended.
+  static std::string readBack(std::string_view text) { return Text::validUTF8(text.substr(0, text.find('\0'))); }
+
+  void partAdded(uint64_t nameKey, bool newName) {
+    auto& last = names_[nameKey].last;
+    added_.push_back({writer_.lastPart(), last});
+    last = uint32_t(added_.size() - 1);
+    if (newName) return;
     // A new part may fit lookups of its name that found nothing before; those
     // that found a part keep it, since that part's id is lower.
     auto found = matches_.find(nameKey);
@@ -516,8 +596,21 @@ private:
     IdSet stock;
   };
 
+  // Of each nameHash of a live part's name: whether a part from before the
+  // run carries one, and the last of this run's parts that do (in added_,
+  // each leading to the one before).
+  static constexpr uint32_t kEnd = std::numeric_limits<uint32_t>::max();
+  struct Name {
+    bool stored = false;
+    uint32_t last = kEnd;
+  };
+  struct Added {
+    std::optional<RowWriter::Waiting> waiting;  // absent when written at once
+    uint32_t next;
+  };
   bool namesRead_ = false;
-  std::unordered_set<uint64_t> names_;  // nameHash of every live part's name
+  std::unordered_map<uint64_t, Name> names_;
+  std::vector<Added> added_;
   std::unordered_map<uint64_t, std::unordered_map<std::string, std::optional<int64_t>>> matches_;
   std::unordered_map<std::string, int64_t> vendors_;
   std::unordered_map<std::string, int64_t> vendorTexts_;

@@ -245,6 +245,31 @@ std::vector<std::vector<std::string>> mixedTable(unsigned seed) {
   return rows;
 }
 
+std::vector<std::vector<std::string>> repeatedNamesTable(unsigned seed) {
+  std::mt19937 rng(seed);
+  auto pick = [&](size_t n) { return size_t(rng() % n); };
+  using namespace std::string_literals;
+  const std::string names[] = {"Cap 1u", "CAP 1U", "cap 1u", "\xC3\x84rger", "\xC3\xA4rger", "Nul\0x"s, "NUL\0X"s,
+                               "Bad \xFF", "bad \xFF", "Resistor 10k", "Widget"};
+  const std::string texts[] = {"", "ab", "AB", "\xC3\x84" "b", "\xC3\xA4" "b", "a\0b"s, "a", "\xFF", "\xEF\xBF\xBD"};
+  std::vector<std::vector<std::string>> rows = {
+      {"Name", "Maker", "MPN", "Value", "Package", "Unit", "Min", "Location", "Qty", "Supplier", "Supplier PN",
+       "Note", "Colour"}};
+  // First rows that match parts still waiting to be written: by the text read
+  // back after a zero byte or invalid UTF-8, and the lower of two ids (whose
+  // stock the row then counts).
+  const std::pair<std::string, std::string> first[] = {{"Part X", "a\0b"s}, {"part x", "a"},       {"Part Y", "\xFF"},
+                                                       {"PART Y", "\xEF\xBF\xBD"}, {"Part Z", "m1"}, {"Part Z", "m2"},
+                                                       {"part z", ""}};
+  for (const auto& [name, mpn] : first) rows.push_back({name, "", mpn, "", "", "", "", name == "part z" ? "Bin 1" : "", "2", "", "", "", ""});
+  for (int i = 0; i < 300; ++i)
+    rows.push_back({names[pick(11)] + (pick(4) ? "" : " " + integer(i % 7)), "Maker", texts[pick(9)],
+                    texts[pick(5)], pick(2) ? texts[pick(9)] : "", "", "", pick(20) ? "" : "Bin " + integer(i % 3),
+                    pick(2) ? "4" : "", pick(10) ? "" : "Vendor 1", pick(3) ? "" : "SPN-" + integer(i % 5), "",
+                    pick(40) ? "" : "red"});
+  return rows;
+}
+
 std::map<std::string, std::string> mixedMapping() {
   return {{"Name", "name"},      {"Maker", "maker"}, {"MPN", "mpn"},   {"Value", "value"},
           {"Package", "package"}, {"Unit", "unit"},   {"Min", "min"},   {"Location", "place"},

@@ -30,6 +30,11 @@ std::vector<Line> mixedLines(Store& store);
 // An import table (header first) that adds, matches and places parts on a
 // mixed store, with its mapping.
 std::vector<std::vector<std::string>> mixedTable(unsigned seed);
+// A table (header first, the mapping above) whose rows name parts of earlier
+// rows again, with names equal but for case, texts that differ only beyond
+// ASCII case, after a zero byte or in invalid UTF-8, and few rows that make
+// the import read the store.
+std::vector<std::vector<std::string>> repeatedNamesTable(unsigned seed);
 std::map<std::string, std::string> mixedMapping();
 
 } // namespace bc::test

@@ -60,17 +60,18 @@ TEST(ImportSameAsBefore, RowsAndHistoryByteForByte) {
   const unsigned seeds = 3;
 #endif
   for (unsigned seed = 0; seed < seeds; ++seed)
-    for (const auto& layout : layouts) {
-      auto [faster, before] = twins(seed, layout);
-      auto table = test::mixedTable(seed + 7);
-      faster->begin();
-      ImportReport a = faster->importRows(table, test::mixedMapping(), "mixed.csv");
-      faster->end(true);
-      before->begin();
-      ImportReport b = reference::importRows(*before, table, test::mixedMapping(), "mixed.csv");
-      before->end(true);
-      EXPECT_EQ(a, b) << seed << layout;
-      EXPECT_GT(a.partsAdded, 0) << seed;
-      EXPECT_EQ(contents(*faster), contents(*before)) << seed << layout;
-    }
+    for (const auto& layout : layouts)
+      for (const auto& table : {test::mixedTable(seed + 7), test::repeatedNamesTable(seed)}) {
+        auto [faster, before] = twins(seed, layout);
+        faster->begin();
+        ImportReport a = faster->importRows(table, test::mixedMapping(), "mixed.csv");
+        faster->end(true);
+        before->begin();
+        ImportReport b = reference::importRows(*before, table, test::mixedMapping(), "mixed.csv");
+        before->end(true);
+        EXPECT_EQ(a, b) << seed << layout;
+        EXPECT_GT(a.partsAdded, 0) << seed;
+        EXPECT_GT(a.partsMatched, 0) << seed;
+        EXPECT_EQ(contents(*faster), contents(*before)) << seed << layout;
+      }
 }
