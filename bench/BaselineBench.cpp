@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "Scaled.h"
 #include "Workshop.h"
 #include "kit/base/SQLite.h"
 
@@ -21,9 +22,9 @@ static void partsWithStock(benchmark::State& state) {
 }
 BENCHMARK(partsWithStock)->Name("Baseline/partsWithStock")->Unit(benchmark::kMillisecond);
 
-// The sqlite3 tool's own CSV import of the same 100,000-row table into a plain table.
+// The sqlite3 tool's own CSV import of the same table into a plain table.
 static void sqlite3Import(benchmark::State& state) {
-  const auto& w = bench::workshop();
+  const auto& w = bench::workshop(int(state.range(0)));
   std::string db = w.folder + "/sqlite3-import.db";
   std::string command = "sqlite3 '" + db + "' '.mode csv' '.import " + w.importTable + " t'";
   for (auto _ : state) {
@@ -37,7 +38,7 @@ static void sqlite3Import(benchmark::State& state) {
   }
   fs::remove(db);
 }
-BENCHMARK(sqlite3Import)->Name("Baseline/sqlite3Import")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(sqlite3Import)->Name("Baseline/sqlite3Import")->Apply(bench::atEveryScale)->UseRealTime()->Iterations(1);
 
 // VACUUM INTO straight from the connection.
 static void vacuumInto(benchmark::State& state) {

@@ -12,12 +12,20 @@
 
 namespace {
 
+// The operations that run at every scale, each beside its floor.
+const bench::Goal kGoals[] = {
+    {"Counting/queue/room", "Baseline/roomStock", bench::Goal::milliseconds, 20, 1.10},
+    {"Counting/queue/everything", "Baseline/allStock", bench::Goal::none, 0, 2.2},
+    {"Counting/due", "Baseline/dueStatements", bench::Goal::milliseconds, 100, 0},
+    {"Check/run/1000lines", "Baseline/liveParts", bench::Goal::milliseconds, 100, 0},
+    {"Import/table", "Baseline/sqlite3Import", bench::Goal::ratio, 5, 0},
+    {"Buy/orders", "Baseline/ordersQuery", bench::Goal::ratio, 2, 0},
+};
+
 const bench::Pair kPairs[] = {
     {"Store/partsList/all", "Baseline/partsWithStock", 3},
     {"Store/partsList/search", "Baseline/partsWithStock", 0},
-    {"Import/table100k", "Baseline/sqlite3Import", 10},
     {"Backup/run", "Baseline/vacuumInto", 1.5},
-    {"Buy/orders/10k", "Baseline/ordersQuery", 0},
     {"QR/encode/label", "Baseline/qrencode/label", 1},
     {"QR/encode/62bytes", "Baseline/qrencode/62bytes", 1},
     {"LabelPDF/write/2000", "Baseline/cairoPDF/2000", 1},
@@ -30,10 +38,12 @@ int main(int argc, char** argv) {
   bc::Memory::tuneAllocator();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  bench::workshop();  // make or find the cached data before anything is timed
-  bench::RatioReporter reporter;
+  for (int scale : bench::kScales) bench::workshop(scale);  // make or find the cached data before anything is timed
+  // The machine may be busy with other work: in-process figures count CPU time.
+  bench::RatioReporter reporter(true);
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
+  bench::printGoals(reporter, kGoals, bench::kScales);
   bench::printRatios(reporter, kPairs);
   for (const auto& [name, s] : reporter.seconds)
     if (name.rfind("Baseline/", 0) != 0) std::printf("%-40s %12s\n", name.c_str(), bench::readable(s).c_str());

@@ -10,27 +10,45 @@
 #include <charconv>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace bench {
 
-// Keeps each benchmark's real time per iteration in seconds: the best of
-// its repetitions, the one least disturbed by other work.
+// Keeps each benchmark's time per iteration in seconds: the best of its
+// repetitions, the one least disturbed by other work. Real time, or, when
+// asked, the CPU time of a benchmark that does not measure real time (one
+// thread's work in this process, which waiting for the processor while
+// other work runs does not inflate); those that do (work in another
+// process, writes that wait for the disk) count real time all the same.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
   // Colours only on a terminal, so a saved run reads plainly.
-  RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+  explicit RatioReporter(bool cpuTime = false)
+      : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular), cpuTime_(cpuTime) {}
   void ReportRuns(const std::vector<Run>& runs) override {
+    std::vector<Run> shown;
     for (const auto& run : runs) {
+      // Of a repeated benchmark only its best repetition is shown.
+      if (run.run_type == Run::RT_Iteration ? run.repetitions <= 1 : run.aggregate_name == "min")
+        shown.push_back(run);
       if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-      const double s = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-      auto [at, added] = seconds.emplace(run.run_name.function_name, s);
+      const bool real = !cpuTime_ || !run.run_name.time_type.empty();
+      const double s = (real ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime()) /
+                       benchmark::GetTimeUnitMultiplier(run.time_unit);
+      // The name with its arguments ("Counting/due/2"), without the run's settings.
+      std::string name = run.run_name.function_name;
+      if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
+      auto [at, added] = seconds.emplace(name, s);
       if (!added && s < at->second) at->second = s;
     }
-    ConsoleReporter::ReportRuns(runs);
+    if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
   }
   std::map<std::string, double> seconds;
+
+private:
+  bool cpuTime_;
 };
 
 // Operation, its baseline, and the ratio the operation should stay within (0: none).
@@ -67,6 +85,55 @@ void printRatios(const RatioReporter& reporter, const Pair (&pairs)[N]) {
     std::string target = p.target > 0 ? "< " + fixed(p.target, 1) + "x" : "";
     std::printf("%-28s %12s   %-28s %12s %8s %8s\n", p.operation, readable(op->second).c_str(), p.baseline,
                 readable(base->second).c_str(), ratio.c_str(), target.c_str());
+  }
+  std::printf("\n");
+}
+
+// One goal of an operation that runs at every scale (its name then ends in
+// "/<scale>", as does its floor's): a ratio to its floor or a time, at each
+// scale, and the growth from the first scale to the last.
+struct Goal {
+  enum Kind { none, ratio, milliseconds };
+  const char* operation;
+  const char* floor;
+  Kind kind;
+  double value;   // the ratio or the time in milliseconds it should stay within
+  double growth;  // the time at the last scale over the first (0: none)
+};
+
+// Prints each goal at every scale, then its growth.
+template <size_t N, size_t S>
+void printGoals(const RatioReporter& reporter, const Goal (&goals)[N], const int (&scales)[S]) {
+  auto timeOf = [&](const std::string& name) -> std::optional<double> {
+    auto it = reporter.seconds.find(name);
+    if (it == reporter.seconds.end()) return std::nullopt;
+    return it->second;
+  };
+  auto scaled = [](const char* name, int scale) { return std::string(name) + "/" + std::to_string(scale); };
+  std::printf("\n%-26s %5s %11s   %-24s %11s %8s %10s\n", "operation", "scale", "time", "floor", "time", "ratio",
+              "goal");
+  for (const auto& g : goals) {
+    for (int scale : scales) {
+      auto op = timeOf(scaled(g.operation, scale));
+      auto floor = timeOf(scaled(g.floor, scale));
+      if (!op) continue;
+      std::string ratio = floor ? fixed(*op / *floor, 2) + "x" : "";
+      std::string goal = g.kind == Goal::ratio          ? "<= " + fixed(g.value, 1) + "x"
+                         : g.kind == Goal::milliseconds ? "< " + fixed(g.value, 0) + " ms"
+                                                        : "";
+      std::printf("%-26s %5d %11s   %-24s %11s %8s %10s\n", g.operation, scale, readable(*op).c_str(), g.floor,
+                  floor ? readable(*floor).c_str() : "", ratio.c_str(), goal.c_str());
+    }
+    auto first = timeOf(scaled(g.operation, scales[0]));
+    auto last = timeOf(scaled(g.operation, scales[S - 1]));
+    auto firstFloor = timeOf(scaled(g.floor, scales[0]));
+    auto lastFloor = timeOf(scaled(g.floor, scales[S - 1]));
+    if (first && last) {
+      std::string goal = g.growth > 0 ? "<= " + fixed(g.growth, 2) + "x" : "";
+      std::string floorGrowth = firstFloor && lastFloor ? fixed(*lastFloor / *firstFloor, 2) + "x" : "";
+      std::printf("%-26s %5s %11s   %-24s %11s %8s %10s\n", "", "", ("grows " + fixed(*last / *first, 2) + "x").c_str(),
+                  "", floorGrowth.c_str(), "", goal.c_str());
+    }
   }
   std::printf("\n");
 }

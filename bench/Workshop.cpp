@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <random>
 #include <vector>
 
@@ -16,7 +18,7 @@ namespace bench {
 namespace {
 
 // Bump when the generated data changes, so stale caches are rebuilt.
-constexpr const char* kVersion = "6";
+constexpr const char* kVersion = "8";
 
 const char* kResistorValues[] = {"10", "22", "47", "100", "220", "470", "1k", "2k2", "4k7", "10k", "22k", "47k", "100k", "1M"};
 const char* kCapValues[] = {"10pF", "22pF", "100pF", "1nF", "10nF", "100nF", "1uF", "4.7uF", "10uF", "100uF"};
@@ -79,7 +81,7 @@ std::string placeName(int level, int i) {
   return kinds[level] + integer(i + 1);
 }
 
-void makeStore(const std::string& path) {
+void makeStore(const std::string& path, const Size& size) {
   fs::remove(path);
   auto store = bc::Store::create(path, "bench", "Bench Workshop");
   auto& db = *store->db;
@@ -87,45 +89,50 @@ void makeStore(const std::string& path) {
   db.exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF");
   db.beginOp();
 
-  // Places: 4 rooms, 8 shelves each, 8 boxes each, about 7 bins each: 2,000 in all.
-  std::vector<int64_t> places;
-  int remaining = kPlaces;
+  // Places, room after room, so a room's places have the same ids at every
+  // scale: the room, 8 shelves, 8 boxes on each, then 427 bins in turn over
+  // its boxes. The last bin of every room is gone.
+  constexpr int kBinsPerRoom = Size::kPlacesPerRoom - 1 - 8 - 64;
+  std::vector<std::vector<int64_t>> bins(size_t(size.rooms()));  // live bins by room
+  std::vector<int64_t> allBins;
   auto add = [&](const std::string& name, std::optional<int64_t> parent, const char* kind, int position) {
     db.query("INSERT INTO places (name, parent, kind, position) VALUES (?,?,?,?)", {name, parent, kind, position});
-    places.push_back(db.lastID());
-    --remaining;
     return db.lastID();
   };
-  std::vector<int64_t> boxes;
-  for (int r = 0; r < 4; ++r) {
+  for (int r = 0; r < size.rooms(); ++r) {
     int64_t room = add(placeName(0, r), std::nullopt, "room", r);
+    std::vector<int64_t> boxes;
     for (int s = 0; s < 8; ++s) {
       int64_t shelf = add(placeName(1, s), room, "shelf", s);
       for (int b = 0; b < 8; ++b) boxes.push_back(add(placeName(2, b), shelf, "box", b));
     }
+    for (int i = 0; i < kBinsPerRoom; ++i) {
+      int64_t bin = add(placeName(3, i / 64), boxes[size_t(i % 64)], "bin", i / 64);
+      bins[size_t(r)].push_back(bin);
+      allBins.push_back(bin);
+    }
+    db.query("UPDATE places SET gone = 1 WHERE id = ?", {bins[size_t(r)].back()});
   }
-  for (size_t i = 0; remaining > 0; ++i) add(placeName(3, int(i / boxes.size())), boxes[i % boxes.size()], "bin", int(i / boxes.size()));
-  std::vector<int64_t> bins(places.end() - (kPlaces - 4 - 32 - 256), places.end());
 
-  // Vendors and parts with one pack each.
+  // Vendors and parts with one pack each; every 101st part is gone.
   for (int v = 0; v < 20; ++v)
     db.query("INSERT INTO vendors (name, site, search, by_words) VALUES (?,?,?,1)",
              {"Vendor " + integer(v + 1), "https://vendor" + integer(v + 1) + ".example", "https://vendor" + integer(v + 1) + ".example/search?q={q}"});
-  for (int i = 0; i < kParts; ++i) {
+  for (int i = 0; i < size.parts(); ++i) {
     PartSpec p = partSpec(i);
     std::optional<double> min;
     if (i % 7 == 0) min = double(10 + i % 90);
-    db.query("INSERT INTO parts (name, maker, mpn, value, package, unit, min, note) VALUES (?,?,?,?,?,?,?,?)",
-             {p.name, p.maker, p.mpn, p.value, p.package, "piece", min, ""});
+    db.query("INSERT INTO parts (name, maker, mpn, value, package, unit, min, note, gone) VALUES (?,?,?,?,?,?,?,?,?)",
+             {p.name, p.maker, p.mpn, p.value, p.package, "piece", min, "", i % 101 == 100 ? 1 : 0});
     db.query("INSERT INTO packs (part, vendor, vendor_pn, label, size) VALUES (?,?,?,?,?)",
              {i + 1, 1 + i % 20, "V-" + p.mpn, "Reel", double(100 * (1 + i % 5))});
   }
 
-  // Stock: three places per part, some approximate, some not counted.
-  std::uniform_int_distribution<size_t> pick(0, bins.size() - 1);
-  for (int i = 0; i < kStockRows; ++i) {
+  // Stock: three bins of its own room per part, some approximate, some not counted.
+  for (int i = 0; i < size.stockRows(); ++i) {
     int part = 1 + i / 3;
-    int64_t place = bins[(size_t(part) * 7 + size_t(i % 3) * 613) % bins.size()];
+    const auto& roomBins = bins[size_t((part - 1) / Size::kPartsPerRoom)];
+    int64_t place = roomBins[(size_t(part) * 7 + size_t(i % 3) * 613) % roomBins.size()];
     std::optional<double> qty;
     if (i % 11 != 0) qty = double(rng() % 500);
     db.query("INSERT OR IGNORE INTO stock (part, place, qty, about, counted) VALUES (?,?,?,?,?)",
@@ -144,19 +151,20 @@ void makeStore(const std::string& path) {
   }
 
   // Kits: the first has 200 lines, the rest 20 each.
-  for (int k = 0; k < kKits; ++k) {
+  for (int k = 0; k < size.kits(); ++k) {
     db.query("INSERT INTO kits (name) VALUES (?)", {"Kit " + integer(k + 1)});
     int lines = k == 0 ? 200 : 20;
     for (int l = 0; l < lines; ++l) {
-      int part = k == 0 ? 1 + l * 17 : 1 + int((size_t(k) * 131 + size_t(l) * 997) % kParts);
+      int part = k == 0 ? 1 + l * 17 : 1 + int((size_t(k) * 131 + size_t(l) * 997) % size_t(size.parts()));
       db.query("INSERT INTO kit_lines (kit, part, qty) VALUES (?,?,?)", {k + 1, part, double(1 + l % 4)});
     }
   }
 
-  // History: a million records, mostly stock counts spread over two years.
-  for (int i = 0; i < kHistoryRows; ++i) {
-    int part = 1 + int(rng() % kParts);
-    int64_t place = bins[pick(rng)];
+  // History: mostly stock counts spread over two years.
+  std::uniform_int_distribution<size_t> pick(0, allBins.size() - 1);
+  for (int i = 0; i < size.historyRows(); ++i) {
+    int part = 1 + int(rng() % unsigned(size.parts()));
+    int64_t place = allBins[pick(rng)];
     int day = int(rng() % 700);
     std::string t = "2025-" + std::string(day / 28 % 12 < 9 ? "0" : "") + integer(1 + day / 28 % 12) + "-" +
                     (day % 28 < 9 ? "0" : "") + integer(1 + day % 28) + "T12:00:00Z";
@@ -175,7 +183,7 @@ void makePartsList(const std::string& path) {
   std::ofstream out(path, std::ios::binary);
   out << "Reference,Qty,Value,Package,MPN,Description\n";
   for (int i = 0; i < kListLines; ++i) {
-    int part = 1 + (i * 37) % kParts;
+    int part = 1 + (i * 37) % kListParts;
     PartSpec p = partSpec(part - 1);
     std::string ref = (i % 4 == 0 ? "R" : i % 4 == 1 ? "C" : i % 4 == 2 ? "U" : "J") + integer(i + 1);
     std::string mpn = i % 3 == 0 ? p.mpn : "";                        // a third by part number
@@ -185,10 +193,10 @@ void makePartsList(const std::string& path) {
   }
 }
 
-void makeImportTable(const std::string& path) {
+void makeImportTable(const std::string& path, const Size& size) {
   std::ofstream out(path, std::ios::binary);
   out << "Name,Manufacturer,MPN,Value,Package,Unit,Min,Location,Qty,Supplier,Supplier PN,Note\n";
-  for (int i = 0; i < kImportRows; ++i) {
+  for (int i = 0; i < size.importRows(); ++i) {
     // Every 50th row names a part of an earlier row again, as tables with
     // repeated lines do, so the import also matches.
     PartSpec p = partSpec((i % 50 == 49 ? i - 7 : i) + 1000000);
@@ -200,35 +208,47 @@ void makeImportTable(const std::string& path) {
   }
 }
 
+// Makes a file through a name of its own, so a run that stops half way
+// never leaves a half file under the name that is kept.
+template <typename Make>
+void ensure(const std::string& path, Make make) {
+  if (fs::exists(path)) return;
+  std::string tmp = path + ".making";
+  make(tmp);
+  fs::rename(tmp, path);
+}
+
+} // namespace
+
 std::string cacheFolder() {
   if (const char* env = std::getenv("BC_BENCH_DATA")) return env;
   return (fs::current_path() / "bench-data").string();
 }
 
-} // namespace
-
-const Workshop& workshop() {
-  static const Workshop w = [] {
-    Workshop w;
-    w.folder = cacheFolder();
-    fs::create_directories(w.folder);
-    w.store = w.folder + "/workshop-v" + kVersion + ".brindlecove";
-    w.partsList = w.folder + "/parts-list-v" + kVersion + ".csv";
-    w.importTable = w.folder + "/import-v" + kVersion + ".csv";
-    if (!fs::exists(w.store)) {
-      std::string tmp = w.store + ".making";
-      makeStore(tmp);
-      fs::rename(tmp, w.store);
-    }
-    if (!fs::exists(w.partsList)) makePartsList(w.partsList);
-    if (!fs::exists(w.importTable)) makeImportTable(w.importTable);
-    return w;
-  }();
-  return w;
+const Workshop& workshop(int scale) {
+  static std::map<int, Workshop> made;
+  static std::mutex lock;
+  std::lock_guard guard(lock);
+  auto found = made.find(scale);
+  if (found != made.end()) return found->second;
+  Workshop w;
+  w.size.scale = scale;
+  w.folder = cacheFolder();
+  fs::create_directories(w.folder);
+  const std::string tag = std::string("-v") + kVersion + "-x" + integer(scale);
+  w.store = w.folder + "/workshop" + tag + ".brindlecove";
+  w.partsList = w.folder + "/parts-list-v" + kVersion + ".csv";
+  w.importTable = w.folder + "/import" + tag + ".csv";
+  ensure(w.store, [&](const std::string& path) { makeStore(path, w.size); });
+  ensure(w.partsList, makePartsList);
+  ensure(w.importTable, [&](const std::string& path) { makeImportTable(path, w.size); });
+  return made.emplace(scale, std::move(w)).first->second;
 }
 
-bc::Store& workshopStore() {
-  static std::shared_ptr<bc::Store> store = bc::Store::open(workshop().store, "bench");
+bc::Store& workshopStore(int scale) {
+  static std::map<int, std::shared_ptr<bc::Store>> open;
+  auto& store = open[scale];
+  if (!store) store = bc::Store::open(workshop(scale).store, "bench");
   return *store;
 }
 

@@ -290,7 +290,7 @@ static void pickerUnchanged(benchmark::State& state) {
     state.ResumeTiming();
     parts->refresh();
   }
-  if (parts->rowCount() < bench::kParts / 2) state.SkipWithError("the picker lists too few parts");
+  if (parts->rowCount() < bench::Size{}.parts() / 2) state.SkipWithError("the picker lists too few parts");
 }
 BENCHMARK(pickerUnchanged)->Name("Picker/refresh/unchanged")->Unit(benchmark::kMillisecond)->Repetitions(3)->UseRealTime();
 

@@ -1,12 +1,15 @@
-// Purchasing on a store of 10,000 orders: the order list with every order's
-// status, the orders still expecting goods, one order's receiving lines, and
-// a buy list of 2,000 open wants. The store is small beside the workshop
-// (its own file, made once with plain SQL and kept in the cache folder).
+// Purchasing on a store of 10,000 orders per scale: the order list with
+// every order's status, the orders still expecting goods, one order's
+// receiving lines, and a buy list of 2,000 open wants per scale. The store
+// is small beside the workshop (its own file, made once with plain SQL and
+// kept in the cache folder).
 
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <map>
 
+#include "Scaled.h"
 #include "Workshop.h"
 #include "kit/base/Number.h"
 #include "kit/buy/Buy.h"
@@ -18,14 +21,12 @@ using bc::Number::integer;
 namespace {
 
 // Bump when the generated data changes, so a stale file is made again.
-constexpr const char* kVersion = "1";
-constexpr int kOrders = 10000;
+constexpr const char* kVersion = "3";
 constexpr int kLinesPerOrder = 5;
-constexpr int kParts = 5000;
 constexpr int kVendors = 20;
-constexpr int kOpenWants = 2000;
 
-void makeOrdersStore(const std::string& path) {
+void makeOrdersStore(const std::string& path, const bench::Size& size) {
+  const int kOrders = size.orders(), kParts = size.orderParts(), kOpenWants = size.openWants();
   fs::remove(path);
   auto store = bc::Store::create(path, "bench", "Bench Orders");
   auto& db = *store->db;
@@ -72,26 +73,30 @@ void makeOrdersStore(const std::string& path) {
   db.exec("PRAGMA journal_mode = DELETE; ANALYZE; VACUUM");
 }
 
-bc::Store& ordersStore() {
-  static std::shared_ptr<bc::Store> store = [] {
-    std::string path = bench::workshop().folder + "/orders-v" + kVersion + ".brindlecove";
+bc::Store& ordersStore(int scale = 1) {
+  static std::map<int, std::shared_ptr<bc::Store>> open;
+  auto& store = open[scale];
+  if (!store) {
+    bench::Size size{scale};
+    std::string path = bench::cacheFolder() + "/orders-v" + kVersion + "-x" + integer(scale) + ".brindlecove";
     if (!fs::exists(path)) {
+      fs::create_directories(bench::cacheFolder());
       std::string tmp = path + ".making";
-      makeOrdersStore(tmp);
+      makeOrdersStore(tmp, size);
       fs::rename(tmp, path);
     }
-    return bc::Store::open(path, "bench");
-  }();
+    store = bc::Store::open(path, "bench");
+  }
   return *store;
 }
 
 } // namespace
 
 static void orders(benchmark::State& state) {
-  auto& s = ordersStore();
+  auto& s = ordersStore(int(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(bc::Buy::orders(s));
 }
-BENCHMARK(orders)->Name("Buy/orders/10k")->Unit(benchmark::kMillisecond);
+BENCHMARK(orders)->Name("Buy/orders")->Apply(bench::atEveryScale);
 
 static void openOrders(benchmark::State& state) {
   auto& s = ordersStore();
@@ -101,26 +106,26 @@ BENCHMARK(openOrders)->Name("Receive/openOrders/10k")->Unit(benchmark::kMillisec
 
 // The floor under the order list: the listing statement alone, without statuses.
 static void ordersQuery(benchmark::State& state) {
-  auto& s = ordersStore();
+  auto& s = ordersStore(int(state.range(0)));
   for (auto _ : state)
     benchmark::DoNotOptimize(s.db->query(
         "SELECT o.id, v.name, o.made, o.placed, o.number, o.tracking, o.paid, (SELECT COUNT(*) FROM order_lines l "
         "WHERE l.order_id = o.id AND l.gone = 0) AS n FROM orders o JOIN vendors v ON v.id = o.vendor WHERE o.gone = "
         "0 ORDER BY o.id"));
 }
-BENCHMARK(ordersQuery)->Name("Baseline/ordersQuery")->Unit(benchmark::kMillisecond);
+BENCHMARK(ordersQuery)->Name("Baseline/ordersQuery")->Apply(bench::atEveryScale);
 
 // For comparison: each order's status by itself, two statements per order.
 static void statusOneByOne(benchmark::State& state) {
   auto& s = ordersStore();
   for (auto _ : state)
-    for (int64_t order = 1; order <= kOrders; ++order) benchmark::DoNotOptimize(bc::Receive::orderStatus(s, order));
+    for (int64_t order = 1; order <= bench::Size{}.orders(); ++order) benchmark::DoNotOptimize(bc::Receive::orderStatus(s, order));
 }
 BENCHMARK(statusOneByOne)->Name("Receive/orderStatus/each10k")->Unit(benchmark::kMillisecond);
 
 static void lineRows(benchmark::State& state) {
   auto& s = ordersStore();
-  for (auto _ : state) benchmark::DoNotOptimize(bc::Receive::lineRows(s, kOrders));
+  for (auto _ : state) benchmark::DoNotOptimize(bc::Receive::lineRows(s, bench::Size{}.orders()));
 }
 BENCHMARK(lineRows)->Name("Receive/lineRows")->Unit(benchmark::kMicrosecond);
 

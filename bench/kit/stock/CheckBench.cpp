@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "Scaled.h"
 #include "Workshop.h"
 #include "kit/stock/Check.h"
 #include "kit/base/Table.h"
@@ -18,7 +19,7 @@ std::vector<bc::Line> listLines() {
 } // namespace
 
 static void run1000(benchmark::State& state) {
-  auto& s = bench::workshopStore();
+  auto& s = bench::workshopStore(int(state.range(0)));
   auto lines = listLines();
   bc::CheckOutcome outcome;
   for (auto _ : state) benchmark::DoNotOptimize(outcome = bc::Check::run(s, lines, 2, {}));
@@ -29,7 +30,15 @@ static void run1000(benchmark::State& state) {
   state.counters["found"] = double(found);
   state.counters["have"] = double(outcome.summary["have"]);
 }
-BENCHMARK(run1000)->Name("Check/run/1000lines")->Unit(benchmark::kMillisecond);
+BENCHMARK(run1000)->Name("Check/run/1000lines")->Apply(bench::atEveryScale);
+
+// The floor: the live parts the matcher reads, in one plain statement.
+static void liveParts(benchmark::State& state) {
+  auto& s = bench::workshopStore(int(state.range(0)));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(s.db->query("SELECT id, name, mpn, value, package FROM parts WHERE gone = 0"));
+}
+BENCHMARK(liveParts)->Name("Baseline/liveParts")->Apply(bench::atEveryScale);
 
 static void matchOne(benchmark::State& state) {
   auto& s = bench::workshopStore();

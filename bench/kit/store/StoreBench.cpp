@@ -35,6 +35,27 @@ static void openAndMigrate(benchmark::State& state) {
 }
 BENCHMARK(openAndMigrate)->Name("Store/openAndMigrate")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
+// The first open of a store made at layout 6 before the indexes of the due
+// list and the place queues were: opening adds them.
+static void openAddingIndexes(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::string path = bench::copyOfStore("open-add-indexes");
+    {
+      bc::SQLite db(path, bc::SQLite::OpenMode::existingOnly);
+      db.exec("DROP INDEX history_stock_t; DROP INDEX stock_place_counts");
+    }
+    state.ResumeTiming();
+    auto store = bc::Store::open(path, "bench");
+    benchmark::DoNotOptimize(store->schema());
+    state.PauseTiming();
+    store.reset();
+    fs::remove(path);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(openAddingIndexes)->Name("Store/openAddingIndexes")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
 static void partsListAll(benchmark::State& state) {
   auto& s = workshopStore();
   for (auto _ : state) benchmark::DoNotOptimize(s.partsList(""));
@@ -52,7 +73,7 @@ static void onHand(benchmark::State& state) {
   int64_t part = 1;
   for (auto _ : state) {
     benchmark::DoNotOptimize(s.onHand(part));
-    part = part % bench::kParts + 1;
+    part = part % bench::workshop().size.parts() + 1;
   }
 }
 BENCHMARK(onHand)->Name("Store/onHand")->Unit(benchmark::kMicrosecond);
@@ -62,7 +83,7 @@ static void stockFor(benchmark::State& state) {
   int64_t part = 1;
   for (auto _ : state) {
     benchmark::DoNotOptimize(s.stockFor(part));
-    part = part % bench::kParts + 1;
+    part = part % bench::workshop().size.parts() + 1;
   }
 }
 BENCHMARK(stockFor)->Name("Store/stockFor")->Unit(benchmark::kMicrosecond);

@@ -319,7 +319,7 @@ void CountView::buildCountBox(QWidget* page) {
   part.text = [item](const QueueRow& r) { return item(r) ? Ui::text(item(r)->name) : QString(); };
   part.tone = dim;
   place.header = word({"count_queue_columns", "place"});
-  place.text = [item](const QueueRow& r) { return item(r) ? Texts::placePath(item(r)->path) : QString(); };
+  place.text = [item](const QueueRow& r) { return item(r) ? Texts::placePath(*item(r)->path) : QString(); };
   place.tone = dim;
   was.header = word({"count_queue_columns", "was"});
   was.text = [item](const QueueRow& r) {
@@ -515,7 +515,7 @@ void CountView::showItem() {
   progress_->setText(word("count_progress", {{"n", Number::integer(int64_t(index_) + 1)},
                                              {"total", Number::integer(int64_t(items_.size()))}}));
   name_->setText(Ui::text(item.name));
-  path_->setText(Texts::placePath(item.path));
+  path_->setText(Texts::placePath(*item.path));
   was_->setText(word("count_was", {{"was", Words::qtyText(item.qty, item.about, item.unit)}}));
   countedOn_->setVisible(!item.counted.empty());
   countedOn_->setText(item.counted.empty() ? QString()

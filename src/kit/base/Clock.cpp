@@ -1,6 +1,7 @@
 #include "kit/base/Clock.h"
 
 #include <ctime>
+#include <limits>
 #include <mutex>
 
 #include "kit/base/Number.h"
@@ -54,10 +55,17 @@ void fix(std::string_view utcText) {
 
 std::string utcText(Time t) {
   auto secs = std::chrono::floor<std::chrono::seconds>(t);
+  // Writers stamp many rows within one second: the text of the last second
+  // asked for is kept, one per thread.
+  thread_local std::chrono::sys_seconds lastSecond{std::chrono::seconds(std::numeric_limits<int64_t>::min())};
+  thread_local std::string lastText;
+  if (secs == lastSecond) return lastText;
   auto day = std::chrono::floor<std::chrono::days>(secs);
   std::chrono::hh_mm_ss hms(secs - day);
-  return dayText(std::chrono::year_month_day(day)) + "T" + two(unsigned(hms.hours().count())) + ":" +
-         two(unsigned(hms.minutes().count())) + ":" + two(unsigned(hms.seconds().count())) + "Z";
+  lastText = dayText(std::chrono::year_month_day(day)) + "T" + two(unsigned(hms.hours().count())) + ":" +
+             two(unsigned(hms.minutes().count())) + ":" + two(unsigned(hms.seconds().count())) + "Z";
+  lastSecond = secs;
+  return lastText;
 }
 
 std::string utcDay(Time t) {

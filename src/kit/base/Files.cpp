@@ -97,11 +97,27 @@ std::optional<std::string> read(const fs::path& path) {
   std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
   if (!f) return std::nullopt;
   std::string bytes;
+  // Room for the whole file at once, when it tells its size; a file that
+  // grows or has no size (a pipe) is read on in chunks all the same.
+  struct stat info {};
+  if (::fstat(::fileno(f.get()), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+    bytes.reserve(size_t(info.st_size) + 1);
   char buffer[65536];
   for (;;) {
-    size_t n = std::fread(buffer, 1, sizeof buffer, f.get());
-    bytes.append(buffer, n);
-    if (n < sizeof buffer) break;
+    size_t room = bytes.capacity() - bytes.size();
+    size_t n;
+    if (room > 0) {
+      size_t at = bytes.size();
+      bytes.resize(bytes.capacity());
+      n = std::fread(bytes.data() + at, 1, room, f.get());
+      bytes.resize(at + n);
+      if (n == room) continue;
+    } else {
+      n = std::fread(buffer, 1, sizeof buffer, f.get());
+      bytes.append(buffer, n);
+      if (n == sizeof buffer) continue;
+    }
+    break;
   }
   if (std::ferror(f.get())) return std::nullopt;
   return bytes;

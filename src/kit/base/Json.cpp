@@ -90,7 +90,20 @@ bool strictUTF8(std::string_view s) {
 
 } // namespace
 
+bool appendPlain(std::string& out, std::string_view s) {
+  for (char ch : s) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') return false;
+  }
+  out += '"';
+  out.append(s);
+  out += '"';
+  return true;
+}
+
 void appendString(std::string& out, std::string_view s) {
+  // Most texts are plain ASCII that needs no escape: copied as they are.
+  if (appendPlain(out, s)) return;
   if (!strictUTF8(s)) {
     // Invalid bytes are replaced the library's own way.
     out += compact(json(std::string(s)));
@@ -124,6 +137,20 @@ void appendString(std::string& out, std::string_view s) {
   out += '"';
 }
 
+void appendNumber(std::string& out, double v) {
+  // A whole number below 10^15 is written by the library as its digits and
+  // ".0" (its shortest digits are those of the integer, and its layout puts
+  // up to 15 of them before the point), which is written here without the
+  // library; every other number is written by the library itself.
+  if (v == std::trunc(v) && std::fabs(v) < 1e15) {
+    if (std::signbit(v)) out += '-';
+    appendInteger(out, int64_t(std::fabs(v)));
+    out += ".0";
+    return;
+  }
+  out += json(v).dump();
+}
+
 void appendInteger(std::string& out, int64_t v) {
   char buffer[24];
   auto end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
@@ -142,7 +169,9 @@ std::string compactImage(const SQLRow& row) {
     order = grown.data();
   }
   for (size_t i = 0; i < n; ++i) order[i] = i;
-  std::stable_sort(order, order + n, [&](size_t a, size_t b) { return row.name(a) < row.name(b); });
+  bool sorted = true;
+  for (size_t i = 1; i < n && sorted; ++i) sorted = row.name(i - 1) < row.name(i);
+  if (!sorted) std::stable_sort(order, order + n, [&](size_t a, size_t b) { return row.name(a) < row.name(b); });
 
   std::string out;
   out.reserve(64 + 24 * n);
@@ -160,14 +189,10 @@ std::string compactImage(const SQLRow& row) {
       case SQLValue::Kind::int_: appendInteger(out, *v.int_()); break;
       case SQLValue::Kind::real: {
         double d = *v.double_();
-        if (!std::isfinite(d)) {
+        if (!std::isfinite(d))
           out += "null";
-        } else {
-          // The library's own shortest form, so the text is the same to the byte.
-          char buffer[64];
-          char* end = nlohmann::detail::to_chars(buffer, buffer + sizeof buffer, d);
-          out.append(buffer, end);
-        }
+        else
+          appendNumber(out, d);
         break;
       }
       case SQLValue::Kind::text: appendString(out, v.textView()); break;

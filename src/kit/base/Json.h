@@ -31,8 +31,12 @@ json image(const SQLRow& row);
 // compact(image(row)), written straight from the row: the history writes two
 // images per change, and building the object first costs more than writing.
 std::string compactImage(const SQLRow& row);
-// Appends a string or an integer as compact() writes it.
+// Appends a string, an integer or a finite double as compact() writes it.
 void appendString(std::string& out, std::string_view s);
 void appendInteger(std::string& out, int64_t v);
+void appendNumber(std::string& out, double v);
+// Appends s as appendString would when it is plain ASCII needing no escape,
+// and says so; appends nothing and answers false for any other text.
+bool appendPlain(std::string& out, std::string_view s);
 
 } // namespace bc::Json

@@ -1,6 +1,7 @@
 #include "kit/base/Pattern.h"
 
 #include <unicode/regex.h>
+#include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
 #include "kit/base/SQLite.h"
@@ -11,6 +12,22 @@ namespace {
 
 icu::UnicodeString utf16(std::string_view text) {
   return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), int32_t(text.size())));
+}
+
+// Sets u to text as fromUTF8 reads it (ill-formed bytes become U+FFFD),
+// reusing u's buffer.
+void setUTF8(icu::UnicodeString& u, std::string_view text) {
+  // A UTF-8 text never takes more UTF-16 units than it has bytes.
+  UChar* buffer = u.getBuffer(int32_t(text.size()) + 1);
+  if (buffer) {
+    int32_t length = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strFromUTF8WithSub(buffer, u.getCapacity(), &length, text.data(), int32_t(text.size()), 0xFFFD, nullptr,
+                         &status);
+    u.releaseBuffer(U_SUCCESS(status) ? length : 0);
+    if (U_SUCCESS(status)) return;
+  }
+  u = utf16(text);
 }
 
 // The texts of the matcher's current match.
@@ -40,6 +57,24 @@ size_t utf8Bytes(char16_t unit) {
 
 } // namespace
 
+// A thread's matcher and the text it reads (a matcher keeps a reference to it).
+struct Pattern::Slot {
+  icu::UnicodeString text;
+  std::unique_ptr<icu::RegexMatcher> matcher;
+};
+
+Pattern::Slot& Pattern::slot() const {
+  std::lock_guard guard(lock_);
+  auto& s = slots_[std::this_thread::get_id()];
+  if (!s) {
+    s = std::make_unique<Slot>();
+    UErrorCode status = U_ZERO_ERROR;
+    s->matcher.reset(pattern_->matcher(status));
+    if (U_FAILURE(status)) s->matcher.reset();
+  }
+  return *s;
+}
+
 Pattern::Pattern(std::string_view text) {
   UErrorCode status = U_ZERO_ERROR;
   UParseError where;
@@ -50,20 +85,24 @@ Pattern::Pattern(std::string_view text) {
 Pattern::~Pattern() = default;
 
 std::optional<std::vector<std::string>> Pattern::groups(std::string_view text) const {
+  Slot& s = slot();
+  if (!s.matcher) return std::nullopt;
   UErrorCode status = U_ZERO_ERROR;
-  icu::UnicodeString u = utf16(text);
-  // A matcher of its own per call: the compiled pattern is shared and only read.
-  std::unique_ptr<icu::RegexMatcher> m(pattern_->matcher(u, status));
-  if (U_FAILURE(status) || !m->find(status) || U_FAILURE(status)) return std::nullopt;
-  return texts(*m);
+  setUTF8(s.text, text);
+  s.matcher->reset(s.text);
+  if (!s.matcher->find(status) || U_FAILURE(status)) return std::nullopt;
+  return texts(*s.matcher);
 }
 
 std::vector<Pattern::Match> Pattern::all(std::string_view text) const {
   std::vector<Match> out;
+  Slot& s = slot();
+  if (!s.matcher) return out;
   UErrorCode status = U_ZERO_ERROR;
-  icu::UnicodeString u = utf16(text);
-  std::unique_ptr<icu::RegexMatcher> m(pattern_->matcher(u, status));
-  if (U_FAILURE(status)) return out;
+  setUTF8(s.text, text);
+  const icu::UnicodeString& u = s.text;
+  icu::RegexMatcher* m = s.matcher.get();
+  m->reset(u);
   // ICU counts UTF-16 units; the offsets are carried over to UTF-8 bytes
   // as the matches go by, so the whole walk stays linear.
   int32_t unit = 0;

@@ -1,9 +1,13 @@
 #pragma once
 // Regular expressions on ICU: compiled once, matched case-sensitively with
 // Unicode classes (\d is any decimal digit, \s any white space), and safe to
-// match from several threads at once.
+// match from several threads at once. Each thread keeps one matcher of a
+// pattern, reset for every text, for as long as the pattern lives.
 
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,7 +44,12 @@ public:
   std::vector<Match> all(std::string_view text) const;
 
 private:
+  struct Slot;
+  Slot& slot() const;
+
   std::unique_ptr<icu::RegexPattern> pattern_;
+  mutable std::mutex lock_;
+  mutable std::unordered_map<std::thread::id, std::unique_ptr<Slot>> slots_;
 };
 
 } // namespace bc

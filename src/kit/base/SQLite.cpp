@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <mutex>
 
 #include "kit/base/Text.h"
 
@@ -11,16 +12,18 @@ namespace bc {
 
 // ---- SQLValue ---------------------------------------------------------------
 
+int64_t SQLValue::truncate(double d) {
+  // Out-of-range and non-finite reals have no integer; clamp rather than
+  // invoke undefined behaviour.
+  if (std::isnan(d)) return 0;
+  if (d >= 9223372036854775807.0) return std::numeric_limits<int64_t>::max();
+  if (d <= -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
+  return static_cast<int64_t>(d);
+}
+
 std::optional<int64_t> SQLValue::int_() const {
   if (auto i = std::get_if<int64_t>(&storage_)) return *i;
-  if (auto d = std::get_if<double>(&storage_)) {
-    // Out-of-range and non-finite reals have no integer; clamp rather than
-    // invoke undefined behaviour.
-    if (std::isnan(*d)) return 0;
-    if (*d >= 9223372036854775807.0) return std::numeric_limits<int64_t>::max();
-    if (*d <= -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
-    return static_cast<int64_t>(*d);
-  }
+  if (auto d = std::get_if<double>(&storage_)) return truncate(*d);
   return std::nullopt;
 }
 
@@ -78,6 +81,42 @@ std::map<std::string, SQLValue> SQLRow::toMap() const {
   return m;
 }
 
+// ---- SQLDatabase ------------------------------------------------------------
+
+void SQLCursor::check(const Cell& c) const {
+  c.checked = true;
+  std::string_view raw = c.text.substr(0, c.text.find('\0'));
+  if (Text::isASCII(raw) || Text::isValidUTF8(raw)) {
+    c.text = raw;
+    return;
+  }
+  mended_.push_back(Text::validUTF8(raw));
+  c.text = mended_.back();
+}
+
+void SQLCursor::startRow(size_t columns) {
+  cells.resize(columns);
+  mended_.clear();
+}
+
+void SQLDatabase::each(const std::string& sql, const SQLParams& params,
+                       const std::function<void(const SQLCursor&)>& visit) {
+  SQLCursor cursor;
+  for (const SQLRow& row : query(sql, params)) {
+    cursor.startRow(row.size());
+    for (size_t i = 0; i < row.size(); ++i) {
+      const SQLValue& v = row.value(i);
+      SQLCursor::Cell& c = cursor.cells[i];
+      c = {};
+      c.kind = v.kind();
+      if (c.kind == SQLValue::Kind::int_) c.integer = *v.int_();
+      if (c.kind == SQLValue::Kind::real) c.real = *v.double_();
+      if (c.kind == SQLValue::Kind::text) c.text = v.textView();
+    }
+    visit(cursor);
+  }
+}
+
 // ---- SQLite -----------------------------------------------------------------
 
 namespace {
@@ -86,7 +125,9 @@ namespace {
 void bind(sqlite3_stmt* stmt, const SQLParams& params) {
   // Binding results are ignored: extra parameters fall away, missing ones stay NULL.
   // Texts and bytes are not copied: the caller's parameters outlive the
-  // statement's run, and its bindings are cleared before it is used again.
+  // statement's run, and every placeholder is bound again (or cleared)
+  // before the statement runs again.
+  if (params.size() < size_t(sqlite3_bind_parameter_count(stmt))) sqlite3_clear_bindings(stmt);
   int n = 1;
   for (const auto& p : params) {
     std::visit(
@@ -156,7 +197,6 @@ public:
   ~CachedStatement() {
     if (!stmt) return;
     sqlite3_reset(stmt);
-    sqlite3_clear_bindings(stmt);
     if (kept) {
       kept->busy = false;
       return;
@@ -197,6 +237,12 @@ private:
 };
 
 SQLite::SQLite(const std::string& path, OpenMode mode) {
+  // The engine asks SQLite nothing about its memory use; without the count
+  // kept, allocations inside SQLite take no lock. This must come before the
+  // library starts, so it is done before the first connection opens (a
+  // library already started keeps its setting and says so, which is fine).
+  static std::once_flag configured;
+  std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
   // One connection is used by one thread at a time (the sharing host serialises
   // its sessions itself), so the library's per-call connection mutex is not needed.
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
@@ -312,6 +358,48 @@ std::optional<Bytes> SQLite::blob(const std::string& sql, const SQLParams& param
   int n = sqlite3_column_bytes(s.stmt, 0);
   if (!p || n <= 0) return std::nullopt;
   return Bytes(p, p + n);
+}
+
+void SQLite::each(const std::string& sql, const SQLParams& params,
+                  const std::function<void(const SQLCursor&)>& visit) {
+  CachedStatement s(*this, sql);
+  if (s.rc != SQLITE_OK) throw SQLError(errorMessage() + " in " + sql);
+  if (!s.stmt) return;
+  bind(s.stmt, params);
+  int rc = sqlite3_step(s.stmt);
+  SQLCursor cursor;
+  const size_t columns = size_t(sqlite3_column_count(s.stmt));
+  for (; rc == SQLITE_ROW; rc = sqlite3_step(s.stmt)) {
+    cursor.startRow(columns);
+    // Each value read once, where SQLite keeps it, through the column's own
+    // value (the connection is used by one thread at a time, which is what
+    // reading it so requires); texts are checked only when asked for.
+    for (size_t i = 0; i < cursor.cells.size(); ++i) {
+      SQLCursor::Cell& c = cursor.cells[i];
+      sqlite3_value* v = sqlite3_column_value(s.stmt, int(i));
+      switch (sqlite3_value_type(v)) {
+        case SQLITE_INTEGER:
+          c.kind = SQLValue::Kind::int_;
+          c.integer = sqlite3_value_int64(v);
+          break;
+        case SQLITE_FLOAT:
+          c.kind = SQLValue::Kind::real;
+          c.real = sqlite3_value_double(v);
+          break;
+        case SQLITE_TEXT: {
+          c.kind = SQLValue::Kind::text;
+          auto p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+          c.text = p ? std::string_view(p, size_t(sqlite3_value_bytes(v))) : std::string_view();
+          c.checked = false;
+          break;
+        }
+        case SQLITE_BLOB: c.kind = SQLValue::Kind::blob; break;
+        default: c.kind = SQLValue::Kind::null; break;
+      }
+    }
+    visit(cursor);
+  }
+  if (rc != SQLITE_DONE) throw SQLError(errorMessage() + " in " + sql);
 }
 
 int64_t SQLite::lastID() const { return sqlite3_last_insert_rowid(db); }

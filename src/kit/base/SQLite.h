@@ -4,7 +4,9 @@
 // and the connection to a local SQLite file (SQLite).
 
 #include <cstdint>
+#include <deque>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -57,6 +59,10 @@ public:
   // Same kind and equal contents; a real that is not a number equals nothing,
   // and an int never equals a real.
   bool operator==(const SQLValue& other) const;
+
+  // A real truncated toward zero as int_() reads it: NaN reads as 0, and a
+  // value beyond the 64-bit range as the nearest end of it.
+  static int64_t truncate(double v);
 
 private:
   using Storage = std::variant<std::monostate, int64_t, double, std::string, Bytes>;
@@ -122,6 +128,58 @@ private:
   std::vector<SQLValue> values_;
 };
 
+// One result row while its statement runs, read by column position without
+// copies: the views give what the same column of a query() row gives. Valid
+// only inside the visit it is handed to.
+class SQLCursor {
+public:
+  SQLValue::Kind kind(int column) const { return cell(column).kind; }
+  bool isNumber(int column) const {
+    auto k = kind(column);
+    return k == SQLValue::Kind::int_ || k == SQLValue::Kind::real;
+  }
+  std::optional<int64_t> int_(int column) const {
+    const Cell& c = cell(column);
+    if (c.kind == SQLValue::Kind::int_) return c.integer;
+    if (c.kind == SQLValue::Kind::real) return SQLValue::truncate(c.real);
+    return std::nullopt;
+  }
+  std::optional<double> double_(int column) const {
+    const Cell& c = cell(column);
+    if (c.kind == SQLValue::Kind::real) return c.real;
+    if (c.kind == SQLValue::Kind::int_) return double(c.integer);
+    return std::nullopt;
+  }
+  // The text as query() reads it (cut at a zero byte, invalid UTF-8
+  // mended); empty for every other kind.
+  std::string_view text(int column) const {
+    const Cell& c = cell(column);
+    if (c.kind != SQLValue::Kind::text) return {};
+    if (!c.checked) check(c);
+    return c.text;
+  }
+
+  // How the connections fill a row in.
+  struct Cell {
+    SQLValue::Kind kind = SQLValue::Kind::null;
+    int64_t integer = 0;
+    double real = 0;
+    mutable std::string_view text;
+    mutable bool checked = true;  // false: text still raw bytes from the database
+  };
+  std::vector<Cell> cells;
+  // Readies the cells for the next row.
+  void startRow(size_t columns);
+
+private:
+  const Cell& cell(int column) const {
+    static const Cell null;
+    return size_t(column) < cells.size() ? cells[size_t(column)] : null;
+  }
+  void check(const Cell& c) const;
+  mutable std::deque<std::string> mended_;  // texts that needed mending, for this row
+};
+
 // A connection. Shared by reference: a store and the sharing host may hold the same one.
 class SQLDatabase {
 public:
@@ -139,6 +197,11 @@ public:
   virtual void beginOp() = 0;
   // Commits it when ok, else rolls it back.
   virtual void endOp(bool ok) = 0;
+  // Runs the first statement and hands each row to visit as it is read: for
+  // the large reads, which would otherwise copy every value of every row.
+  // The statement's columns must have distinct names. This default reads
+  // the rows through query() first.
+  virtual void each(const std::string& sql, const SQLParams& params, const std::function<void(const SQLCursor&)>& visit);
 };
 
 // Rows as lists of values in column order, with the column names once.
@@ -164,6 +227,8 @@ public:
   std::vector<SQLRow> query(const std::string& sql, const SQLParams& params) override;
   using SQLDatabase::query;
   std::optional<Bytes> blob(const std::string& sql, const SQLParams& params) override;
+  // Steps the statement and reads each row's values where SQLite keeps them.
+  void each(const std::string& sql, const SQLParams& params, const std::function<void(const SQLCursor&)>& visit) override;
   int64_t lastID() const override;
   void beginOp() override;
   // A failed COMMIT that leaves the transaction open is rolled back before the

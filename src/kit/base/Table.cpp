@@ -5,6 +5,7 @@
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <memory>
@@ -219,6 +220,11 @@ bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0
 std::optional<std::string> readText(const std::filesystem::path& path) {
   auto bytes = Files::read(path);
   if (!bytes) return std::nullopt;
+  // A file that is UTF-8 already (the usual case) is kept as read, not copied.
+  std::string_view view(*bytes);
+  if (!startsWith(view, "\xEF\xBB\xBF") && !startsWith(view, "\xFF\xFE") && !startsWith(view, "\xFE\xFF") &&
+      !unmarkedUTF16(view) && Text::isValidUTF8(view))
+    return withoutNUL(std::move(*bytes));
   return decode(*bytes);
 }
 
@@ -284,6 +290,7 @@ Rows readCSV(std::string_view text) {
   for (char c : {'"', '\r', '\n', '\0', delim}) special[static_cast<unsigned char>(c)] = true;
 
   Rows table;
+  table.reserve(size_t(std::count(text.begin(), text.end(), '\n')) + 1);  // a row a line, mostly
   Row row;
   std::string field;
   bool quoted = false;

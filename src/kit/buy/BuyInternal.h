@@ -155,18 +155,24 @@ class OrderTally {
 public:
   // One line state row of orderLinesStateSQL.
   void add(const SQLRow& line) {
-    double qty = line["qty"].double_().value_or(0);
-    double got = line["got"].double_().value_or(0);
-    std::string status = Receive::lineStatus(qty, got, Receive::isClosed(line["closed"]));
+    add(line["qty"].double_().value_or(0), line["got"].double_().value_or(0), Receive::isClosed(line["closed"]));
+  }
+  // One line: pieces ordered, pieces received, and whether it is closed.
+  void add(double qty, double got, bool closed) {
+    std::string status = Receive::lineStatus(qty, got, closed);
     any_ = true;
     finished_ = finished_ && (status == "done" || status == "closed");
     anyGot_ = anyGot_ || got > 0;
   }
   // The status, given the order's stored placed value (not trimmed).
   std::string status(const SQLValue& placed) const {
+    return status(placed.kind() == SQLValue::Kind::text && !placed.textView().empty());
+  }
+  // The status, given whether the order's placed value is a text that is not empty.
+  std::string status(bool placed) const {
     if (any_ && finished_) return "received";
     if (anyGot_) return "partial";
-    return placed.kind() == SQLValue::Kind::text && !placed.textView().empty() ? "placed" : "open";
+    return placed ? "placed" : "open";
   }
 
 private:

@@ -1,12 +1,14 @@
 // Orders: made from one vendor's group of the buy list, listed with their
 // status, their lines, and the fields and line prices the order sheet edits.
 
+#include <algorithm>
 #include <functional>
 #include <unordered_map>
 
 #include "kit/buy/Buy.h"
 #include "kit/buy/BuyInternal.h"
 #include "kit/buy/Receive.h"
+#include "kit/base/IdIndex.h"
 
 namespace bc::Buy {
 
@@ -43,34 +45,131 @@ int64_t makeOrder(Store& store, int64_t vendor) {
   return order;
 }
 
-std::vector<OrderRow> orders(Store& store) {
-  auto rows = store.db->query(
-      "SELECT o.id, v.name, o.made, o.placed, o.number, o.tracking, o.paid, (SELECT COUNT(*) FROM order_lines l "
-      "WHERE l.order_id = o.id AND l.gone = 0) AS n FROM orders o JOIN vendors v ON v.id = o.vendor WHERE o.gone = 0 "
-      "ORDER BY o.id");
-  // Every line's state in one statement, rather than a few per line per
-  // order. Walking the lines by order keeps each order's lines and their lots
-  // close together; a status does not depend on the order of its lines.
-  std::unordered_map<int64_t, OrderTally> tallies;
-  for (const SQLRow& line : store.db->query(std::string(orderLinesStateSQL) + " ORDER BY l.order_id"))
-    if (auto order = line["order_id"].int_()) tallies[*order].add(line);
+namespace {
 
-  static const OrderTally noLines;
+// What SUM() makes of the quantities of one line's live lots, added in the
+// same order and the same way: integers exactly, and as doubles once a real
+// comes by; a line without lots received 0.
+class LotSum {
+public:
+  // False for a value SUM() would first convert (a text or blob): the
+  // database then sums that line itself.
+  bool add(const SQLCursor& lot, int column) {
+    switch (lot.kind(column)) {
+      case SQLValue::Kind::null: return true;
+      case SQLValue::Kind::int_: {
+        int64_t v = *lot.int_(column);
+        real_ += double(v);
+        if (!approx_ && __builtin_add_overflow(integer_, v, &integer_)) return false;
+        break;
+      }
+      case SQLValue::Kind::real:
+        real_ += *lot.double_(column);
+        approx_ = true;
+        break;
+      default: return false;
+    }
+    any_ = true;
+    return true;
+  }
+  double value() const { return !any_ ? 0 : approx_ ? real_ : double(integer_); }
+
+private:
+  double real_ = 0;
+  int64_t integer_ = 0;
+  bool approx_ = false, any_ = false;
+};
+
+// An order's live lines: how many, and their state for its status.
+struct OrderLines {
+  int64_t count = 0;
+  OrderTally tally;
+};
+
+// One live line of a listed order whose part exists.
+struct LiveLine {
+  int64_t id;
+  size_t order;  // index into the listing
+  double qty;
+  bool closed;
+  LotSum got;
+  bool summed = true;  // false: the database sums its lots
+};
+
+} // namespace
+
+std::vector<OrderRow> orders(Store& store) {
+  // The listing, ascending by id; the number of lines and the status come
+  // from three plain reads below (lines, lots, part ids), joined here: one
+  // pass over each table instead of a count and a sum per order and line.
   std::vector<OrderRow> out;
-  out.reserve(rows.size());
-  for (const SQLRow& r : rows) {
-    OrderRow o;
-    o.id = r["id"].int_().value_or(0);
-    o.vendorName = r["name"].string();
-    o.made = r["made"].string();
-    o.placed = r["placed"].string();
-    o.number = r["number"].string();
-    o.tracking = r["tracking"].string();
-    o.paid = r["paid"].double_();
-    o.lines = r["n"].int_().value_or(0);
-    auto tally = tallies.find(o.id);
-    o.status = (tally == tallies.end() ? noLines : tally->second).status(r["placed"]);
-    out.push_back(std::move(o));
+  std::vector<bool> placed;
+  store.db->each(
+      "SELECT o.id, v.name, o.made, o.placed, o.number, o.tracking, o.paid FROM orders o JOIN vendors v ON v.id = "
+      "o.vendor WHERE o.gone = 0 ORDER BY o.id",
+      {}, [&](const SQLCursor& r) {
+        OrderRow o;
+        o.id = r.int_(0).value_or(0);
+        o.vendorName = r.text(1);
+        o.made = r.text(2);
+        o.placed = r.text(3);
+        o.number = r.text(4);
+        o.tracking = r.text(5);
+        o.paid = r.double_(6);
+        placed.push_back(r.kind(3) == SQLValue::Kind::text && !r.text(3).empty());
+        out.push_back(std::move(o));
+      });
+  if (out.empty()) return out;
+  std::vector<int64_t> ids;
+  ids.reserve(out.size());
+  for (const OrderRow& o : out) ids.push_back(o.id);
+  const IdIndex orderAt(ids);
+
+  ids.clear();
+  store.db->each("SELECT id FROM parts", {}, [&](const SQLCursor& r) { ids.push_back(*r.int_(0)); });
+  const IdIndex parts(ids);
+
+  // Only an integer equals an order's, part's or line's id.
+  std::vector<OrderLines> byOrder(out.size());
+  std::vector<LiveLine> lines;
+  store.db->each("SELECT id, order_id, part, qty, closed FROM order_lines WHERE gone = 0", {},
+                 [&](const SQLCursor& r) {
+                   if (r.kind(1) != SQLValue::Kind::int_) return;
+                   auto order = orderAt.find(*r.int_(1));
+                   if (!order) return;
+                   ++byOrder[*order].count;
+                   if (r.kind(2) != SQLValue::Kind::int_ || !parts.contains(*r.int_(2))) return;
+                   auto closedKind = r.kind(4);
+                   bool closed = !(closedKind == SQLValue::Kind::int_ || closedKind == SQLValue::Kind::real) ||
+                                 *r.int_(4) != 0;
+                   lines.push_back({*r.int_(0), *order, r.double_(3).value_or(0), closed, {}});
+                 });
+  ids.clear();
+  ids.reserve(lines.size());
+  for (const LiveLine& l : lines) ids.push_back(l.id);
+  const IdIndex lineAt(ids);
+
+  // Each line's received quantity, its lots added in id order as the
+  // database's own sum of them does.
+  store.db->each("SELECT order_line, qty FROM lots WHERE gone = 0 ORDER BY id", {}, [&](const SQLCursor& r) {
+    if (r.kind(0) != SQLValue::Kind::int_) return;
+    auto at = lineAt.find(*r.int_(0));
+    if (!at || !lines[*at].summed) return;
+    lines[*at].summed = lines[*at].got.add(r, 1);
+  });
+
+  for (const LiveLine& line : lines) {
+    double got = line.got.value();
+    if (!line.summed) {
+      auto rows = store.db->query(
+          "SELECT COALESCE(SUM(qty), 0) AS n FROM lots WHERE order_line = ? AND gone = 0", {line.id});
+      got = rows.empty() ? 0 : rows.front()["n"].double_().value_or(0);
+    }
+    byOrder[line.order].tally.add(line.qty, got, line.closed);
+  }
+  for (size_t i = 0; i < out.size(); ++i) {
+    out[i].lines = byOrder[i].count;
+    out[i].status = byOrder[i].tally.status(bool(placed[i]));
   }
   return out;
 }

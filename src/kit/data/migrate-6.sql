@@ -17,13 +17,12 @@ CREATE TABLE label_stocks (
 );
 ALTER TABLE lots ADD COLUMN opened TEXT DEFAULT NULL;
 
-CREATE INDEX IF NOT EXISTS history_tbl ON history (tbl, id);
+CREATE INDEX IF NOT EXISTS history_stock_t ON history (tbl, t, row) WHERE tbl = 'stock';
 CREATE INDEX IF NOT EXISTS parts_name ON parts (name COLLATE NOCASE);
-CREATE INDEX IF NOT EXISTS parts_mpn ON parts (mpn COLLATE NOCASE);
 CREATE INDEX IF NOT EXISTS part_fields_field ON part_fields (field);
 CREATE INDEX IF NOT EXISTS places_parent ON places (parent);
 CREATE INDEX IF NOT EXISTS places_name ON places (name COLLATE NOCASE);
-CREATE INDEX IF NOT EXISTS stock_place ON stock (place);
+CREATE INDEX IF NOT EXISTS stock_place_counts ON stock (place, part, qty, about, counted);
 CREATE INDEX IF NOT EXISTS stock_part_qty ON stock (part, qty, about, place);
 CREATE INDEX IF NOT EXISTS vendors_name ON vendors (name COLLATE NOCASE);
 CREATE INDEX IF NOT EXISTS packs_part ON packs (part);

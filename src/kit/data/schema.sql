@@ -218,14 +218,17 @@ CREATE TABLE label_stocks (
   gone INTEGER NOT NULL DEFAULT 0
 );
 
--- Indexes for the reads that would otherwise scan a large table.
-CREATE INDEX history_tbl ON history (tbl, id);
+-- Indexes for the reads that would otherwise scan a large table, one
+-- statement a line: opening a store at this layout adds any it lacks.
+-- The stock changes of the last days, read from the index alone; only
+-- the records of stock rows are in it.
+CREATE INDEX history_stock_t ON history (tbl, t, row) WHERE tbl = 'stock';
 CREATE INDEX parts_name ON parts (name COLLATE NOCASE);
-CREATE INDEX parts_mpn ON parts (mpn COLLATE NOCASE);
 CREATE INDEX part_fields_field ON part_fields (field);
 CREATE INDEX places_parent ON places (parent);
 CREATE INDEX places_name ON places (name COLLATE NOCASE);
-CREATE INDEX stock_place ON stock (place);
+-- A place's stock rows with their counts, read from the index alone.
+CREATE INDEX stock_place_counts ON stock (place, part, qty, about, counted);
 -- Covers the per-part stock sums, so they never visit the table rows.
 CREATE INDEX stock_part_qty ON stock (part, qty, about, place);
 CREATE INDEX vendors_name ON vendors (name COLLATE NOCASE);

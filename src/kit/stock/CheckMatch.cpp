@@ -1,64 +1,144 @@
 // Matching list lines to stored parts, and checking a list against the stock.
 
 #include <algorithm>
+#include <cmath>
 #include <tuple>
 #include <unordered_map>
 
 #include "kit/stock/Check.h"
 #include "kit/stock/CheckInternal.h"
 #include "kit/stock/Kits.h"
+#include "kit/base/ByteOrder.h"
+#include "kit/base/IdIndex.h"
 #include "kit/base/Json.h"
 #include "kit/base/Number.h"
 #include "kit/store/Store.h"
 #include "kit/base/Table.h"
 #include "kit/base/Text.h"
+#include "kit/base/TextBuffer.h"
 
 namespace bc::Check {
 namespace {
 
 using Table::squash;
 
-// One live part as the matcher sees it: its row of the parts query and the
-// matching forms of its name and part number.
-struct Candidate {
-  int64_t id = 0;
-  size_t row = 0;
-  std::string squashedName, squashedMpn;
-};
+using Texts = TextBuffer;
 
-// Squashed text to part, sorted by text and then candidate order.
-using Lookup = std::vector<std::pair<std::string_view, size_t>>;
-
-void findAll(const Lookup& lookup, std::string_view key, std::vector<size_t>& out) {
-  auto it = std::lower_bound(lookup.begin(), lookup.end(), key,
-                             [](const auto& entry, std::string_view k) { return entry.first < k; });
-  for (; it != lookup.end() && it->first == key; ++it) out.push_back(it->second);
+// The lower-cased and the squashed form of a text, in one pass over it
+// when it is ASCII; any other text through Text::lower and Table::squash.
+std::pair<Texts::Piece, Texts::Piece> addForms(Texts& texts, std::string_view s) {
+  thread_local std::string lowered, squashed;
+  lowered.resize(s.size());
+  squashed.resize(s.size());
+  size_t n = 0;
+  unsigned char any = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    any |= static_cast<unsigned char>(c);
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    lowered[i] = c;
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) squashed[n++] = c;
+  }
+  if (any & 0x80) return {texts.add(Text::lower(s)), texts.add(squash(s))};
+  return {texts.add(lowered), texts.add(std::string_view(squashed).substr(0, n))};
 }
+
+// Squashed text to the parts that carry it, in candidate order: each key's
+// first and last part, and for every part the next one of the same key. An
+// open-addressed table, so that no key costs an allocation of its own.
+class Lookup {
+public:
+  explicit Lookup(size_t keys = 0) {
+    size_t capacity = 16;
+    while (capacity < 2 * keys) capacity *= 2;
+    slots_.assign(capacity, Slot{});
+  }
+  void add(std::string_view key, uint32_t part) {
+    if (next_.size() <= part) next_.resize(part + 1, kEnd);
+    Slot& s = slotOf(key);
+    if (s.first == kEnd) {
+      s.key = key;
+      s.first = s.last = part;
+      if (++used_ * 2 > slots_.size()) grow();
+    } else {
+      next_[s.last] = part;
+      s.last = part;
+    }
+  }
+  void findAll(std::string_view key, std::vector<size_t>& out) const {
+    const Slot& s = const_cast<Lookup*>(this)->slotOf(key);
+    for (uint32_t i = s.first; i != kEnd; i = next_[i]) out.push_back(i);
+  }
+
+private:
+  static constexpr uint32_t kEnd = ~uint32_t(0);
+  struct Slot {
+    std::string_view key;
+    uint32_t first = kEnd, last = kEnd;
+  };
+  Slot& slotOf(std::string_view key) {
+    size_t mask = slots_.size() - 1;
+    for (size_t i = std::hash<std::string_view>()(key) & mask;; i = (i + 1) & mask)
+      if (slots_[i].first == kEnd || slots_[i].key == key) return slots_[i];
+  }
+  void grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    for (const Slot& s : old)
+      if (s.first != kEnd) slotOf(s.key) = s;
+  }
+  std::vector<Slot> slots_;
+  std::vector<uint32_t> next_;
+  size_t used_ = 0;
+};
 
 // The live parts read once, in candidate order (stable by lower-cased
 // name), with lookups by squashed part number and name. Packs, nicknames,
 // parsed values and normalised packages are read or worked out at their
-// first use only, so one matcher serves a whole check.
+// first use only, each value and package text once, so one matcher serves
+// a whole check.
 class Matcher {
 public:
-  explicit Matcher(Store& store)
-      : store_(store), rows_(store.db->query("SELECT id, name, mpn, value, package FROM parts WHERE gone = 0")) {
-    auto order = Text::orderByLoweredName(rows_.size(), [&](size_t i) { return rows_[i]["name"].textView(); });
+  explicit Matcher(Store& store) : store_(store) {
+    struct Read {
+      int64_t id;
+      Texts::Piece name, value, package, lowered, squashedName, squashedMpn;
+    };
+    std::vector<Read> read;
+    store.db->each("SELECT id, name, mpn, value, package FROM parts WHERE gone = 0", {}, [&](const SQLCursor& r) {
+      std::string_view name = r.text(1);
+      Read p;
+      p.id = r.int_(0).value_or(0);
+      p.name = texts_.add(name);
+      p.value = texts_.add(r.text(3));
+      p.package = texts_.add(r.text(4));
+      std::tie(p.lowered, p.squashedName) = addForms(texts_, name);
+      p.squashedMpn = addForms(texts_, r.text(2)).second;
+      read.push_back(p);
+    });
 
-    parts_.reserve(rows_.size());
-    indexOf_.reserve(rows_.size());
-    for (size_t i : order) {
-      const SQLRow& r = rows_[i];
-      parts_.push_back({r["id"].int_().value_or(0), i, squash(r["name"].textView()), squash(r["mpn"].textView())});
+    // Stable by lower-cased name: ties by the order read.
+    std::vector<std::string_view> lowered;
+    lowered.reserve(read.size());
+    for (const Read& r : read) lowered.push_back(texts_[r.lowered]);
+    std::vector<uint32_t> order(read.size());
+    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    ByteOrder(lowered).sort(order);
+
+    parts_.reserve(read.size());
+    byMpn_ = Lookup(read.size());
+    byName_ = Lookup(read.size());
+    std::vector<int64_t> ids;
+    ids.reserve(read.size());
+    for (uint32_t k : order) {
+      const Read& r = read[k];
+      parts_.push_back({r.id, r.name, r.value, r.package, r.squashedName});
+      ids.push_back(r.id);
+      uint32_t i = uint32_t(parts_.size() - 1);
+      if (r.squashedMpn.second > 0) byMpn_.add(texts_[r.squashedMpn], i);
+      if (r.squashedName.second > 0) byName_.add(texts_[r.squashedName], i);
     }
-    for (size_t i = 0; i < parts_.size(); ++i) {
-      const Candidate& c = parts_[i];
-      indexOf_.emplace(c.id, i);
-      if (!c.squashedMpn.empty()) byMpn_.emplace_back(c.squashedMpn, i);
-      if (!c.squashedName.empty()) byName_.emplace_back(c.squashedName, i);
-    }
-    std::sort(byMpn_.begin(), byMpn_.end());
-    std::sort(byName_.begin(), byName_.end());
+    indexOf_ = IdIndex(ids);
   }
 
   Match match(const Line& line) {
@@ -69,7 +149,7 @@ public:
     // Stage 1: a manufacturer part number, also when the list wrote it as name or value.
     {
       std::vector<size_t> found;
-      for (const auto& key : keys) findAll(byMpn_, key, found);
+      for (const auto& key : keys) byMpn_.findAll(key, found);
       if (auto m = pick(found, "mpn", true)) return *m;
     }
 
@@ -105,7 +185,7 @@ public:
     // Stage 5: the same name.
     if (std::string name = squash(line.name); !name.empty()) {
       std::vector<size_t> found;
-      findAll(byName_, name, found);
+      byName_.findAll(name, found);
       if (auto m = pick(found, "name", false)) return *m;
     }
 
@@ -128,18 +208,15 @@ private:
   std::optional<Match> pick(const std::vector<size_t>& found, const char* how, bool sure) const {
     if (found.empty()) return std::nullopt;
     std::vector<size_t> order = found;
-    std::sort(order.begin(), order.end());
+    if (!std::is_sorted(order.begin(), order.end())) std::sort(order.begin(), order.end());
     order.erase(std::unique(order.begin(), order.end()), order.end());
     return Match{parts_[order.front()].id, sure || order.size() == 1 ? how : "guess", names(order)};
   }
 
-  // A text column of a candidate's row (the empty text when it is no text).
-  std::string_view text(size_t i, const char* column) const { return rows_[parts_[i].row][column].textView(); }
-
   std::vector<std::string> names(const std::vector<size_t>& order) const {
     std::vector<std::string> out;
     out.reserve(order.size());
-    for (size_t i : order) out.emplace_back(text(i, "name"));
+    for (size_t i : order) out.emplace_back(texts_[parts_[i].name]);
     return out;
   }
 
@@ -147,7 +224,7 @@ private:
   std::vector<size_t> partsOf(const std::vector<int64_t>& ids) const {
     std::vector<size_t> out;
     for (int64_t id : ids)
-      if (auto it = indexOf_.find(id); it != indexOf_.end()) out.push_back(it->second);
+      if (auto at = indexOf_.find(id)) out.push_back(*at);
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
@@ -155,48 +232,78 @@ private:
 
   void readPacks() {
     if (packsRead_) return;
-    for (const auto& r : store_.db->query("SELECT part, vendor_pn FROM packs WHERE gone = 0"))
-      if (auto part = r["part"].int_()) packs_[squash(r["vendor_pn"].textView())].push_back(*part);
+    store_.db->each("SELECT part, vendor_pn FROM packs WHERE gone = 0", {}, [&](const SQLCursor& r) {
+      if (auto part = r.int_(0)) packs_[squash(r.text(1))].push_back(*part);
+    });
     packsRead_ = true;
   }
 
   void readNicknames() {
     if (nicknamesRead_) return;
-    for (const auto& r : store_.db->query("SELECT part, squashed FROM nicknames WHERE gone = 0"))
-      if (auto part = r["part"].int_()) nicknames_[r["squashed"].string()].push_back(*part);
+    store_.db->each("SELECT part, squashed FROM nicknames WHERE gone = 0", {}, [&](const SQLCursor& r) {
+      if (auto part = r.int_(0)) nicknames_[std::string(r.text(1))].push_back(*part);
+    });
     nicknamesRead_ = true;
   }
 
-  // Every part whose value reads (without a hint), sorted by its number.
+  // The distinct value texts that read (without a hint), by their numbers,
+  // each with its parts in candidate order; each text is read once.
   void readValues() {
     if (valuesRead_) return;
-    for (size_t i = 0; i < parts_.size(); ++i)
-      if (auto v = value(text(i, "value"), std::nullopt)) values_.push_back({v->value, i, std::move(v->kind)});
-    std::sort(values_.begin(), values_.end(), [](const PartValue& a, const PartValue& b) {
-      return a.number < b.number || (a.number == b.number && a.index < b.index);
+    std::unordered_map<std::string_view, size_t> slot;  // text to its place in values_, or npos
+    for (size_t i = 0; i < parts_.size(); ++i) {
+      std::string_view text = texts_[parts_[i].value];
+      auto [at, added] = slot.try_emplace(text, std::string::npos);
+      if (added) {
+        if (auto v = value(text, std::nullopt)) {
+          at->second = values_.size();
+          values_.push_back({v->value, kindID(v->kind), {}});
+        }
+      }
+      if (at->second != std::string::npos) values_[at->second].parts.push_back(i);
+    }
+    std::sort(values_.begin(), values_.end(), [](const Values& a, const Values& b) {
+      return a.number < b.number || (a.number == b.number && a.parts.front() < b.parts.front());
     });
     valuesRead_ = true;
   }
 
-  // The parts whose value is the same as v, in candidate order.
+  // Kinds by a number of their own: 0 for no kind.
+  uint32_t kindID(const std::optional<std::string>& kind) {
+    if (!kind) return 0;
+    auto it = std::find(kinds_.begin(), kinds_.end(), *kind);
+    if (it == kinds_.end()) it = kinds_.insert(kinds_.end(), *kind);
+    return uint32_t(it - kinds_.begin()) + 1;
+  }
+
+  // The parts whose value is the same as v (Check::sameValue), in candidate order.
   std::vector<size_t> sameValued(const ReadValue& v) {
     readValues();
+    uint32_t kind = kindID(v.kind);
     // Numbers within 1e-6 of the larger lie inside this slightly wider range;
-    // sameValue decides for each.
+    // each is then decided as sameValue decides.
     double lo = v.value * (1 - 2e-6), hi = v.value * (1 + 3e-6);
     auto first = std::lower_bound(values_.begin(), values_.end(), lo,
-                                  [](const PartValue& p, double x) { return p.number < x; });
+                                  [](const Values& p, double x) { return p.number < x; });
     std::vector<size_t> out;
-    for (auto it = first; it != values_.end() && it->number <= hi; ++it)
-      if (sameValue(ReadValue{it->kind, it->number}, v)) out.push_back(it->index);
-    std::sort(out.begin(), out.end());
+    size_t lists = 0;
+    for (auto it = first; it != values_.end() && it->number <= hi; ++it) {
+      if (it->kind != 0 && kind != 0 && it->kind != kind) continue;
+      if (std::fabs(it->number - v.value) <= 1e-6 * std::max(std::fabs(it->number), std::fabs(v.value))) {
+        out.insert(out.end(), it->parts.begin(), it->parts.end());
+        ++lists;
+      }
+    }
+    if (lists > 1) std::sort(out.begin(), out.end());
     return out;
   }
 
+  // The normalised package of a part; each package text worked out once.
   const std::string& packageOf(size_t i) {
-    if (packages_.empty()) packages_.resize(parts_.size());
-    if (!packages_[i]) packages_[i] = package(text(i, "package"));
-    return *packages_[i];
+    std::string_view text = texts_[parts_[i].package];
+    auto [at, added] = packages_.try_emplace(text);
+    if (added) at->second = package(text);
+    return at->second;
   }
 
   // The parts whose squashed name contains key, in candidate order.
@@ -205,7 +312,7 @@ private:
       // One text of all names, each ended by a line feed (no squashed name holds one).
       for (const auto& c : parts_) {
         starts_.push_back(haystack_.size());
-        haystack_ += c.squashedName;
+        haystack_ += texts_[c.squashedName];
         haystack_ += '\n';
       }
       starts_.push_back(haystack_.size());
@@ -220,21 +327,28 @@ private:
     return out;
   }
 
-  struct PartValue {
+  // One live part as the matcher sees it.
+  struct Candidate {
+    int64_t id;
+    Texts::Piece name, value, package, squashedName;
+  };
+  // One value text that reads: its number and kind, and its parts.
+  struct Values {
     double number;
-    size_t index;
-    std::optional<std::string> kind;
+    uint32_t kind;
+    std::vector<size_t> parts;  // ascending
   };
 
   Store& store_;
-  std::vector<SQLRow> rows_;
+  Texts texts_;  // no text is added once the parts are read
   std::vector<Candidate> parts_;
-  std::unordered_map<int64_t, size_t> indexOf_;
+  IdIndex indexOf_;  // a live part's place in candidate order
   Lookup byMpn_, byName_;
   bool packsRead_ = false, nicknamesRead_ = false, valuesRead_ = false;
   std::unordered_map<std::string, std::vector<int64_t>> packs_, nicknames_;
-  std::vector<PartValue> values_;
-  std::vector<std::optional<std::string>> packages_;
+  std::vector<std::string> kinds_;
+  std::vector<Values> values_;
+  std::unordered_map<std::string_view, std::string> packages_;
   std::string haystack_;
   std::vector<size_t> starts_;
 };

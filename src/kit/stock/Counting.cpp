@@ -5,14 +5,28 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "kit/base/ByteOrder.h"
 #include "kit/base/Clock.h"
+#include "kit/base/IdIndex.h"
 #include "kit/base/Json.h"
 #include "kit/base/Number.h"
 #include "kit/base/Text.h"
+#include "kit/base/TextBuffer.h"
+#include "kit/store/PlaceTree.h"
 
 namespace bc {
 
 std::string CountItem::id() const { return Number::integer(part) + "-" + Number::integer(place); }
+
+bool CountItem::operator==(const CountItem& other) const {
+  auto samePath = [](const SharedPath& a, const SharedPath& b) {
+    if (a == b) return true;
+    static const std::vector<std::string> none;
+    return (a ? *a : none) == (b ? *b : none);
+  };
+  return part == other.part && name == other.name && unit == other.unit && place == other.place &&
+         samePath(path, other.path) && qty == other.qty && about == other.about && counted == other.counted;
+}
 
 namespace Counting {
 namespace {
@@ -24,86 +38,179 @@ void fillStock(CountItem& item, const SQLValue& qty, const SQLValue& about, cons
   item.counted = counted.string();
 }
 
-// Lower-cased names, each name of a part worked out once per call.
-class LowerNames {
-public:
-  const std::string& of(int64_t part, const std::string& name) {
-    auto it = cache_.find(part);
-    if (it == cache_.end()) it = cache_.emplace(part, Text::lower(name)).first;
-    return it->second;
-  }
-
-private:
-  std::unordered_map<int64_t, std::string> cache_;
+// One place chosen for a queue, with its names from the top level down.
+struct Chosen {
+  int64_t id;
+  SharedPath path;
 };
 
+using Texts = TextBuffer;
+
+// One stock row of a chosen place, read for its entry.
+struct Entry {
+  uint32_t place;  // its place's first position among the chosen
+  uint32_t part;   // its part's position among the parts read
+  int64_t partID;
+  int64_t stock;   // the row id, which orders parts of equal names
+  std::optional<double> qty;
+  bool about;
+  Texts::Piece counted;
+};
+
+// The live parts the entries name, by id.
+struct Parts {
+  IdIndex at;
+  std::vector<Texts::Piece> names, units;
+};
+
+// The ids in increasing order, each once. Row ids mostly lie close
+// together, and then marking them in a table as long as their span costs
+// less than sorting them.
+void sortDistinct(std::vector<int64_t>& ids) {
+  if (ids.empty()) return;
+  auto [lo, hi] = std::minmax_element(ids.begin(), ids.end());
+  const int64_t low = *lo;
+  const uint64_t span = uint64_t(*hi) - uint64_t(low);  // unsigned: no range of ids overflows
+  if (span >= 2 * uint64_t(ids.size()) + 1024) {
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return;
+  }
+  std::vector<bool> seen(size_t(span) + 1, false);
+  for (int64_t id : ids) seen[size_t(uint64_t(id) - uint64_t(low))] = true;
+  ids.clear();
+  for (size_t i = 0; i < seen.size(); ++i)
+    if (seen[i]) ids.push_back(int64_t(uint64_t(low) + i));
+}
+
 // The entries of the given live places (with their tree paths), place after
-// place in the given order, each place's parts by lower-cased name and, for
-// equal names, in stock row order (the order the place's own index gives).
-// One statement reads the stock of all of them.
-std::vector<CountItem> itemsOf(Store& store, const std::vector<const PlaceRow*>& places, size_t treeSize) {
+// place in the given order (a place given twice is listed twice), each
+// place's parts by lower-cased name and, for equal names, in stock row
+// order. Only an integer place or part equals a place's or part's id.
+std::vector<CountItem> itemsOf(Store& store, const std::vector<Chosen>& places, bool everyPlace) {
   std::vector<CountItem> out;
   if (places.empty()) return out;
 
-  // The tie order is made explicit below, so the database may walk the
-  // tables in whatever order is cheapest: for a few places the place index,
-  // for many of them one pass over the stock ("+" keeps the index out), which
-  // is several times faster than a lookup per stock row.
-  static const std::string select =
-      "SELECT s.rowid AS stock, s.place, s.part, p.name, p.unit, s.qty, s.about, s.counted FROM stock s JOIN parts p "
-      "ON p.id = s.part WHERE p.gone = 0";
-  std::vector<SQLRow> rows;
-  if (places.size() >= treeSize) {
-    // Every place (or a list as long as the tree): rows of other places are passed over below.
-    rows = store.db->query(select);
+  std::vector<int64_t> ids;
+  ids.reserve(places.size());
+  for (const Chosen& p : places) ids.push_back(p.id);
+  const IdIndex positionOf(ids);  // the first position of each id
+
+  // The stock rows of the chosen places: for every place one pass over the
+  // table, for a few of them their rows from the place index, which holds
+  // the counts too. Their parts are read after, each once and in id order,
+  // which costs far less than a lookup of the part of every row.
+  Texts texts;
+  std::vector<Entry> entries;
+  auto read = [&](const SQLCursor& r) {
+    if (r.kind(0) != SQLValue::Kind::int_ || r.kind(1) != SQLValue::Kind::int_) return;
+    auto place = positionOf.find(*r.int_(0));
+    if (!place) return;
+    entries.push_back({uint32_t(*place), 0, *r.int_(1), r.int_(2).value_or(0), r.double_(3),
+                       r.int_(4) != std::optional<int64_t>(0), texts.add(r.text(5))});
+  };
+  Parts parts;
+  std::vector<int64_t> partIDs;
+  auto readPart = [&](const SQLCursor& r) {
+    partIDs.push_back(*r.int_(0));
+    parts.names.push_back(texts.add(r.text(1)));
+    parts.units.push_back(texts.add(r.text(2)));
+  };
+  if (everyPlace) {
+    store.db->each("SELECT place, part, rowid, qty, about, counted FROM stock", {}, read);
+    store.db->each("SELECT id, name, unit FROM parts WHERE gone = 0", {}, readPart);
   } else {
-    std::vector<int64_t> ids;
-    ids.reserve(places.size());
-    for (const PlaceRow* p : places) ids.push_back(p->id);
-    bool many = places.size() * 8 > treeSize;
-    rows = store.db->query(select + (many ? " AND +s.place" : " AND s.place") + " IN (SELECT value FROM json_each(?))",
-                           {Json::idList(ids)});
+    std::vector<int64_t> distinct = ids;
+    sortDistinct(distinct);
+    store.db->each("SELECT s.place, s.part, s.rowid, s.qty, s.about, s.counted FROM json_each(?) AS j "
+                   "CROSS JOIN stock AS s ON s.place = j.value",
+                   {Json::idList(distinct)}, read);
+    distinct.clear();
+    for (const Entry& e : entries) distinct.push_back(e.partID);
+    sortDistinct(distinct);
+    if (!distinct.empty())
+      store.db->each("SELECT p.id, p.name, p.unit FROM json_each(?) AS j CROSS JOIN parts AS p ON p.id = j.value "
+                     "WHERE p.gone = 0",
+                     {Json::idList(distinct)}, readPart);
   }
+  parts.at = IdIndex(partIDs);
 
-  // Rows by place, in the order the database returned them.
-  std::unordered_map<int64_t, std::vector<const SQLRow*>> byPlace;
-  for (const SQLRow& r : rows) {
-    auto place = r["place"].int_();
-    if (!place) continue;
-    byPlace[*place].push_back(&r);
-  }
-
-  out.reserve(rows.size());
-  LowerNames lower;
-  for (const PlaceRow* p : places) {
-    auto found = byPlace.find(p->id);
-    if (found == byPlace.end()) continue;
-    struct Entry {
-      const std::string* key;
-      int64_t stock;
-      const SQLRow* row;
-    };
-    std::vector<Entry> entries;
-    entries.reserve(found->second.size());
-    for (const SQLRow* r : found->second) {
-      auto part = (*r)["part"].int_();
-      if (!part) throw SQLError("A stock row of place " + Number::integer(p->id) + " names no part");
-      entries.push_back({&lower.of(*part, (*r)["name"].string()), (*r)["stock"].int_().value_or(0), r});
+  // Each part's rank by lower-cased name (equal names, equal ranks), from
+  // one ordering of the parts read.
+  std::vector<uint32_t> rank(partIDs.size(), 0);
+  {
+    std::vector<std::string_view> lowered;
+    lowered.reserve(partIDs.size());
+    std::vector<TextBuffer::Piece> pieces;
+    pieces.reserve(partIDs.size());
+    std::string scratch;
+    for (TextBuffer::Piece name : parts.names) {
+      std::string_view n = texts[name];
+      if (Text::isASCII(n)) {
+        scratch.assign(n);
+        for (char& c : scratch)
+          if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        pieces.push_back(texts.add(scratch));
+      } else {
+        pieces.push_back(texts.add(Text::lower(n)));
+      }
     }
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-      int c = a.key->compare(*b.key);
-      return c != 0 ? c < 0 : a.stock < b.stock;
-    });
-    for (const Entry& e : entries) {
-      const SQLRow& r = *e.row;
-      CountItem item;
-      item.part = *r["part"].int_();
-      item.name = r["name"].string();
-      item.unit = r["unit"].string();
-      item.place = p->id;
-      item.path = p->path;
-      fillStock(item, r["qty"], r["about"], r["counted"]);
-      out.push_back(std::move(item));
+    for (TextBuffer::Piece p : pieces) lowered.push_back(texts[p]);
+    std::vector<uint32_t> order(partIDs.size());
+    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    ByteOrder(lowered).sort(order);
+    for (size_t k = 1; k < order.size(); ++k)
+      rank[order[k]] = lowered[order[k]] == lowered[order[k - 1]] ? rank[order[k - 1]] : uint32_t(k);
+  }
+
+  // The rows of live parts by place, in the order they were read.
+  std::vector<uint32_t> start(places.size() + 1, 0);
+  size_t kept = 0;
+  for (Entry& e : entries) {
+    auto part = parts.at.find(e.partID);
+    if (!part) continue;
+    e.part = uint32_t(*part);
+    ++start[e.place + 1];
+    entries[kept++] = std::move(e);
+  }
+  entries.resize(kept);
+  for (size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+  std::vector<uint32_t> order(entries.size());
+  {
+    std::vector<uint32_t> next(start.begin(), start.end() - 1);
+    for (uint32_t i = 0; i < entries.size(); ++i) order[next[entries[i].place]++] = i;
+  }
+
+  // Each place's rows by lower-cased name, then row id: sorted as plain
+  // numbers, the name's rank above the row's position, and then the few
+  // runs of equal names by row id.
+  std::vector<uint64_t> keys;
+  for (size_t p = 0; p < places.size(); ++p) {
+    auto first = order.begin() + start[p], last = order.begin() + start[p + 1];
+    if (last - first < 2) continue;
+    keys.clear();
+    for (auto i = first; i != last; ++i) keys.push_back(uint64_t(rank[entries[*i].part]) << 32 | *i);
+    std::sort(keys.begin(), keys.end());
+    for (size_t k = 0; k < keys.size(); ++k) first[k] = uint32_t(keys[k]);
+    for (size_t k = 0; k < keys.size();) {
+      size_t end = k + 1;
+      while (end < keys.size() && keys[end] >> 32 == keys[k] >> 32) ++end;
+      if (end - k > 1)
+        std::sort(first + k, first + end, [&](uint32_t a, uint32_t b) { return entries[a].stock < entries[b].stock; });
+      k = end;
+    }
+  }
+
+  out.reserve(entries.size());
+  for (size_t p = 0; p < places.size(); ++p) {
+    // A place given again lists the rows of its first position again.
+    size_t first = *positionOf.find(places[p].id);
+    for (uint32_t k = start[first]; k < start[first + 1]; ++k) {
+      const Entry& e = entries[order[k]];
+      // Each text made at its size, in place.
+      out.push_back(CountItem{e.partID, std::string(texts[parts.names[e.part]]),
+                              std::string(texts[parts.units[e.part]]), places[p].id, places[p].path, e.qty, e.about,
+                              std::string(texts[e.counted])});
     }
   }
   return out;
@@ -209,29 +316,26 @@ CountItem item(Store& store, int64_t part, int64_t place) {
   out.name = (*partRow)["name"].string();
   out.unit = (*partRow)["unit"].string();
   out.place = place;
-  out.path = store.placePath(place);
+  out.path = std::make_shared<const std::vector<std::string>>(store.placePath(place));
   fillStock(out, stock[0]["qty"], stock[0]["about"], stock[0]["counted"]);
   return out;
 }
 
 std::vector<CountItem> queue(Store& store, std::optional<int64_t> place) {
-  std::vector<PlaceRow> tree = store.placesTree();
-  std::vector<const PlaceRow*> chosen;
   if (!place) {
-    for (const PlaceRow& p : tree) chosen.push_back(&p);
-    return itemsOf(store, chosen, tree.size());
+    std::vector<PlaceRow> tree = store.placesTree();
+    std::vector<Chosen> chosen;
+    chosen.reserve(tree.size());
+    for (PlaceRow& p : tree) chosen.push_back({p.id, std::make_shared<const std::vector<std::string>>(std::move(p.path))});
+    return itemsOf(store, chosen, true);
   }
-  auto top = std::find_if(tree.begin(), tree.end(), [&](const PlaceRow& p) { return p.id == *place; });
-  if (top == tree.end()) return {};
-  // Sub-places are found by their path of names, so a sibling of the same
-  // name lends its sub-places too.
-  const std::vector<std::string>& prefix = top->path;
-  for (const PlaceRow& p : tree) {
-    if (&p == &*top ||
-        (p.path.size() > prefix.size() && std::equal(prefix.begin(), prefix.end(), p.path.begin())))
-      chosen.push_back(&p);
-  }
-  return itemsOf(store, chosen, tree.size());
+  // The place and what lies below it, read from the store without the rest
+  // of the tree, so a place's queue costs what the place holds.
+  std::vector<PlaceRow> below = PlaceTree::below(*store.db, *place);
+  std::vector<Chosen> chosen;
+  chosen.reserve(below.size());
+  for (PlaceRow& p : below) chosen.push_back({p.id, std::make_shared<const std::vector<std::string>>(std::move(p.path))});
+  return itemsOf(store, chosen, false);
 }
 
 std::vector<CountItem> queueOfPart(Store& store, int64_t part) {
@@ -251,7 +355,7 @@ std::vector<CountItem> queueOfPart(Store& store, int64_t part) {
     item.name = (*partRow)["name"].string();
     item.unit = (*partRow)["unit"].string();
     item.place = s.place;
-    item.path = s.path;
+    item.path = std::make_shared<const std::vector<std::string>>(s.path);
     fillStock(item, found->second["qty"], found->second["about"], found->second["counted"]);
     out.push_back(std::move(item));
   }
@@ -259,15 +363,17 @@ std::vector<CountItem> queueOfPart(Store& store, int64_t part) {
 }
 
 std::vector<CountItem> queueOfPlaces(Store& store, const std::vector<int64_t>& places) {
-  std::vector<PlaceRow> tree = store.placesTree();
-  std::unordered_map<int64_t, const PlaceRow*> byId;
-  for (const PlaceRow& p : tree) byId.emplace(p.id, &p);  // the first entry of an id wins
-  std::vector<const PlaceRow*> chosen;
-  for (int64_t id : places) {
-    auto found = byId.find(id);
-    if (found != byId.end()) chosen.push_back(found->second);
-  }
-  return itemsOf(store, chosen, tree.size());
+  // A place given again shares the path read for it the first time.
+  std::unordered_map<int64_t, SharedPath> paths;
+  for (int64_t id : places)
+    if (!paths.count(id)) {
+      auto path = PlaceTree::livePath(*store.db, id);
+      paths.emplace(id, path ? std::make_shared<const std::vector<std::string>>(std::move(*path)) : nullptr);
+    }
+  std::vector<Chosen> chosen;
+  for (int64_t id : places)
+    if (const SharedPath& path = paths.at(id)) chosen.push_back({id, path});
+  return itemsOf(store, chosen, false);
 }
 
 std::optional<std::chrono::sys_days> day(std::string_view text) {
@@ -287,67 +393,83 @@ std::vector<DuePlace> due(Store& store, const std::string& today, std::optional<
   auto now = day(today);
   if (!now) return {};
 
+  const std::vector<PlaceRow> tree = store.placesTree();
+  std::vector<int64_t> ids;
+  ids.reserve(tree.size());
+  for (const PlaceRow& p : tree) ids.push_back(p.id);
+  const IdIndex positionOf(ids);  // a live place's position in the tree
+
   // Recent stock changes per place, from one read of the history. The text
   // range only narrows what the database returns (every text whose first ten
   // characters are a day of the range sorts between its ends, and numbers and
-  // blobs fall outside); each record's day is still read and checked below.
-  std::unordered_map<int64_t, int64_t> changes;
+  // blobs fall outside); each record's day is still read and checked here.
+  std::vector<int64_t> changes(tree.size(), 0);
   {
     std::string from = Clock::utcDay(Clock::Time(*now - std::chrono::days(89)));
     std::string after = Clock::utcDay(Clock::Time(*now + std::chrono::days(1)));
-    auto rows = store.db->query("SELECT row, t FROM history WHERE tbl = 'stock' AND t >= ? AND t < ?", {from, after});
-    std::unordered_map<std::string_view, bool> dayInRange;
-    for (const SQLRow& r : rows) {
-      std::string_view t = r["t"].textView();
-      if (t.size() < 10) continue;
-      auto inRange = dayInRange.find(t.substr(0, 10));
-      if (inRange == dayInRange.end()) {
-        auto d = day(t);
-        int64_t age = d ? ageInDays(*d, *now) : -1;
-        inRange = dayInRange.emplace(t.substr(0, 10), age >= 0 && age <= 89).first;
-      }
-      if (!inRange->second) continue;
-      if (auto place = placeOfKey(r["row"].textView())) ++changes[*place];
-    }
+    // The index gives the records in time order, so a day is mostly the last one read.
+    std::string lastDay;
+    bool lastInRange = false;
+    store.db->each("SELECT row, t FROM history WHERE tbl = 'stock' AND t >= ? AND t < ?", {from, after},
+                   [&](const SQLCursor& r) {
+                     std::string_view t = r.text(1);
+                     if (t.size() < 10) return;
+                     if (t.substr(0, 10) != lastDay) {
+                       lastDay = t.substr(0, 10);
+                       auto d = day(t);
+                       int64_t age = d ? ageInDays(*d, *now) : -1;
+                       lastInRange = age >= 0 && age <= 89;
+                     }
+                     if (!lastInRange) return;
+                     auto place = placeOfKey(r.text(0));
+                     if (!place) return;
+                     if (auto at = positionOf.find(*place)) ++changes[*at];
+                   });
   }
 
-  // The oldest count day of each place, or never counted.
+  // The oldest count day of each place, or never counted, over the stock
+  // rows of live parts: one pass over the live parts and one over the stock.
   struct Oldest {
+    bool any = false;
     bool never = false;
     std::optional<std::chrono::sys_days> day;
   };
-  std::unordered_map<int64_t, Oldest> oldest;
-  // Only the first ten characters of a count time give its day; a text whose
-  // first ten characters are not ASCII gives no day either way.
-  for (const SQLRow& r : store.db->query(
-           "SELECT s.place, s.qty, CASE WHEN typeof(s.counted) = 'text' THEN substr(s.counted, 1, 10) END AS counted "
-           "FROM stock s JOIN parts x ON x.id = s.part WHERE x.gone = 0")) {
-    auto place = r["place"].int_();
-    if (!place) continue;
-    Oldest& o = oldest[*place];
-    auto kind = r["qty"].kind();
-    auto d = day(r["counted"].textView());
-    if ((kind != SQLValue::Kind::int_ && kind != SQLValue::Kind::real) || !d) {
-      o.never = true;
-    } else if (!o.day || *d < *o.day) {
-      o.day = d;
-    }
+  std::vector<Oldest> oldest(tree.size());
+  {
+    ids.clear();
+    store.db->each("SELECT id FROM parts WHERE gone = 0", {}, [&](const SQLCursor& r) { ids.push_back(*r.int_(0)); });
+    const IdIndex live(ids);
+    // Only the first ten characters of a count time give its day; a text
+    // whose first ten bytes are not ten ASCII characters gives no day either way.
+    store.db->each("SELECT place, part, qty, counted FROM stock", {}, [&](const SQLCursor& r) {
+      if (r.kind(0) != SQLValue::Kind::int_ || r.kind(1) != SQLValue::Kind::int_ || !live.contains(*r.int_(1)))
+        return;
+      auto at = positionOf.find(*r.int_(0));
+      if (!at) return;
+      Oldest& o = oldest[*at];
+      o.any = true;
+      if (o.never) return;
+      auto d = r.isNumber(2) ? day(r.text(3)) : std::nullopt;
+      if (!d)
+        o.never = true;
+      else if (!o.day || *d < *o.day)
+        o.day = d;
+    });
   }
 
   std::vector<DuePlace> list;
-  for (const PlaceRow& p : store.placesTree()) {
-    auto found = oldest.find(p.id);
-    if (found == oldest.end()) continue;
+  for (size_t i = 0; i < tree.size(); ++i) {
+    const PlaceRow& p = tree[i];
+    if (!oldest[i].any) continue;
     DuePlace d;
     d.place = p.id;
     d.path = p.path;
-    auto c = changes.find(p.id);
-    d.changes = c == changes.end() ? 0 : c->second;
+    d.changes = changes[i];
     d.interval = interval(d.changes);
-    if (!found->second.never) {
-      int64_t days = ageInDays(*found->second.day, *now);
+    if (!oldest[i].never) {
+      int64_t days = ageInDays(*oldest[i].day, *now);
       if (days < d.interval) continue;
-      d.last = Clock::utcDay(Clock::Time(*found->second.day));
+      d.last = Clock::utcDay(Clock::Time(*oldest[i].day));
       d.days = days;
       d.overdue = days - d.interval;
     }

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,20 +15,25 @@
 
 namespace bc {
 
+// Names of a place and its ancestors, root first. A queue holds one list
+// per place, shared by all of the place's entries.
+using SharedPath = std::shared_ptr<const std::vector<std::string>>;
+
 // One stock entry to count: a part in a place.
 struct CountItem {
   int64_t part = 0;
-  std::string name;               // the part's name (empty when not text)
-  std::string unit;               // the part's unit (empty when not text)
+  std::string name;           // the part's name (empty when not text)
+  std::string unit;           // the part's unit (empty when not text)
   int64_t place = 0;
-  std::vector<std::string> path;  // names of the place and its ancestors, root first
-  std::optional<double> qty;      // absent: not counted
-  bool about = true;              // approximate unless the stored flag is the integer 0
-  std::string counted;            // time of the last count, empty when not text
+  SharedPath path;            // never null in an entry the engine gives
+  std::optional<double> qty;  // absent: not counted
+  bool about = true;          // approximate unless the stored flag is the integer 0
+  std::string counted;        // time of the last count, empty when not text
 
   // "part-place", e.g. "12-3".
   std::string id() const;
-  bool operator==(const CountItem&) const = default;
+  // Equal fields, the paths compared by their names (a null path as no names).
+  bool operator==(const CountItem& other) const;
 };
 
 // One place due for a count.

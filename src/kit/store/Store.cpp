@@ -11,6 +11,7 @@
 #include "kit/base/Json.h"
 #include "kit/base/Number.h"
 #include "kit/base/Text.h"
+#include "kit/store/StoreWrites.h"
 
 namespace bc {
 
@@ -47,6 +48,28 @@ std::string freshSibling(const std::string& path) {
     return temp.path.string();
   } catch (const fs::filesystem_error&) {
     throw SQLError("Could not open " + path);
+  }
+}
+
+// Adds every index of the newest layout that a store at that layout lacks
+// (one made before the index was), each in a transaction of its own. A
+// store that cannot take one now (a read-only file, another writer) is used
+// as it is; the next open tries again.
+void addIndexes(SQLDatabase& db) {
+  const std::string schema = Store::dataText("schema", "sql");
+  constexpr std::string_view head = "CREATE INDEX ";
+  size_t start = 0;
+  while (start < schema.size()) {
+    size_t end = schema.find('\n', start);
+    if (end == std::string::npos) end = schema.size();
+    std::string_view line(schema.data() + start, end - start);
+    if (line.starts_with(head)) {
+      try {
+        db.exec("CREATE INDEX IF NOT EXISTS " + std::string(line.substr(head.size())));
+      } catch (const SQLError&) {
+      }
+    }
+    start = end + 1;
   }
 }
 
@@ -114,6 +137,7 @@ std::shared_ptr<Store> Store::open(const std::string& path, const std::string& w
   if (path != ":memory:" && !fs::exists(path, ec)) throw SQLError("Could not open " + path + ": no such file");
   auto store = std::make_shared<Store>(std::make_shared<SQLite>(path, SQLite::OpenMode::existingOnly), who);
   store->migrate();
+  if (store->schema() == 6) addIndexes(*store->db);
   return store;
 }
 
@@ -141,8 +165,15 @@ std::optional<SQLRow> Store::row(const std::string& table, const std::string& co
   return std::move(rows.front());
 }
 
-void Store::log(const std::string& action, const std::string& table, const Key& key,
-                const std::optional<SQLRow>& before, const std::optional<SQLRow>& after) {
+SQLParams StoreWrites::historyRecord(Store& store, const std::string& action, const std::string& table,
+                                     const Store::Key& key, const std::optional<SQLRow>& before,
+                                     const std::optional<SQLRow>& after) {
+  return historyRecord(store, action, table, key, before ? Json::compactImage(*before) : "",
+                       after ? Json::compactImage(*after) : "");
+}
+
+SQLParams StoreWrites::historyRecord(Store& store, const std::string& action, const std::string& table,
+                                     const Store::Key& key, std::string beforeText, std::string afterText) {
   // The key map is ordered by byte like every JSON object the engine writes.
   std::string keyText = "{";
   for (const auto& [name, value] : key) {
@@ -155,19 +186,23 @@ void Store::log(const std::string& action, const std::string& table, const Key& 
       Json::appendString(keyText, std::get<std::string>(value));
   }
   keyText += '}';
-  std::string beforeText = before ? Json::compactImage(*before) : "";
-  std::string afterText = after ? Json::compactImage(*after) : "";
   // Built in place: a braced list would copy every text once more.
   SQLParams params;
   params.reserve(7);
-  params.emplace_back(now());
-  params.emplace_back(who);
+  params.emplace_back(Store::now());
+  params.emplace_back(store.who);
   params.emplace_back(action);
   params.emplace_back(table);
   params.emplace_back(std::move(keyText));
   params.emplace_back(std::move(beforeText));
   params.emplace_back(std::move(afterText));
-  db->query("INSERT INTO history (t, who, action, tbl, row, before, after) VALUES (?,?,?,?,?,?,?)", params);
+  return params;
+}
+
+void Store::log(const std::string& action, const std::string& table, const Key& key,
+                const std::optional<SQLRow>& before, const std::optional<SQLRow>& after) {
+  db->query("INSERT INTO history (t, who, action, tbl, row, before, after) VALUES (?,?,?,?,?,?,?)",
+            StoreWrites::historyRecord(*this, action, table, key, before, after));
 }
 
 void Store::markGone(const std::string& table, int64_t id) {

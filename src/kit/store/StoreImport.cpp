@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <set>
 #include <unordered_map>
@@ -9,6 +11,7 @@
 
 #include "kit/base/Json.h"
 #include "kit/base/Number.h"
+#include "kit/store/InsertedRow.h"
 #include "kit/store/Store.h"
 #include "kit/store/StoreWrites.h"
 #include "kit/base/Table.h"
@@ -31,41 +34,259 @@ std::optional<Slot> slotOf(std::string_view target) {
 
 std::string rowNote(size_t row, const std::string& rest) { return "Row " + Number::integer(int64_t(row)) + ": " + rest; }
 
-// A set of ids, most often of one or two: a short list, which turns into a
-// hash set when it grows.
+// A set of ids, most often of one or two: a few kept in place, which turn
+// into a hash set when they grow.
 class IdSet {
 public:
   bool contains(int64_t id) const {
     if (large_) return large_->count(id) != 0;
-    return std::find(small_.begin(), small_.end(), id) != small_.end();
+    return std::find(small_.begin(), small_.begin() + count_, id) != small_.begin() + count_;
   }
   void insert(int64_t id) {
     if (large_) {
       large_->insert(id);
-    } else if (std::find(small_.begin(), small_.end(), id) == small_.end()) {
-      small_.push_back(id);
-      if (small_.size() > 16) {
-        large_ = std::make_unique<std::unordered_set<int64_t>>(small_.begin(), small_.end());
-        small_.clear();
+    } else if (!contains(id)) {
+      if (count_ < small_.size()) {
+        small_[count_++] = id;
+        return;
       }
+      large_ = std::make_unique<std::unordered_set<int64_t>>(small_.begin(), small_.end());
+      large_->insert(id);
     }
   }
 
 private:
-  std::vector<int64_t> small_;
+  std::array<int64_t, 4> small_{};
+  uint8_t count_ = 0;
   std::unique_ptr<std::unordered_set<int64_t>> large_;
 };
 
-// setCount of a stock row that cannot be there yet: the same statement and
-// history record, without the read before that would find nothing.
-void addStockRow(Store& store, int64_t part, int64_t place, std::optional<double> qty, bool about) {
-  store.db->query("INSERT INTO stock (part, place, qty, about, counted) VALUES (?,?,?,?,?) "
-                  "ON CONFLICT (part, place) DO UPDATE SET qty = excluded.qty, about = excluded.about, "
-                  "counted = excluded.counted",
-                  {part, place, qty, about ? 1 : 0, qty ? Store::now() : std::string()});
-  auto after = store.row("stock", "part = ? AND place = ?", {part, place});
-  store.log("add", "stock", {{"part", part}, {"place", place}}, std::nullopt, after);
+// A name compared as the store's NOCASE does (ASCII letters folded), as a
+// number: the import keeps names it has seen by this number, and a number
+// two names share only costs a lookup in the store.
+uint64_t nameHash(std::string_view name) {
+  uint64_t h = 14695981039346656037ull;
+  for (char c : name) {
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  }
+  return h;
 }
+
+// The writes that an import repeats for most rows, each as the store's own
+// operation writes it: the same checks, the same rows, the same history
+// record. The row after each insert is worked out from what was inserted
+// instead of read back (see InsertedRow), and new rows and history records
+// are kept and written several in one statement: flush() writes them, and
+// must come before any other write and before any read of parts, packs or
+// stock that must see them (a lookup of parts may read the parts written
+// and compare those waiting itself: see waitingPart), so the rows and the
+// records keep their order. A new part or pack
+// gets the id the database would give it (one above the largest), which is
+// known before it is written. Rows not yet written when the import fails
+// are dropped with the rest of its writes.
+class RowWriter {
+public:
+  explicit RowWriter(Store& store)
+      : store_(store),
+        parts_(*store.db, "parts", {"name", "maker", "mpn", "value", "package", "unit", "min", "note"}),
+        packs_(*store.db, "packs", {"part", "vendor", "vendor_pn", "label", "size"}),
+        stock_(*store.db, "stock", {"part", "place", "qty", "about", "counted"}),
+        newParts_{"INSERT OR IGNORE INTO parts (id, name, maker, mpn, value, package, unit, min, note) VALUES ", 9,
+                  true},
+        newPacks_{"INSERT OR IGNORE INTO packs (id, part, vendor, vendor_pn, label, size) VALUES ", 6, true},
+        newStock_{"INSERT OR IGNORE INTO stock (part, place, qty, about, counted) VALUES ", 5, true},
+        history_{"INSERT INTO history (t, who, action, tbl, row, before, after) VALUES ", 7, false} {}
+
+  // Store::addPart.
+  int64_t addPart(const std::string& name, const std::string& maker, const std::string& mpn, const std::string& value,
+                  const std::string& package, const std::string& unit, std::optional<double> min,
+                  const std::string& note) {
+    if (min) StoreWrites::requireFinite(*min, "A minimum");
+    SQLParams params = {name, maker, mpn, value, package, unit, min, note};
+    if (auto id = nextID(nextPart_, "parts")) {
+      if (auto image = parts_.imageText(*id, params)) {
+        lastPart_ = {generation_, newParts_.rows};
+        newParts_.add(*id, std::move(params));
+        ++*nextPart_;
+        log("add", "parts", {{"id", *id}}, std::move(*image));
+        return *id;
+      }
+    }
+    flush();
+    lastPart_.reset();
+    store_.db->query("INSERT INTO parts (name, maker, mpn, value, package, unit, min, note) VALUES (?,?,?,?,?,?,?,?)",
+                     params);
+    int64_t id = store_.db->lastID();
+    log("add", "parts", {{"id", id}}, after(parts_, id, params, "parts", "id = ?", {id}));
+    return id;
+  }
+
+  // Store::addPack.
+  int64_t addPack(int64_t part, int64_t vendor, double size, const std::string& label, const std::string& vendorPN) {
+    if (!std::isfinite(size) || size <= 0) throw SQLError("A pack must hold a number of pieces above 0");
+    SQLParams params = {part, vendor, vendorPN, label, size};
+    if (auto id = nextID(nextPack_, "packs")) {
+      if (auto image = packs_.imageText(*id, params)) {
+        newPacks_.add(*id, std::move(params));
+        ++*nextPack_;
+        log("add", "packs", {{"id", *id}}, std::move(*image));
+        return *id;
+      }
+    }
+    flush();
+    store_.db->query("INSERT INTO packs (part, vendor, vendor_pn, label, size) VALUES (?,?,?,?,?)", params);
+    int64_t id = store_.db->lastID();
+    log("add", "packs", {{"id", id}}, after(packs_, id, params, "packs", "id = ?", {id}));
+    return id;
+  }
+
+  // setCount of a stock row that cannot be there yet: the same row and
+  // history record, without the read before that would find nothing.
+  void addStockRow(int64_t part, int64_t place, std::optional<double> qty, bool about) {
+    SQLParams params = {part, place, qty, about ? 1 : 0, qty ? Store::now() : std::string()};
+    // The row image holds no row id, so any will do for working it out.
+    if (auto image = stock_.imageText(0, params)) {
+      newStock_.add(std::nullopt, std::move(params));
+      log("add", "stock", {{"part", part}, {"place", place}}, std::move(*image));
+      return;
+    }
+    flush();
+    store_.db->query("INSERT INTO stock (part, place, qty, about, counted) VALUES (?,?,?,?,?) "
+                     "ON CONFLICT (part, place) DO UPDATE SET qty = excluded.qty, about = excluded.about, "
+                     "counted = excluded.counted",
+                     params);
+    log("add", "stock", {{"part", part}, {"place", place}},
+        after(stock_, store_.db->lastID(), params, "stock", "part = ? AND place = ?", {part, place}));
+  }
+
+  // Writes the rows and records kept so far. What comes after may write or
+  // read anything, so the next new ids are read again.
+  void flush() {
+    newParts_.write(*store_.db);
+    newPacks_.write(*store_.db);
+    newStock_.write(*store_.db);
+    history_.write(*store_.db);
+    nextPart_.reset();
+    nextPack_.reset();
+    ++generation_;
+  }
+
+  // Where a new part waits to be written: the flush it waits for and its row there.
+  struct Waiting {
+    uint64_t generation;
+    size_t row;
+  };
+  // Where the part the last addPart added waits; absent when it was written at once.
+  const std::optional<Waiting>& lastPart() const { return lastPart_; }
+  // The values of a part still waiting (its id, then the columns as addPart
+  // binds them); null once it was written.
+  const SQLParam* waitingPart(const Waiting& at) const {
+    if (at.generation != generation_ || at.row >= newParts_.rows) return nullptr;
+    return &newParts_.values[at.row * newParts_.width];
+  }
+
+private:
+  // Rows of one table waiting to be written, with the statements that
+  // write them: INSERT of a few fixed numbers of rows, so each is compiled once.
+  //
+  // A statement of several rows that may fail half way makes SQLite keep a
+  // journal of its own, which costs more than the rows. The new rows of
+  // parts, packs and stock cannot clash with rows there (their ids are
+  // new, their parts were added by this run), so they are written OR
+  // IGNORE, which needs none, and the count written is checked after each
+  // statement: a row the table refused fails the import, as it did when
+  // each row was written alone.
+  struct Pending {
+    Pending(std::string head, size_t width, bool counted) : head(std::move(head)), width(width), counted(counted) {}
+
+    std::string head;
+    size_t width;  // values per row
+    bool counted;  // whether each statement's count of rows written is checked
+    SQLParams values;
+    size_t rows = 0;
+    std::map<size_t, std::string> statements;
+
+    void add(std::optional<int64_t> id, SQLParams row) {
+      if (values.empty()) values.reserve(width * 64);
+      if (id) values.emplace_back(*id);
+      for (SQLParam& p : row) values.push_back(std::move(p));
+      ++rows;
+    }
+
+    void write(SQLDatabase& db) {
+      size_t at = 0;
+      SQLParams params;
+      while (at < rows) {
+        size_t n = 1;
+        for (size_t size : {size_t(64), size_t(16), size_t(4)})
+          if (rows - at >= size) {
+            n = size;
+            break;
+          }
+        std::string& sql = statements[n];
+        if (sql.empty()) {
+          std::string one = "(";
+          for (size_t i = 0; i < width; ++i) one += i ? ",?" : "?";
+          one += ')';
+          sql = head;
+          for (size_t i = 0; i < n; ++i) (sql += i ? "," : "") += one;
+        }
+        params.clear();
+        params.reserve(width * n);
+        for (size_t i = at * width; i < (at + n) * width; ++i) params.push_back(std::move(values[i]));
+        db.query(sql, params);
+        if (counted) {
+          int64_t written = -1;
+          db.each("SELECT changes()", {}, [&](const SQLCursor& r) { written = r.int_(0).value_or(-1); });
+          if (written != int64_t(n)) {
+            values.clear();
+            rows = 0;
+            throw SQLError("The import could not write every row: the table refused one");
+          }
+        }
+        at += n;
+      }
+      values.clear();
+      rows = 0;
+    }
+  };
+
+  // The id the database gives the next new row of a table with an integer
+  // key: one above the largest, 1 in an empty table. Absent when the
+  // largest leaves no room above it, where the database picks one at random.
+  std::optional<int64_t> nextID(std::optional<int64_t>& next, const char* table) {
+    if (!next) {
+      int64_t largest = 0;
+      store_.db->each(std::string("SELECT max(rowid) FROM ") + table, {},
+                      [&](const SQLCursor& r) { largest = r.int_(0).value_or(0); });
+      if (largest == std::numeric_limits<int64_t>::max()) return std::nullopt;
+      next = largest + 1;
+    }
+    if (*next == std::numeric_limits<int64_t>::max()) return std::nullopt;
+    return next;
+  }
+
+  void log(const char* action, const char* table, const Store::Key& key, std::string after) {
+    history_.add(std::nullopt, StoreWrites::historyRecord(store_, action, table, key, "", std::move(after)));
+    if (history_.rows >= 256) flush();
+  }
+
+  // The row after an insert as the history writes it: worked out, or read back.
+  std::string after(const InsertedRow& layout, int64_t rowid, const SQLParams& params, const char* table,
+                    const char* condition, const SQLParams& key) {
+    if (auto text = layout.imageText(rowid, params)) return std::move(*text);
+    auto row = store_.row(table, condition, key);
+    return row ? Json::compactImage(*row) : "";
+  }
+
+  Store& store_;
+  InsertedRow parts_, packs_, stock_;
+  Pending newParts_, newPacks_, newStock_, history_;
+  std::optional<int64_t> nextPart_, nextPack_;
+  uint64_t generation_ = 0;  // how many times flush() ran
+  std::optional<Waiting> lastPart_;
+};
 
 // One import run. The caches hold what this run looked up or wrote, so a
 // large table costs the statements of its own writes and not a lookup per
@@ -73,8 +294,13 @@ void addStockRow(Store& store, int64_t part, int64_t place, std::optional<double
 // because nothing but this run writes inside its transaction.
 class Importer {
 public:
-  Importer(Store& store, const std::map<std::string, std::string>& mapping, const std::vector<std::string>& headers)
-      : store_(store) {
+  // rows: how many rows the run will read, for the room its tables need.
+  Importer(Store& store, const std::map<std::string, std::string>& mapping, const std::vector<std::string>& headers,
+           size_t rows)
+      : store_(store), writer_(store) {
+    names_.reserve(rows);
+    added_.reserve(rows);
+    seen_.reserve(rows);
     // Where each header column goes: a built-in slot, a custom field slot, or nowhere.
     columns_.resize(headers.size(), -1);
     for (size_t i = 0; i < headers.size(); ++i) {
@@ -137,16 +363,17 @@ public:
     }
 
     int64_t part;
-    std::string nameKey = Text::asciiLower(partName);
+    const uint64_t nameKey = nameHash(partName);
     Seen* seen;
-    if (auto found = matchPart(partName, nameKey)) {
+    bool newName = false;
+    if (auto found = matchPart(partName, nameKey, newName)) {
       part = *found;
       seen = &seen_[part];
       ++report.partsMatched;
     } else {
-      part = store_.addPart(partName, text(maker), text(mpn), text(value), text(package), unitName, minimum,
-                            text(note));
-      partAdded(nameKey);
+      part = writer_.addPart(partName, text(maker), text(mpn), text(value), text(package), unitName, minimum,
+                             text(note));
+      partAdded(nameKey, newName);
       seen = &seen_[part];
       seen->added = true;
       ++report.partsAdded;
@@ -154,7 +381,10 @@ public:
 
     for (size_t f = 0; f < fieldKeys_.size(); ++f) {
       const auto& v = values_[builtins + f];
-      if (v.present && !v.text.empty()) store_.setPartField(part, fieldKeys_[f], v.text);
+      if (v.present && !v.text.empty()) {
+        writer_.flush();
+        store_.setPartField(part, fieldKeys_[f], v.text);
+      }
     }
 
     if (!text(vendor).empty()) {
@@ -163,8 +393,15 @@ public:
       // part that has no live pack at the vendor yet gets one.
       bool known = seen->packs.contains(vendorID);
       bool add = !text(vendor_pn).empty();
-      if (!add && !known) add = seen->added || !store_.packID(part, vendorID).has_value();
-      if (add) store_.addPack(part, vendorID, 1, "", text(vendor_pn));
+      if (!add && !known) {
+        if (seen->added) {
+          add = true;
+        } else {
+          writer_.flush();
+          add = !store_.packID(part, vendorID).has_value();
+        }
+      }
+      if (add) writer_.addPack(part, vendorID, 1, "", text(vendor_pn));
       if (!known) seen->packs.insert(vendorID);
     }
 
@@ -176,20 +413,28 @@ public:
       // their rows need not be read again.
       if (quantity) {
         if (seen->added && !known)
-          addStockRow(store_, part, *placeID, *quantity, about);
-        else
+          writer_.addStockRow(part, *placeID, *quantity, about);
+        else {
+          writer_.flush();
           StoreWrites::addCount(store_, part, *placeID, *quantity, about);
+        }
         ++report.counts;
       } else if (!known) {
         // Only an existing row stays as it is.
-        if (seen->added)
-          addStockRow(store_, part, *placeID, std::nullopt, false);
-        else if (!store_.row("stock", "part = ? AND place = ?", {part, *placeID}))
-          StoreWrites::setCount(store_, part, *placeID, std::nullopt, false);
+        if (seen->added) {
+          writer_.addStockRow(part, *placeID, std::nullopt, false);
+        } else {
+          writer_.flush();
+          if (!store_.row("stock", "part = ? AND place = ?", {part, *placeID}))
+            StoreWrites::setCount(store_, part, *placeID, std::nullopt, false);
+        }
       }
       if (!known) seen->stock.insert(*placeID);
     }
   }
+
+  // Writes what the rows left to write.
+  void finish() { writer_.flush(); }
 
 private:
   const std::string& text(Slot s) const {
@@ -197,28 +442,90 @@ private:
     return values_[s].present ? values_[s].text : empty;
   }
 
-  std::optional<int64_t> matchPart(const std::string& partName, const std::string& nameKey) {
+  std::optional<int64_t> matchPart(const std::string& partName, uint64_t nameKey, bool& newName) {
     // Names compare ignoring the case of ASCII letters, as the store's lookup
     // does. A name that no live part carries needs no lookup: the names are
     // read once, and the run adds its own.
     if (!namesRead_) {
-      for (const auto& row : store_.db->query("SELECT name FROM parts WHERE gone = 0"))
-        names_.insert(Text::asciiLower(row["name"].textView()));
+      store_.db->each("SELECT name FROM parts WHERE gone = 0", {},
+                      [&](const SQLCursor& r) { names_[nameHash(r.text(0))].stored = true; });
       namesRead_ = true;
     }
-    if (!names_.count(nameKey)) return std::nullopt;
-    std::string key = nameKey + '\0' + text(mpn) + '\0' + text(value) + '\0' + text(package);
+    // A name not seen before is kept at once: the part is added next.
+    auto [entry, isNew] = names_.try_emplace(nameKey);
+    if (isNew) {
+      newName = true;
+      return std::nullopt;
+    }
+    std::string key = Text::asciiLower(partName) + '\0' + text(mpn) + '\0' + text(value) + '\0' + text(package);
     auto& known = matches_[nameKey];
     if (auto it = known.find(key); it != known.end()) return it->second;
-    auto found = store_.matchPart(partName, text(mpn), text(value), text(package));
+    // The parts of this name still waiting to be written are compared here,
+    // the others are read: the rows that wait are no reason to write them yet.
+    // The store's comparison ends at a zero byte, so names of other numbers
+    // may equal a name that holds one: those are all written and read.
+    if (partName.find('\0') != std::string::npos) {
+      writer_.flush();
+      auto found = store_.matchPart(partName, text(mpn), text(value), text(package));
+      known.emplace(std::move(key), found);
+      return found;
+    }
+    auto [found, allWaiting] = matchWaiting(entry->second.last, partName);
+    if (entry->second.stored || !allWaiting) {
+      auto written = store_.matchPart(partName, text(mpn), text(value), text(package));
+      if (written && (!found || *written < *found)) found = written;
+    }
     known.emplace(std::move(key), found);
     return found;
   }
 
-  void partAdded(const std::string& nameKey) {
+  // The lookup of a name among this run's parts of its nameHash that still
+  // wait to be written, as Store::matchPart answers it once they are: the
+  // lowest id among the parts whose name is the same but for the case of
+  // ASCII letters and whose texts fit the wanted ones, compared as read
+  // back. Also whether every one of those parts waits.
+  std::pair<std::optional<int64_t>, bool> matchWaiting(uint32_t last, const std::string& partName) {
+    bool allWaiting = true;
+    const std::string name = Text::asciiLower(partName);
+    // Values of a waiting part: id, name, maker, mpn, value, package, ...
+    const std::pair<size_t, Slot> criteria[] = {{3, mpn}, {4, value}, {5, package}};
+    std::optional<int64_t> best;
+    for (uint32_t at = last; at != kEnd; at = added_[at].next) {
+      const SQLParam* row = added_[at].waiting ? writer_.waitingPart(*added_[at].waiting) : nullptr;
+      if (!row) {
+        allWaiting = false;  // written: the store has it
+        continue;
+      }
+      // Waiting parts were bound as an id and texts (see RowWriter::addPart).
+      const int64_t& id = std::get<int64_t>(row[0].value());
+      const std::string& stored = std::get<std::string>(row[1].value());
+      // The store compares names as written, byte for byte but for the case
+      // of ASCII letters; this one holds no zero byte, nor does any name equal to it.
+      if (stored.size() != name.size() || Text::asciiLower(stored) != name) continue;
+      bool fits = true;
+      for (const auto& [column, slot] : criteria) {
+        if (text(slot).empty()) continue;
+        const std::string& cell = std::get<std::string>(row[column].value());
+        if (Text::lower(readBack(cell)) != Text::lower(text(slot))) {
+          fits = false;
+          break;
+        }
+      }
+      if (fits && (!best || id < *best)) best = id;
+    }
+    return {best, allWaiting};
+  }
+
+  // A text as the store reads it back: up to a zero byte, invalid UTF-8 mended.
+  static std::string readBack(std::string_view text) { return Text::validUTF8(text.substr(0, text.find('\0'))); }
+
+  void partAdded(uint64_t nameKey, bool newName) {
+    auto& last = names_[nameKey].last;
+    added_.push_back({writer_.lastPart(), last});
+    last = uint32_t(added_.size() - 1);
+    if (newName) return;
     // A new part may fit lookups of its name that found nothing before; those
     // that found a part keep it, since that part's id is lower.
-    names_.insert(nameKey);
     auto found = matches_.find(nameKey);
     if (found == matches_.end()) return;
     auto& known = found->second;
@@ -236,6 +543,7 @@ private:
       if (auto found = store_.vendorID(vendorName)) {
         id = *found;
       } else {
+        writer_.flush();
         id = store_.addVendor(vendorName, "", "", false);
         ++report.vendorsAdded;
       }
@@ -262,6 +570,7 @@ private:
     key.reserve(path.size());
     for (const auto& n : path) key.push_back(Text::asciiLower(n));
     if (auto it = places_.find(key); it != places_.end()) return it->second;
+    writer_.flush();
     int64_t id = store_.ensurePlace(path, "");
     // A path looked up for the first time may have added places, and a
     // one-name path finds a new top-level place before one deeper down.
@@ -271,6 +580,7 @@ private:
   }
 
   Store& store_;
+  RowWriter writer_;
   std::vector<int> columns_;
   std::vector<std::string> fieldKeys_;
   struct Value {
@@ -286,9 +596,22 @@ private:
     IdSet stock;
   };
 
+  // Of each nameHash of a live part's name: whether a part from before the
+  // run carries one, and the last of this run's parts that do (in added_,
+  // each leading to the one before).
+  static constexpr uint32_t kEnd = std::numeric_limits<uint32_t>::max();
+  struct Name {
+    bool stored = false;
+    uint32_t last = kEnd;
+  };
+  struct Added {
+    std::optional<RowWriter::Waiting> waiting;  // absent when written at once
+    uint32_t next;
+  };
   bool namesRead_ = false;
-  std::unordered_set<std::string> names_;
-  std::unordered_map<std::string, std::unordered_map<std::string, std::optional<int64_t>>> matches_;
+  std::unordered_map<uint64_t, Name> names_;
+  std::vector<Added> added_;
+  std::unordered_map<uint64_t, std::unordered_map<std::string, std::optional<int64_t>>> matches_;
   std::unordered_map<std::string, int64_t> vendors_;
   std::unordered_map<std::string, int64_t> vendorTexts_;
   std::map<std::vector<std::string>, int64_t> places_;
@@ -316,8 +639,9 @@ ImportReport Store::importRows(const std::vector<std::vector<std::string>>& rows
     db->exec("SAVEPOINT import_rows");
     inSavepoint = true;
     if (!rows.empty()) {
-      Importer importer(*this, mapping, rows.front());
+      Importer importer(*this, mapping, rows.front(), rows.size() - 1);
       for (size_t i = 1; i < rows.size(); ++i) importer.importRow(rows[i], i + 1, report);
+      importer.finish();
     }
     report.placesAdded = placeRows(*db) - placesBefore;
 

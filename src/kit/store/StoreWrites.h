@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "kit/store/Store.h"
@@ -23,5 +24,14 @@ void requireRows(Store& store, int64_t part, int64_t place);
 // The quantities are checked all the same, and each is one store operation.
 void setCount(Store& store, int64_t part, int64_t place, std::optional<double> qty, bool about);
 void addCount(Store& store, int64_t part, int64_t place, double qty, bool about);
+
+// The seven values of the history record that Store::log writes, in the
+// order of its columns (t, who, action, tbl, row, before, after).
+SQLParams historyRecord(Store& store, const std::string& action, const std::string& table, const Store::Key& key,
+                        const std::optional<SQLRow>& before, const std::optional<SQLRow>& after);
+// The same with the images already written (Json::compactImage; the empty
+// text for none).
+SQLParams historyRecord(Store& store, const std::string& action, const std::string& table, const Store::Key& key,
+                        std::string beforeText, std::string afterText);
 
 } // namespace bc::StoreWrites

@@ -240,7 +240,8 @@ TEST_F(ImportViewTest, AFailedImportShowsNoReportAndLeavesImportEnabled) {
     screen(on).load("Name,Qty\nR1,2\nR2,3\n", "fail.csv");
     if (fails == Fails::inTheEngine)
       db->before = [](const std::string& sql) {
-        if (sql.rfind("INSERT INTO parts", 0) == 0) throw SQLError("no room for parts");
+        if (sql.rfind("INSERT", 0) == 0 && sql.find(" INTO parts ") != std::string::npos)
+          throw SQLError("no room for parts");
       };
     else
       db->failCommit = true;

@@ -91,7 +91,7 @@ protected:
   }
   std::vector<std::string> queued() {
     std::vector<std::string> out;
-    for (const auto& item : screen().items()) out.push_back(item.name + " @ " + item.path.back());
+    for (const auto& item : screen().items()) out.push_back(item.name + " @ " + item.path->back());
     return out;
   }
   QWidget* focused() { return screen().focusWidget(); }

@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "kit/base/Clock.h"
 #include "kit/base/Files.h"
@@ -204,5 +206,41 @@ TEST(Json, ImageWrittenDirectlyMatchesTheObjectWriter) {
     std::string out;
     Json::appendInteger(out, i);
     EXPECT_EQ(out, Json::compact(Json::json(i)));
+  }
+}
+
+TEST(Json, NumbersAreWrittenAsTheLibraryWritesThem) {
+  // Every digit and the ".0" of whole numbers, as history images hold them.
+  const std::pair<double, const char*> pinned[] = {
+      {4, "4.0"},         {-0.0, "-0.0"},       {0, "0.0"},
+      {100, "100.0"},     {-2.5, "-2.5"},       {0.1, "0.1"},
+      {0.1 + 0.2, "0.30000000000000004"},       {12.34, "12.34"},
+      {1e14, "100000000000000.0"},              {999999999999999, "999999999999999.0"},
+      {1e15, "1e+15"},    {1e16, "1e+16"},      {9007199254740992.0, "9.007199254740992e+15"},
+      {0.0001, "0.0001"}, {1e-5, "1e-05"},      {-1e-7, "-1e-07"},
+      {123456.789, "123456.789"},               {1.5e300, "1.5e+300"},
+      {5e-324, "5e-324"}, {1.7976931348623157e308, "1.7976931348623157e+308"}};
+  for (auto [v, text] : pinned) {
+    std::string out;
+    Json::appendNumber(out, v);
+    EXPECT_EQ(out, text);
+  }
+  // A million doubles: whole and fractional, small and large, and any bits.
+  std::mt19937_64 rng(12);
+  for (int i = 0; i < 1000000; ++i) {
+    double v;
+    switch (i % 4) {
+      case 0: v = double(int64_t(rng() % 2000000000000000) - 1000000000000000); break;  // whole, up to 1e15
+      case 1: v = double(int64_t(rng() % 2000000) - 1000000) / 100; break;                // prices
+      case 2: v = std::ldexp(double(rng() >> 11), int(rng() % 120) - 60); break;
+      default: {
+        uint64_t bits = rng();
+        std::memcpy(&v, &bits, sizeof v);
+        if (!std::isfinite(v)) v = 1;
+      }
+    }
+    std::string out;
+    Json::appendNumber(out, v);
+    ASSERT_EQ(out, Json::json(v).dump()) << i;
   }
 }

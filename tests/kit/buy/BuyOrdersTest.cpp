@@ -134,7 +134,7 @@ TEST(BuyOrders, OrdersAreListedInAFixedNumberOfStatements) {
     }
     size_t before = s.db->statements.size();
     auto list = Buy::orders(*s);
-    EXPECT_EQ(s.db->statements.size() - before, 2u) << orders;
+    EXPECT_EQ(s.db->statements.size() - before, 4u) << orders;
     ASSERT_EQ(list.size(), size_t(orders));
     // Each status agrees with the order's own.
     for (const OrderRow& o : list) EXPECT_EQ(o.status, Receive::orderStatus(*s, o.id)) << o.id;

@@ -120,7 +120,9 @@ TEST(Counting, ItemReadsTheStoredEntry) {
   int64_t part = addPart(*s, "LED red", "piece");
   countAt(*s, "2024-03-05T10:00:00Z", part, box, 12, true);
   EXPECT_EQ(Counting::item(*s, part, box),
-            (CountItem{part, "LED red", "piece", box, {"Room", "Box"}, 12, true, "2024-03-05T10:00:00Z"}));
+            (CountItem{part, "LED red", "piece", box, std::make_shared<const std::vector<std::string>>(
+                                                                     std::vector<std::string>{"Room", "Box"}),
+                       12, true, "2024-03-05T10:00:00Z"}));
   EXPECT_EQ(Counting::item(*s, part, box).id(), std::to_string(part) + "-" + std::to_string(box));
 
   // Stored values of unusual kinds.
@@ -168,7 +170,7 @@ TEST(Counting, QueueOfPlaceFollowsTheTreeAndPaths) {
                                                 "Resistor 1k@" + std::to_string(shelf1), "cap@" + std::to_string(bin1),
                                                 "Resistor 1k@" + std::to_string(bin2)}));
   EXPECT_EQ(q[0].qty, std::nullopt);
-  EXPECT_EQ(q[3].path, (std::vector<std::string>{"Shelf", "Bin 2"}));
+  EXPECT_EQ(*q[3].path, (std::vector<std::string>{"Shelf", "Bin 2"}));
 
   // Every live place in tree order.
   auto all = Counting::queue(*s, std::nullopt);
@@ -189,7 +191,7 @@ TEST(Counting, QueueOfPlaceFollowsTheTreeAndPaths) {
   // A part's entries by path, at live places (gone part flags are not consulted).
   auto ofCap = Counting::queueOfPart(*s, cap);
   std::vector<std::vector<std::string>> paths;
-  for (const auto& i : ofCap) paths.push_back(i.path);
+  for (const auto& i : ofCap) paths.push_back(*i.path);
   EXPECT_EQ(paths, (std::vector<std::vector<std::string>>{{"Old", "Inside old"}, {"Other"}, {"Shelf"}, {"Shelf", "Bin"}}));
   EXPECT_EQ(ofCap[2].qty, 3);
   EXPECT_EQ(Counting::queueOfPart(*s, gone).size(), 1u);
@@ -326,7 +328,7 @@ TEST(Counting, QueueTiesKeepStockRowOrder) {
   // parts first and meets a place's stock rows in part order.
   test::hostConnection(*s).exec(
       "ANALYZE; DELETE FROM sqlite_stat1; INSERT INTO sqlite_stat1 VALUES "
-      "('parts', 'parts_name', '50000 1'), ('stock', 'stock_place', '150000 205'), "
+      "('parts', 'parts_name', '50000 1'), ('stock', 'stock_place_counts', '150000 205 3 1 1 1'), "
       "('stock', 'sqlite_autoindex_stock_1', '150000 3 1'), ('stock', 'stock_part_qty', '150000 3 1 1 1'); "
       "ANALYZE sqlite_schema;");
   expectOrder();

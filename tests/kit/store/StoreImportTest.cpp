@@ -356,6 +356,24 @@ TEST(Import, FailureLeavesNothingOfTheImport) {
   EXPECT_EQ(rows(*s, "mappings"), 1);
 }
 
+TEST(Import, ARowATableRefusesFailsTheWholeImport) {
+  // Layouts a store may have been given from outside, each refusing the
+  // second row's pack or stock row.
+  const std::string layouts[] = {"CREATE UNIQUE INDEX one_code ON packs (vendor_pn)",
+                                 "CREATE UNIQUE INDEX one_part_a_place ON stock (place)"};
+  Rows table = {{"N", "L", "Q", "V", "C"},
+                {"First", "Shelf / Box", "5", "Voltmere", "VM-1"},
+                {"Second", "Shelf / Box", "7", "Voltmere", "VM-1"}};
+  Mapping m = {{"N", "name"}, {"L", "place"}, {"Q", "qty"}, {"V", "vendor"}, {"C", "vendor_pn"}};
+  for (const auto& layout : layouts) {
+    auto s = Store::create(":memory:", "tester", "Co");
+    test::hostConnection(*s).exec(layout);
+    EXPECT_THROW(s->importRows(table, m, "refused.csv"), SQLError) << layout;
+    for (const char* t : {"parts", "packs", "stock", "places", "vendors", "history", "mappings"})
+      EXPECT_EQ(rows(*s, t), 0) << layout << " " << t;
+  }
+}
+
 namespace {
 
 // A connection whose "ROLLBACK TO" fails, as it can when the disk gives out.

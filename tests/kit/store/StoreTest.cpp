@@ -404,6 +404,42 @@ TEST(Store, MigrateLeavesOtherVersionsAlone) {
   }
 }
 
+TEST(Store, OpeningAStoreAtLayout6AddsTheIndexesItLacks) {
+  TempDir dir;
+  const std::string path = dir.file("old.brindlecove");
+  auto indexes = [](SQLDatabase& db) {
+    std::vector<std::string> names;
+    for (const auto& r : db.query("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY name"))
+      names.push_back(r["name"].string());
+    return names;
+  };
+  auto every = indexes(*Store::create(":memory:", "ann", "Acme")->db);
+  ASSERT_GT(every.size(), 20u);
+  Store::create(path, "ann", "Acme");
+  // A store made before two of the indexes were, or at another layout.
+  auto age = [&](const char* layout) {
+    SQLite db(path, SQLite::OpenMode::existingOnly);
+    db.exec("DROP INDEX history_stock_t; DROP INDEX stock_place_counts");
+    db.query("UPDATE meta SET value = ? WHERE key = 'schema'", {layout});
+    return indexes(db);
+  };
+  const auto fewer = age("6");
+  EXPECT_EQ(fewer.size() + 2, every.size());
+  {
+    // Joined or served stores are never changed, nor is a store that another
+    // connection is writing (it opens all the same).
+    SQLite writer(path, SQLite::OpenMode::existingOnly);
+    Store::on(std::make_shared<SQLite>(path, SQLite::OpenMode::existingOnly), "ann");
+    writer.beginOp();
+    EXPECT_EQ(Store::open(path, "ann")->schema(), 6);
+    writer.endOp(false);
+    EXPECT_EQ(indexes(writer), fewer);
+  }
+  EXPECT_EQ(indexes(*Store::open(path, "ann")->db), every);
+  age("7");
+  EXPECT_EQ(indexes(*Store::open(path, "ann")->db), fewer);
+}
+
 TEST(Store, FailingUpgradeLeavesTheOldLayout) {
   TempDir dir;
   std::string path = dir.file("v1.brindlecove");
