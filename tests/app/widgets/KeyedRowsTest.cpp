@@ -126,7 +126,9 @@ TEST_F(KeyedRowsTest, HeadersEmptyTextDividersAndFooter) {
   rows->setValues({});
   EXPECT_TRUE(rows->emptyLabel()->isVisible());
   for (QLabel* label : rows->findChildren<QLabel*>())
-    if (label->text() == "Part") EXPECT_FALSE(label->isVisible()) << "headers only over rows";
+    if (label->text() == "Part") {
+      EXPECT_FALSE(label->isVisible()) << "headers only over rows";
+    }
   EXPECT_TRUE(add->isVisible());
 
   rows->setValues({{1, "R1", 1}, {2, "C1", 2}, {3, "L1", 3}});
@@ -137,7 +139,9 @@ TEST_F(KeyedRowsTest, HeadersEmptyTextDividersAndFooter) {
     if (frame->frameShape() == QFrame::HLine && frame->isVisible()) ++dividers;
   EXPECT_EQ(dividers, 2) << "between rows, not above the first";
   for (QLabel* label : rows->findChildren<QLabel*>())
-    if (label->text() == "Part") EXPECT_TRUE(label->isVisible());
+    if (label->text() == "Part") {
+      EXPECT_TRUE(label->isVisible());
+    }
   EXPECT_GT(add->y(), rows->cells(3)->qty->y()) << "the footer is last";
   EXPECT_EQ(add->x(), rows->cells(3)->qty->x()) << "in the rows' columns";
 }
