@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "kit/base/Text.h"
 
@@ -90,9 +92,31 @@ bool strictUTF8(std::string_view s) {
 
 } // namespace
 
+namespace {
+
+// Whether any of the eight bytes of w is below 0x20, at 0x80 or above, a
+// quote or a backslash: the bytes a JSON text cannot hold as they are.
+// (Each test sets a byte's top bit exactly for the bytes it looks for,
+// with no carry between bytes once bytes of 0x80 and above are set apart.)
+bool anyNotPlain(uint64_t w) {
+  constexpr uint64_t ones = 0x0101010101010101ull, high = 0x8080808080808080ull;
+  const uint64_t low7 = w & ~high;
+  auto equalTo = [&](uint8_t c) { return (((low7 ^ (ones * c)) | high) - ones) ^ high; };
+  uint64_t below20 = ((low7 | high) - ones * 0x20) ^ high;
+  return ((w | below20 | equalTo('"') | equalTo('\\')) & high) != 0;
+}
+
+} // namespace
+
 bool appendPlain(std::string& out, std::string_view s) {
-  for (char ch : s) {
-    unsigned char c = static_cast<unsigned char>(ch);
+  size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    if (anyNotPlain(w)) return false;
+  }
+  for (; i < s.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
     if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') return false;
   }
   out += '"';

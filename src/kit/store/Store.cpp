@@ -186,17 +186,36 @@ SQLParams StoreWrites::historyRecord(Store& store, const std::string& action, co
       Json::appendString(keyText, std::get<std::string>(value));
   }
   keyText += '}';
-  // Built in place: a braced list would copy every text once more.
   SQLParams params;
   params.reserve(7);
-  params.emplace_back(Store::now());
-  params.emplace_back(store.who);
-  params.emplace_back(action);
-  params.emplace_back(table);
-  params.emplace_back(std::move(keyText));
-  params.emplace_back(std::move(beforeText));
-  params.emplace_back(std::move(afterText));
+  appendHistoryRecord(params, store, action, table, std::move(keyText), std::move(beforeText), std::move(afterText));
   return params;
+}
+
+std::string StoreWrites::keyText(std::initializer_list<std::pair<std::string_view, int64_t>> key) {
+  std::string text;
+  text.reserve(48);
+  text += '{';
+  for (const auto& [name, id] : key) {
+    if (text.size() > 1) text += ',';
+    Json::appendString(text, name);
+    text += ':';
+    Json::appendInteger(text, id);
+  }
+  text += '}';
+  return text;
+}
+
+void StoreWrites::appendHistoryRecord(SQLParams& out, Store& store, std::string_view action, std::string_view table,
+                                      std::string keyText, std::string beforeText, std::string afterText) {
+  // Built in place: a braced list would copy every text once more.
+  out.emplace_back(Store::now());
+  out.emplace_back(store.who);
+  out.emplace_back(action);
+  out.emplace_back(table);
+  out.emplace_back(std::move(keyText));
+  out.emplace_back(std::move(beforeText));
+  out.emplace_back(std::move(afterText));
 }
 
 void Store::log(const std::string& action, const std::string& table, const Key& key,

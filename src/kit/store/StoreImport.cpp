@@ -103,13 +103,18 @@ public:
                   const std::string& package, const std::string& unit, std::optional<double> min,
                   const std::string& note) {
     if (min) StoreWrites::requireFinite(*min, "A minimum");
-    SQLParams params = {name, maker, mpn, value, package, unit, min, note};
+    // Built in place: a braced list would copy every text once more.
+    SQLParams params;
+    params.reserve(8);
+    for (const std::string* text : {&name, &maker, &mpn, &value, &package, &unit}) params.emplace_back(*text);
+    params.emplace_back(min);
+    params.emplace_back(note);
     if (auto id = nextID(nextPart_, "parts")) {
       if (auto image = parts_.imageText(*id, params)) {
         lastPart_ = {generation_, newParts_.rows};
         newParts_.add(*id, std::move(params));
         ++*nextPart_;
-        log("add", "parts", {{"id", *id}}, std::move(*image));
+        log("add", "parts", StoreWrites::keyText({{"id", *id}}), std::move(*image));
         return *id;
       }
     }
@@ -118,37 +123,49 @@ public:
     store_.db->query("INSERT INTO parts (name, maker, mpn, value, package, unit, min, note) VALUES (?,?,?,?,?,?,?,?)",
                      params);
     int64_t id = store_.db->lastID();
-    log("add", "parts", {{"id", id}}, after(parts_, id, params, "parts", "id = ?", {id}));
+    log("add", "parts", StoreWrites::keyText({{"id", id}}), after(parts_, id, params, "parts", "id = ?", {id}));
     return id;
   }
 
   // Store::addPack.
   int64_t addPack(int64_t part, int64_t vendor, double size, const std::string& label, const std::string& vendorPN) {
     if (!std::isfinite(size) || size <= 0) throw SQLError("A pack must hold a number of pieces above 0");
-    SQLParams params = {part, vendor, vendorPN, label, size};
+    SQLParams params;
+    params.reserve(5);
+    params.emplace_back(part);
+    params.emplace_back(vendor);
+    params.emplace_back(vendorPN);
+    params.emplace_back(label);
+    params.emplace_back(size);
     if (auto id = nextID(nextPack_, "packs")) {
       if (auto image = packs_.imageText(*id, params)) {
         newPacks_.add(*id, std::move(params));
         ++*nextPack_;
-        log("add", "packs", {{"id", *id}}, std::move(*image));
+        log("add", "packs", StoreWrites::keyText({{"id", *id}}), std::move(*image));
         return *id;
       }
     }
     flush();
     store_.db->query("INSERT INTO packs (part, vendor, vendor_pn, label, size) VALUES (?,?,?,?,?)", params);
     int64_t id = store_.db->lastID();
-    log("add", "packs", {{"id", id}}, after(packs_, id, params, "packs", "id = ?", {id}));
+    log("add", "packs", StoreWrites::keyText({{"id", id}}), after(packs_, id, params, "packs", "id = ?", {id}));
     return id;
   }
 
   // setCount of a stock row that cannot be there yet: the same row and
   // history record, without the read before that would find nothing.
   void addStockRow(int64_t part, int64_t place, std::optional<double> qty, bool about) {
-    SQLParams params = {part, place, qty, about ? 1 : 0, qty ? Store::now() : std::string()};
+    SQLParams params;
+    params.reserve(5);
+    params.emplace_back(part);
+    params.emplace_back(place);
+    params.emplace_back(qty);
+    params.emplace_back(about ? 1 : 0);
+    params.emplace_back(qty ? Store::now() : std::string());
     // The row image holds no row id, so any will do for working it out.
     if (auto image = stock_.imageText(0, params)) {
       newStock_.add(std::nullopt, std::move(params));
-      log("add", "stock", {{"part", part}, {"place", place}}, std::move(*image));
+      log("add", "stock", StoreWrites::keyText({{"part", part}, {"place", place}}), std::move(*image));
       return;
     }
     flush();
@@ -156,7 +173,7 @@ public:
                      "ON CONFLICT (part, place) DO UPDATE SET qty = excluded.qty, about = excluded.about, "
                      "counted = excluded.counted",
                      params);
-    log("add", "stock", {{"part", part}, {"place", place}},
+    log("add", "stock", StoreWrites::keyText({{"part", part}, {"place", place}}),
         after(stock_, store_.db->lastID(), params, "stock", "part = ? AND place = ?", {part, place}));
   }
 
@@ -206,6 +223,13 @@ private:
     SQLParams values;
     size_t rows = 0;
     std::map<size_t, std::string> statements;
+
+    // The list to append the next row's values to, all of them.
+    SQLParams& startRow() {
+      if (values.empty()) values.reserve(width * 64);
+      ++rows;
+      return values;
+    }
 
     void add(std::optional<int64_t> id, SQLParams row) {
       if (values.empty()) values.reserve(width * 64);
@@ -267,8 +291,8 @@ private:
     return next;
   }
 
-  void log(const char* action, const char* table, const Store::Key& key, std::string after) {
-    history_.add(std::nullopt, StoreWrites::historyRecord(store_, action, table, key, "", std::move(after)));
+  void log(const char* action, const char* table, std::string key, std::string after) {
+    StoreWrites::appendHistoryRecord(history_.startRow(), store_, action, table, std::move(key), "", std::move(after));
     if (history_.rows >= 256) flush();
   }
 
@@ -624,6 +648,45 @@ int64_t placeRows(SQLDatabase& db) {
   return rows.empty() ? 0 : rows.front()["n"].int_().value_or(0);
 }
 
+// The indexes of stock that an import of many rows builds again at its end
+// instead of adding to row by row: sorting every entry once costs a fraction
+// of inserting the new ones one at a time into an index ordered otherwise
+// (by place, or by amount). Only for a connection to a local file, whose
+// schema the run may change inside its savepoint, only for indexes that
+// refuse nothing (a unique one must still refuse the row that clashes), and
+// only when the table has no more rows than the import may add, so that
+// building the whole index again costs less than what it spares.
+class DeferredIndexes {
+public:
+  DeferredIndexes(SQLDatabase& db, size_t rows) {
+    if (rows < kFewest || !dynamic_cast<SQLite*>(&db)) return;
+    int64_t stockRows = 0;
+    db.each("SELECT count(*) FROM stock", {}, [&](const SQLCursor& r) { stockRows = r.int_(0).value_or(0); });
+    if (stockRows > int64_t(rows)) return;
+    db.each("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = 'stock' AND sql IS NOT NULL "
+            "ORDER BY name",
+            {}, [&](const SQLCursor& r) {
+              std::string sql(r.text(1));
+              if (sql.starts_with("CREATE INDEX ")) indexes_.emplace_back(r.text(0), std::move(sql));
+            });
+    for (const auto& [name, sql] : indexes_) {
+      std::string quoted = "\"";
+      for (char c : name) (quoted += c) += c == '"' ? "\"" : "";
+      db.exec("DROP INDEX " + quoted + "\"");
+    }
+  }
+
+  // Builds the indexes again, as they were declared.
+  void restore(SQLDatabase& db) {
+    for (const auto& [name, sql] : indexes_) db.exec(sql);
+    indexes_.clear();
+  }
+
+private:
+  static constexpr size_t kFewest = 1000;  // below this many rows the index writes cost little
+  std::vector<std::pair<std::string, std::string>> indexes_;
+};
+
 } // namespace
 
 ImportReport Store::importRows(const std::vector<std::vector<std::string>>& rows,
@@ -639,9 +702,11 @@ ImportReport Store::importRows(const std::vector<std::vector<std::string>>& rows
     db->exec("SAVEPOINT import_rows");
     inSavepoint = true;
     if (!rows.empty()) {
+      DeferredIndexes deferred(*db, rows.size() - 1);
       Importer importer(*this, mapping, rows.front(), rows.size() - 1);
       for (size_t i = 1; i < rows.size(); ++i) importer.importRow(rows[i], i + 1, report);
       importer.finish();
+      deferred.restore(*db);
     }
     report.placesAdded = placeRows(*db) - placesBefore;
 

@@ -3,9 +3,11 @@
 // program: it calls the Store operations, which check everything.
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "kit/store/Store.h"
 
@@ -33,5 +35,12 @@ SQLParams historyRecord(Store& store, const std::string& action, const std::stri
 // text for none).
 SQLParams historyRecord(Store& store, const std::string& action, const std::string& table, const Store::Key& key,
                         std::string beforeText, std::string afterText);
+// The text of a key of whole numbers as a history record writes it, its
+// names given in byte order ({"part":1,"place":2}).
+std::string keyText(std::initializer_list<std::pair<std::string_view, int64_t>> key);
+// Appends the seven values of a history record to out, for a writer that
+// keeps several records in one list.
+void appendHistoryRecord(SQLParams& out, Store& store, std::string_view action, std::string_view table,
+                         std::string keyText, std::string beforeText, std::string afterText);
 
 } // namespace bc::StoreWrites

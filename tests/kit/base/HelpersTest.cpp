@@ -209,6 +209,21 @@ TEST(Json, ImageWrittenDirectlyMatchesTheObjectWriter) {
   }
 }
 
+TEST(Json, PlainTextsAreTheAsciiOnesWithoutQuoteBackslashOrControl) {
+  // Every byte at every place of a word read eight at a time, and in the tail.
+  for (int byte = 0; byte < 256; ++byte) {
+    const unsigned char c = static_cast<unsigned char>(byte);
+    const bool plain = c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
+    for (size_t at = 0; at < 19; ++at) {
+      std::string text(19, 'a');
+      text[at] = char(c);
+      std::string out = "x";
+      ASSERT_EQ(Json::appendPlain(out, text), plain) << byte << " at " << at;
+      EXPECT_EQ(out, plain ? "x\"" + text + "\"" : "x") << byte << " at " << at;
+    }
+  }
+}
+
 TEST(Json, NumbersAreWrittenAsTheLibraryWritesThem) {
   // Every digit and the ".0" of whole numbers, as history images hold them.
   const std::pair<double, const char*> pinned[] = {

@@ -1,5 +1,6 @@
 #include "reference/MixedStore.h"
 
+#include <algorithm>
 #include <random>
 
 #include "kit/base/Number.h"
@@ -224,10 +225,10 @@ std::vector<Line> mixedLines(Store& store) {
   return lines;
 }
 
-std::vector<std::vector<std::string>> mixedTable(unsigned seed) {
+std::vector<std::vector<std::string>> mixedTable(unsigned seed, int rows) {
   std::mt19937 rng(seed);
   auto pick = [&](size_t n) { return size_t(rng() % n); };
-  std::vector<std::vector<std::string>> rows = {
+  std::vector<std::vector<std::string>> table = {
       {"Name", "Maker", "MPN", "Value", "Package", "Unit", "Min", "Location", "Qty", "Supplier", "Supplier PN",
        "Note", "Colour"}};
   const char* names[] = {"Resistor 10k", "resistor 10K", "New part", "\xC3\x84rger", "Widget", "", "LM358"};
@@ -236,13 +237,14 @@ std::vector<std::vector<std::string>> mixedTable(unsigned seed) {
   const char* qtys[] = {"5", "~3", "abc", "", "2.5", "1,000", "0"};
   const char* vendors[] = {"Vendor 1", "vendor 1", "New vendor", ""};
   const char* unitsText[] = {"pcs", "m", "bogus", "", "g"};
-  for (int i = 0; i < 120; ++i)
-    rows.push_back({std::string(names[pick(7)]) + (pick(3) ? " " + integer(i % 25) : ""), "Maker",
+  const int numbers = std::max(25, rows / 5);  // how many numbers names end in
+  for (int i = 0; i < rows; ++i)
+    table.push_back({std::string(names[pick(7)]) + (pick(3) ? " " + integer(i % numbers) : ""), "Maker",
                     pick(2) ? "MPN-" + integer(i % 9) : "", pick(2) ? "10k" : "", pick(2) ? "0603" : "",
                     unitsText[pick(5)], pick(4) == 0 ? "3" : pick(9) == 0 ? "x" : "", placesText[pick(8)],
                     qtys[pick(7)], vendors[pick(4)], pick(2) ? "SPN-" + integer(i % 13) : "", "imported",
                     pick(3) ? "red" : ""});
-  return rows;
+  return table;
 }
 
 std::vector<std::vector<std::string>> repeatedNamesTable(unsigned seed) {

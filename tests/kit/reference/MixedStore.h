@@ -27,9 +27,9 @@ inline constexpr const char* kMixedToday = "2026-03-15";
 // Parts-list lines that reach every stage of the matcher on a mixed store.
 std::vector<Line> mixedLines(Store& store);
 
-// An import table (header first) that adds, matches and places parts on a
-// mixed store, with its mapping.
-std::vector<std::vector<std::string>> mixedTable(unsigned seed);
+// An import table (header first) of rows rows that adds, matches and places
+// parts on a mixed store, with its mapping.
+std::vector<std::vector<std::string>> mixedTable(unsigned seed, int rows = 120);
 // A table (header first, the mapping above) whose rows name parts of earlier
 // rows again, with names equal but for case, texts that differ only beyond
 // ASCII case, after a zero byte or in invalid UTF-8, and few rows that make

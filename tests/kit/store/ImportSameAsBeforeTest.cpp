@@ -54,14 +54,20 @@ TEST(ImportSameAsBefore, RowsAndHistoryByteForByte) {
       "INSERT INTO parts (id, name, gone) VALUES (5000000000, 'far', 1); "
       "INSERT INTO packs (id, part, vendor, size, gone) VALUES (7000000000, 5000000000, 1, 1, 1)"};
 #ifdef BC_REMOTE_STORES
-  // Served stores answer each statement over the network: empty stores there.
+  // Served stores answer each statement over the network: empty stores and
+  // small tables there.
   const unsigned seeds = 1;
+  const bool large = false;
 #else
   const unsigned seeds = 3;
+  const bool large = true;
 #endif
-  for (unsigned seed = 0; seed < seeds; ++seed)
+  for (unsigned seed = 0; seed < seeds; ++seed) {
+    std::vector tables = {test::mixedTable(seed + 7), test::repeatedNamesTable(seed)};
+    // A table the import builds the stock indexes again for.
+    if (large) tables.push_back(test::mixedTable(seed + 11, 1500));
     for (const auto& layout : layouts)
-      for (const auto& table : {test::mixedTable(seed + 7), test::repeatedNamesTable(seed)}) {
+      for (const auto& table : tables) {
         auto [faster, before] = twins(seed, layout);
         faster->begin();
         ImportReport a = faster->importRows(table, test::mixedMapping(), "mixed.csv");
@@ -74,4 +80,5 @@ TEST(ImportSameAsBefore, RowsAndHistoryByteForByte) {
         EXPECT_GT(a.partsMatched, 0) << seed;
         EXPECT_EQ(contents(*faster), contents(*before)) << seed << layout;
       }
+  }
 }

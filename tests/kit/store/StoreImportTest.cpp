@@ -376,6 +376,46 @@ TEST(Import, ARowATableRefusesFailsTheWholeImport) {
 
 namespace {
 
+// The indexes of the store, as declared.
+std::vector<SQLRow> indexes(SQLDatabase& db) {
+  return db.query("SELECT name, tbl_name, sql FROM sqlite_master WHERE type = 'index' ORDER BY name");
+}
+
+} // namespace
+
+TEST(Import, ALargeImportLeavesTheIndexesAsTheyWere) {
+  // Large enough for the stock indexes to be built again at the end, which
+  // also happens when a row fails and everything is undone.
+  Rows table = {{"N", "L", "Q"}};
+  for (int i = 0; i < 1500; ++i)
+    table.push_back({"Part " + std::to_string(i), "Shelf / Box " + std::to_string(i % 7), std::to_string(i % 5)});
+  Mapping m = {{"N", "name"}, {"L", "place"}, {"Q", "qty"}};
+  for (bool fails : {false, true}) {
+    auto s = Store::create(":memory:", "tester", "Co");
+    SQLDatabase& host = test::hostConnection(*s);
+    if (fails)
+      host.exec("CREATE TRIGGER boom BEFORE INSERT ON stock WHEN NEW.qty = 4 AND NEW.part > 1400 "
+                "BEGIN SELECT RAISE(ABORT, 'no 4 here'); END");
+    auto before = indexes(host);
+    ASSERT_EQ(host.query("SELECT 1 FROM sqlite_master WHERE name = 'stock_place_counts'").size(), 1u);
+    if (fails) {
+      EXPECT_THROW(s->importRows(table, m, "many.csv"), SQLError);
+      EXPECT_EQ(rows(*s, "stock"), 0);
+    } else {
+      EXPECT_EQ(s->importRows(table, m, "many.csv").partsAdded, 1500);
+      EXPECT_EQ(rows(*s, "stock"), 1500);
+    }
+    EXPECT_EQ(indexes(host), before) << fails;
+    EXPECT_EQ(host.query("PRAGMA integrity_check").front().value(0).string(), "ok") << fails;
+    // The place-count index holds every row: a place's rows read through it.
+    auto counted = host.query("SELECT count(*) AS n FROM stock INDEXED BY stock_place_counts WHERE place = "
+                              "(SELECT id FROM places WHERE name = 'Box 3')");
+    EXPECT_EQ(counted.front()["n"].int_(), fails ? 0 : 214) << fails;
+  }
+}
+
+namespace {
+
 // A connection whose "ROLLBACK TO" fails, as it can when the disk gives out.
 class NoUndoDB : public bc::testing::RecordingDB {
 public:
