@@ -232,10 +232,9 @@ private:
     }
 
     void add(std::optional<int64_t> id, SQLParams row) {
-      if (values.empty()) values.reserve(width * 64);
-      if (id) values.emplace_back(*id);
-      for (SQLParam& p : row) values.push_back(std::move(p));
-      ++rows;
+      SQLParams& to = startRow();
+      if (id) to.emplace_back(*id);
+      for (SQLParam& p : row) to.push_back(std::move(p));
     }
 
     void write(SQLDatabase& db) {
