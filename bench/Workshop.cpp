@@ -18,7 +18,7 @@ namespace bench {
 namespace {
 
 // Bump when the generated data changes, so stale caches are rebuilt.
-constexpr const char* kVersion = "8";
+constexpr const char* kVersion = "9";
 
 const char* kResistorValues[] = {"10", "22", "47", "100", "220", "470", "1k", "2k2", "4k7", "10k", "22k", "47k", "100k", "1M"};
 const char* kCapValues[] = {"10pF", "22pF", "100pF", "1nF", "10nF", "100nF", "1uF", "4.7uF", "10uF", "100uF"};

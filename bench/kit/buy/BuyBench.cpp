@@ -21,7 +21,7 @@ using bc::Number::integer;
 namespace {
 
 // Bump when the generated data changes, so a stale file is made again.
-constexpr const char* kVersion = "3";
+constexpr const char* kVersion = "4";
 constexpr int kLinesPerOrder = 5;
 constexpr int kVendors = 20;
 

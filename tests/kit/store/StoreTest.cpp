@@ -139,6 +139,25 @@ TEST(Store, CreateLeavesOnlyTheStoreAndNamesTheUsersPath) {
   EXPECT_FALSE(fs::exists(dir.file("target.brindlecove")));
 }
 
+TEST(Store, NewStoresHavePagesOf16KiBAndOlderOnesKeepTheirs) {
+  TempDir dir;
+  auto pageSize = [](const std::string& path) {
+    return *SQLite(path, SQLite::OpenMode::existingOnly).query("PRAGMA page_size")[0].value(0).int_();
+  };
+  std::string path = dir.file("new.brindlecove");
+  Store::create(path, "ann", "Acme")->addPart("R1", "", "", "", "", "piece", std::nullopt, "");
+  EXPECT_EQ(pageSize(path), 16384);
+
+  // A store of 4 KiB pages, as older copies made them, stays so when opened and written.
+  std::string older = dir.file("older.brindlecove");
+  Store::create(older, "ann", "Acme");
+  SQLite(older, SQLite::OpenMode::existingOnly).exec("PRAGMA page_size = 4096; VACUUM");
+  ASSERT_EQ(pageSize(older), 4096);
+  Store::open(older, "bob")->addPart("R2", "", "", "", "", "piece", std::nullopt, "");
+  EXPECT_EQ(pageSize(older), 4096);
+  EXPECT_EQ(Store::open(older, "bob")->partID("R2"), 1);
+}
+
 TEST(Store, CreateClearsWhatAKilledCreateOfThatPathLeft) {
   TempDir dir;
   std::string path = dir.file("a.brindlecove");
