@@ -3,6 +3,7 @@
 // includes only folders after it, and no screen includes another screen.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -20,7 +21,9 @@ const std::map<std::string, int> rank{{"shell", 0}, {"catalogue", 1}, {"buy", 1}
                                       {"labels", 1}, {"widgets", 2},  {"model", 3}};
 
 TEST(Layers, FoldersIncludeOneWayOnly) {
-  const fs::path root = BC_APP_SOURCES;
+  const char* sources = std::getenv("BC_APP_SOURCES");
+  ASSERT_TRUE(sources && *sources) << "BC_APP_SOURCES is not set: run the tests through ctest";
+  const fs::path root = sources;
   const std::regex include(R"re(^\s*#\s*include\s*"app/([a-z]+)/)re");
   std::vector<std::string> wrong;
   size_t files = 0;

@@ -9,6 +9,7 @@
 #include "kit/base/Data.h"
 #include "kit/base/Table.h"
 #include "kit/base/Text.h"
+#include "TestFiles.h"
 
 using namespace bc;
 using Rows = Table::Rows;
@@ -30,7 +31,7 @@ std::string nul(std::string text) {
 
 // One of the test files, read as the program reads it.
 Rows readFile(const char* name) {
-  auto text = Table::readText(std::filesystem::path(BC_TEST_FILES) / name);
+  auto text = Table::readText(test::testFiles() / name);
   EXPECT_TRUE(text.has_value()) << name;
   return Table::readCSV(text.value_or(""));
 }

@@ -9,6 +9,7 @@
 #include "kit/base/Table.h"
 #include "kit/base/Text.h"
 #include "kit/buy/Docs.h"
+#include "TestFiles.h"
 
 namespace bc {
 // Readable failures.
@@ -27,7 +28,7 @@ const auto none = std::nullopt;
 using Lines = std::vector<DocLine>;
 
 std::string sample(const std::string& name) {
-  auto text = Files::read(std::string(BC_TEST_FILES) + "/docs/" + name);
+  auto text = Files::read((test::testFiles() / "docs" / name).string());
   EXPECT_TRUE(text) << name;
   return text.value_or("");
 }

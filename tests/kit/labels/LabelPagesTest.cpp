@@ -7,6 +7,7 @@
 
 #include "LabelTools.h"
 #include "kit/labels/Labels.h"
+#include "TestFiles.h"
 
 using namespace bc;
 
@@ -42,7 +43,7 @@ size_t count(const std::vector<LabelOp>& ops, size_t index) {
 void expectGolden(const std::string& name, const std::vector<LabelOp>& ops) {
   const std::string text = test::opsText(ops);
   if (std::getenv("BC_WRITE_GOLDEN")) {
-    std::ofstream(std::filesystem::path(BC_TEST_FILES) / "labels" / name, std::ios::binary) << text;
+    std::ofstream(test::testFiles() / "labels" / name, std::ios::binary) << text;
     return;
   }
   EXPECT_EQ(text, test::golden(name)) << name;

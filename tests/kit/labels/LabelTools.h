@@ -19,6 +19,7 @@
 #include "kit/base/Number.h"
 #include "kit/labels/Labels.h"
 #include "kit/labels/QR.h"
+#include "TestFiles.h"
 
 namespace bc::test {
 
@@ -170,7 +171,7 @@ inline std::string opsText(const std::vector<LabelOp>& ops) {
 
 // The expected text of a golden file under tests/kit/files/labels.
 inline std::string golden(const std::string& name) {
-  std::ifstream f(std::filesystem::path(BC_TEST_FILES) / "labels" / name, std::ios::binary);
+  std::ifstream f(testFiles() / "labels" / name, std::ios::binary);
   std::stringstream s;
   s << f.rdbuf();
   return s.str();

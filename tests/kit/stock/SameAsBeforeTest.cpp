@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "HostConnection.h"
 #include "kit/stock/Check.h"
 #include "kit/stock/Counting.h"
 #include "reference/MixedStore.h"
@@ -23,15 +24,11 @@ struct Named {
 
 // Served stores (kit_remote_tests) answer each statement over the network:
 // there one mixed store stands for all.
-#ifdef BC_REMOTE_STORES
-constexpr unsigned kMixedStores = 1;
-#else
-constexpr unsigned kMixedStores = 3;
-#endif
+unsigned mixedStores() { return test::servedStores() ? 1 : 3; }
 
 std::vector<Named> stores() {
   std::vector<Named> out{{"seeded", test::seededStore(":memory:")}};
-  for (unsigned seed = 1; seed <= kMixedStores; ++seed) {
+  for (unsigned seed = 1; seed <= mixedStores(); ++seed) {
     auto s = Store::create(":memory:", "ann", "Acme");
     test::fillMixed(*s, seed);
     out.push_back({"mixed " + std::to_string(seed), s});

@@ -53,15 +53,11 @@ TEST(ImportSameAsBefore, RowsAndHistoryByteForByte) {
       // Ids far above the rest: new rows go on from the largest.
       "INSERT INTO parts (id, name, gone) VALUES (5000000000, 'far', 1); "
       "INSERT INTO packs (id, part, vendor, size, gone) VALUES (7000000000, 5000000000, 1, 1, 1)"};
-#ifdef BC_REMOTE_STORES
   // Served stores answer each statement over the network: empty stores and
   // small tables there.
-  const unsigned seeds = 1;
-  const bool large = false;
-#else
-  const unsigned seeds = 3;
-  const bool large = true;
-#endif
+  const bool served = test::servedStores();
+  const unsigned seeds = served ? 1 : 3;
+  const bool large = !served;
   for (unsigned seed = 0; seed < seeds; ++seed) {
     std::vector tables = {test::mixedTable(seed + 7), test::repeatedNamesTable(seed)};
     // A table the import builds the stock indexes again for.

@@ -1,12 +1,10 @@
-// Runs the engine's store tests on remote stores. This file counts only in
-// kit_remote_tests (BC_REMOTE_STORES), built from the store and stock test
-// files as they are, with the linker told to send their calls of
+// Runs the engine's store tests on remote stores. This file links only into
+// kit_remote_tests, with the store and stock test objects that kit_tests
+// links too, and with the linker told to send their calls of
 // Store::create to remoteCreate below (-Wl,--wrap). A store made in memory
 // then lives behind a sharing server on loopback, and the test talks to it
 // through a RemoteDB; stores made from files stay local. What a test plants
 // in the schema goes through the host's own connection (hostConnection).
-
-#ifdef BC_REMOTE_STORES
 
 #include <gtest/gtest.h>
 
@@ -50,6 +48,8 @@ private:
 
 } // namespace
 
+bool servedStores() { return true; }
+
 SQLDatabase& hostConnection(Store& store) {
   if (auto* served = dynamic_cast<ServedRemoteDB*>(store.db.get())) return *served->hostDB;
   return *store.db;
@@ -76,5 +76,3 @@ TEST(RemoteStores, InMemoryStoresAreServed) {
   EXPECT_EQ(remote->db->query("SELECT count(*) AS n FROM planted")[0]["n"], bc::SQLValue::integer(0));
   EXPECT_THROW(remote->db->exec("CREATE TABLE not_planted (a)"), bc::SQLError);
 }
-
-#endif
