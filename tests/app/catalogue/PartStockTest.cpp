@@ -27,7 +27,7 @@ namespace {
 
 using PartStockTest = test::PartSheetFixture;
 
-QString word(const Words::Path& path, const Words::Fill& fill = {}) { return Ui::word(path, fill); }
+using Ui::word;
 
 bool secondary(const QLabel* label) {
   return label->palette().color(QPalette::WindowText) == Styles::color(Styles::Tone::secondary, QApplication::palette());

@@ -10,6 +10,7 @@
 #include "kit/base/Text.h"
 #include "kit/buy/Docs.h"
 #include "TestFiles.h"
+#include "Absent.h"
 
 namespace bc {
 // Readable failures.
@@ -24,7 +25,7 @@ using namespace bc;
 
 namespace {
 
-const auto none = std::nullopt;
+using test::none;
 using Lines = std::vector<DocLine>;
 
 std::string sample(const std::string& name) {

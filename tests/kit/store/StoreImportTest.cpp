@@ -8,6 +8,7 @@
 #include "FixedClock.h"
 #include "HostConnection.h"
 #include "RecordingDB.h"
+#include "RowCount.h"
 
 using namespace bc;
 
@@ -46,9 +47,7 @@ std::optional<double> qtyAt(Store& s, int64_t part, int64_t place) {
 const std::string insertPart =
     "INSERT INTO parts (name, maker, mpn, value, package, unit, min, note) VALUES (?,?,?,?,?,?,?,?)";
 
-int64_t rows(Store& s, const std::string& table) {
-  return s.db->query("SELECT COUNT(*) AS n FROM " + table).front()["n"].int_().value_or(-1);
-}
+using test::rows;
 
 } // namespace
 
