@@ -80,9 +80,17 @@ endif()
 # bc_test_target(target): a test program's own code is compiled at -O1 in an
 # optimised build (-O2 takes twice as long on gtest's and Qt Test's macros);
 # the engine and the application it tests keep their own level.
+#
+# Under AddressSanitizer a test program is linked at a fixed address: each of
+# its hundreds of processes (one a test) would otherwise start by relocating
+# the tens of megabytes of instrumented data, which takes longer than most
+# tests.
 function(bc_test_target target)
   if(CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release)$")
     target_compile_options(${target} PRIVATE -O1)
+  endif()
+  if(BC_SANITIZE)
+    target_link_options(${target} PRIVATE -no-pie)
   endif()
 endfunction()
 
