@@ -92,7 +92,8 @@ bool App::eventFilter(QObject* watched, QEvent* event) {
   // A modal window blocks the shortcuts of the window below it, so Ctrl+Q
   // reaches a sheet or an alert as a plain key press.
   if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
-  if (!static_cast<QKeyEvent*>(event)->matches(QKeySequence::Quit)) return false;
+  const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+  if (!MainWindow::quitKeys().contains(pressed)) return false;
   if (!blocksMainWindow(static_cast<QWidget*>(watched)->window())) return false;
   quit();
   return true;

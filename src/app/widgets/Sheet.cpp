@@ -187,16 +187,25 @@ QList<QWidget*> Sheet::focusOrder() const {
   return order;
 }
 
-void Sheet::orderFocusChain() {
-  const QList<QWidget*> order = focusOrder();
-  for (qsizetype i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
-}
-
 bool Sheet::focusNextPrevChild(bool next) {
-  // Qt chains widgets in the order they were made, which puts rows made
-  // after the buttons (custom fields, the lines of a list) after Save.
-  orderFocusChain();
-  return QDialog::focusNextPrevChild(next);
+  // Qt's chain follows the order widgets were made in, which puts rows made
+  // after the buttons (custom fields, the lines of a list) after Save; and a
+  // widget that hands its focus to a child stays a stop of its own there.
+  const QList<QWidget*> order = focusOrder();
+  const QWidget* now = focusWidget();
+  qsizetype at = -1;
+  for (qsizetype i = 0; i < order.size() && at < 0; ++i)
+    if (now && (order[i] == now || order[i]->isAncestorOf(now))) at = i;
+  if (at < 0) return QDialog::focusNextPrevChild(next);
+  const qsizetype count = order.size();
+  for (qsizetype step = 1; step <= count; ++step) {
+    QWidget* candidate = order[((next ? at + step : at - step) % count + count) % count];
+    if (candidate->isEnabled() && candidate->isVisibleTo(this)) {
+      candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+      return true;
+    }
+  }
+  return false;
 }
 
 void Sheet::keyPressEvent(QKeyEvent* event) {
@@ -214,7 +223,6 @@ void Sheet::showEvent(QShowEvent* event) {
   opened_ = true;
   fitHeight();
   placeOverWindow();
-  orderFocusChain();
   // Typing goes into the first field from the first key on.
   if (QWidget* field = firstField()) field->setFocus(Qt::OtherFocusReason);
 }

@@ -25,7 +25,7 @@
 // cancels; the focus is in the first field when it opens (the first text
 // field of the form unless setFirstField names another); Tab goes through
 // the sheet top to bottom, the button row last, whenever its rows were made
-// (see orderFocusChain); and when another store is opened the sheet closes
+// (see focusOrder); and when another store is opened the sheet closes
 // as Cancel does, since what it would save belongs to the store it was
 // opened on. A screen opens its sheets through SheetHost.
 
@@ -83,14 +83,13 @@ public:
   // stays (the start sheet, which makes a store of its own).
   void setClosesWithStore(bool closes) { closesWithStore_ = closes; }
 
-  // The widgets Tab goes through, in the order of the sheet's layout: the
-  // form row by row, the sections, then the button row; a grid row by row.
-  // Rows made later (custom fields, the lines of a list) take their place by
-  // where they are laid out, not by when they were made.
+  // The widgets Tab and Shift+Tab go through, in the order of the sheet's
+  // layout: the form row by row, the sections, then the button row; a grid
+  // row by row. Rows made later (custom fields, the lines of a list) take
+  // their place by where they are laid out, not by when they were made, as
+  // Qt's own focus chain would have it. Hidden and disabled widgets are in
+  // it too, and skipped while so.
   QList<QWidget*> focusOrder() const;
-  // Sets the window's focus chain to focusOrder(). Done when the sheet is
-  // shown and before every Tab and Shift+Tab.
-  void orderFocusChain();
 
   Refresher& refresher() const { return *refresher_; }
 
