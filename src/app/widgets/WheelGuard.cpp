@@ -20,7 +20,7 @@ void takeWheelFocus(QWidget* widget) {
     widget->setFocusPolicy(Qt::FocusPolicy(widget->focusPolicy() & ~wheelBit));
 }
 
-class Filter : public QObject {
+class WheelFilter : public QObject {
 public:
   using QObject::QObject;
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -52,8 +52,8 @@ bool guards(const QWidget* widget) {
 }
 
 void install() {
-  static Filter* filter = [] {
-    auto* made = new Filter(qApp);
+  static WheelFilter* filter = [] {
+    auto* made = new WheelFilter(qApp);
     qApp->installEventFilter(made);
     // Controls made before the filter was there are polished already.
     for (QWidget* widget : QApplication::allWidgets()) takeWheelFocus(widget);
