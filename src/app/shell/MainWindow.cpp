@@ -115,8 +115,14 @@ void MainWindow::buildMenu() {
   QAction* close = menu->addAction(word("menu_close_window"), this, &QWidget::close);
   close->setShortcut(QKeySequence::Close);
   QAction* quit = menu->addAction(word("menu_quit"), this, &MainWindow::quitWanted);
-  quit->setShortcut(QKeySequence::Quit);
+  quit->setShortcuts(quitKeys());
   quit->setMenuRole(QAction::QuitRole);
+}
+
+QList<QKeySequence> MainWindow::quitKeys() {
+  QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Quit);
+  if (keys.isEmpty()) keys.append(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  return keys;
 }
 
 QLabel* MainWindow::titleLabel() const { return title_; }

@@ -80,12 +80,18 @@ KitEditor::KitEditor(Model& model, PickList* parts, QWidget* parent) : QWidget(p
         c.remove->setSmall(true);
         const int64_t id = l.id;
         connect(c.qty, &QLineEdit::textEdited, this, [this, id](const QString& text) { storeLineQty(id, text); });
+        // A text that stored nothing ("0", letters) does not stay once the
+        // field is left: the field shows what the kit holds.
+        connect(c.qty, &QLineEdit::editingFinished, this, [this, id] {
+          if (LineCells* shown = lines_->cells(id)) shown->qty->setText(number(shown->stored));
+        });
         connect(c.remove, &QPushButton::clicked, this,
                 [this, id] { model_.attempt([&] { model_.store()->markGone("kit_lines", id); }); });
         return c;
       },
       [](const KitLine& l, LineCells& c) {
         c.name->setText(Ui::text(l.name));
+        c.stored = l.qty;
         Refresher::setTextUnlessEditing(c.qty, number(l.qty));
       },
       this);
@@ -236,7 +242,12 @@ void KitEditor::showButtons() {
 void KitEditor::storeLineQty(int64_t line, const QString& text) {
   // Each edit that reads as a quantity is a change of its own; anything
   // else (empty, 0, not a number) stores nothing.
-  if (const auto qty = positive(text)) model_.attempt([&] { Kits::setLineQty(*model_.store(), line, *qty); });
+  const auto qty = positive(text);
+  if (!qty) return;
+  // Known at once, before the refresh that follows: the field may be left
+  // before that runs.
+  if (model_.attempt([&] { Kits::setLineQty(*model_.store(), line, *qty); }))
+    if (LineCells* shown = lines_->cells(line)) shown->stored = *qty;
 }
 
 void KitEditor::addLine() {
@@ -313,7 +324,7 @@ void KitEditor::buildStep(int64_t kit, double n, const QString& kitName, std::op
   for (const auto& name : refused) names += (names.empty() ? "" : ", ") + name;
   const QString message =
       word("kit_short_ask", {{"count", Words::number(count(count_->text()))}, {"parts", names}});
-  Ask::confirm(this, {word("kit_build"), message, word("kit_build")}, [this] { build(true); });
+  Ask::confirm(this, model_, {word("kit_build"), message, word("kit_build")}, [this] { build(true); });
 }
 
 } // namespace bc::app

@@ -70,6 +70,7 @@ private:
     QLabel* name;
     QLineEdit* qty;
     ActionButton* remove;
+    double stored = 0; // the quantity per kit the store holds
   };
   struct CheckCells {
     QLabel* name;

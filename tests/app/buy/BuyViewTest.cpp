@@ -195,6 +195,31 @@ TEST_F(BuyViewTest, PickingAPackWritesOnceAndMovesTheLine) {
   EXPECT_FALSE(screen().box(v));
 }
 
+TEST_F(BuyViewTest, TheWheelOverAPackPickerStoresNothing) {
+  const int64_t v = vendor("Voltmere"), k = vendor("Kestrel");
+  const int64_t r = part("Resistor");
+  const int64_t tape = pack(r, v, 100, "Cut tape");
+  pack(r, k, 5000, "Reel");
+  want(r, 5900);
+  screen();
+  auto* resistor = line(v, r);
+  ASSERT_TRUE(resistor);
+  const size_t before = history();
+  const int64_t version = model.version();
+  for (bool focused : {false, true}) {
+    SCOPED_TRACE(focused ? "focused" : "not focused");
+    if (focused) resistor->pack->setFocus();
+    EXPECT_EQ(test::turnWheel(resistor->pack), 0) << "each notch goes on to the page, which scrolls";
+    test::pump();
+    EXPECT_EQ(history(), before) << "no other pack stored";
+    EXPECT_EQ(model.version(), version);
+    ASSERT_EQ(line(v, r), resistor) << "the line stays in its vendor's box";
+    EXPECT_EQ(resistor->pack->value(), tape);
+    EXPECT_EQ(resistor->pack->currentIndex(), 0);
+  }
+  EXPECT_NE(resistor->pack->focusPolicy() & Qt::WheelFocus, Qt::WheelFocus) << "the wheel gives it no focus";
+}
+
 TEST_F(BuyViewTest, MakeOrderTurnsTheBoxIntoTheNewestOrderAndRemoveDropsALine) {
   const int64_t v = vendor("Voltmere"), k = vendor("Kestrel");
   const int64_t a = part("A"), b = part("B"), c = part("C");
