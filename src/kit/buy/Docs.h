@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "kit/base/Pattern.h"
+#include "kit/base/SQLite.h"
 
 namespace bc {
 
@@ -72,6 +73,16 @@ inline constexpr std::array<std::string_view, 6> targets = {"skip", "vendor_pn",
 
 // ---- Recognising --------------------------------------------------------------
 
+// The most text a document may hold, in bytes of UTF-8: far beyond any real
+// document (a few hundred lines), and read well within a second.
+inline constexpr size_t largestText = size_t(1) << 20;
+
+// A document past what the readers take: more text than largestText, or a
+// PDF whose text is longer or takes longer to get than its limits allow.
+struct TooLarge : SQLError {
+  TooLarge() : SQLError("the document is too large to read") {}
+};
+
 // The expressions of the three layouts, compiled on first use.
 const Pattern& dkItem();       // an acknowledgement's item line
 const Pattern& dkMfg();        // "MFG : maker / part number"
@@ -87,7 +98,8 @@ const Pattern& priceQty();     // an invoice's price and quantity line
 std::optional<std::vector<std::string>> groups(const Pattern& pattern, std::string_view text);
 
 // The document's kind and its item lines in document order (none for a
-// "table"). Never fails.
+// "table"). Throws TooLarge for a text longer than largestText, before
+// reading any of it; fails in no other way.
 std::pair<std::string, std::vector<DocLine>> recognize(std::string_view text);
 
 // The lines of one layout (recognize() calls them).
