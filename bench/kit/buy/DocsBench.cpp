@@ -56,10 +56,12 @@ std::string repeated(const std::string& piece, int times) {
 }
 
 // Texts the plain expressions took seconds to minutes over (as the fuzzer's
-// seeds in fuzz/docs-seeds).
+// seeds in fuzz/docs-seeds). The last line of the empty ones names what the
+// item line and the invoice head need, so that both are asked.
 const std::string kItemLine = "1 10 10 0 PART: ABC-1\n";
-std::string blankLines() { return std::string(65536, '\n'); }
-std::string linesOfThreeBlanks() { return repeated("   \n", 4000); }
+const std::string kNeither = "SKU Qty PART:\n";
+std::string blankLines(size_t bytes = 65536) { return std::string(bytes, '\n') + kNeither; }
+std::string linesOfThreeBlanks() { return repeated("   \n", 4000) + kNeither; }
 std::string descOfBlanks() { return kItemLine + "DESC: A" + std::string(65536, ' ') + "B\n"; }
 std::string descOfDigits() { return kItemLine + "DESC: " + std::string(65536, '7') + "\n"; }
 std::string descOfMfg() { return kItemLine + "DESC: " + repeated("MFG:", 16000) + "\n"; }
@@ -104,7 +106,7 @@ BENCHMARK_CAPTURE(recognize, threeBlanks, linesOfThreeBlanks())
 BENCHMARK_CAPTURE(recognize, descBlanks, descOfBlanks())->Name("Docs/slow/descOfBlanks64K")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(recognize, descDigits, descOfDigits())->Name("Docs/slow/descOfDigits64K")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(recognize, descMfg, descOfMfg())->Name("Docs/slow/descOfMfg16000")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(recognize, blankLinesLargest, std::string(bc::Docs::largestText, '\n'))
+BENCHMARK_CAPTURE(recognize, blankLinesLargest, blankLines(bc::Docs::largestText - kNeither.size()))
     ->Name("Docs/slow/blankLines1MB")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(refuse)->Name("Docs/refuse/20MB")->Unit(benchmark::kMicrosecond);

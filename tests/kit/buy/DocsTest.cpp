@@ -446,7 +446,9 @@ constexpr double kDocsHangGuard = 5;
 
 TEST(DocsLinear, TextsThatTookMinutesReadAsBeforeAtOnce) {
   // The fuzzer's seeds of texts the plain expressions took seconds to
-  // minutes over (64 KB of line feeds: 157 s), with what they read there.
+  // minutes over (64 KB of line feeds alone: 157 s), with what they read
+  // there. The empty lines end in a line that names what the item line and
+  // the invoice head need, so that both are asked.
   const std::string blanks(65536, ' '), digits(65536, '7');
   std::string mfg;
   for (int i = 0; i < 16000; ++i) mfg += "MFG:";
