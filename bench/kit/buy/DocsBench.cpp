@@ -3,7 +3,7 @@
 // cuts the text into one block per item. Then documents as large as the
 // readers take (each should read in under 1 s), texts that made the readers'
 // expressions slow (each under 0.1 s), and a text far too large (refused in
-// under 0.1 s).
+// under 0.1 s). Last, the text of a one-page PDF, read in a child process.
 
 #include <benchmark/benchmark.h>
 
@@ -77,6 +77,30 @@ void refuse(benchmark::State& state) {
   }
 }
 
+// A PDF of one page of three lines of text.
+std::string onePagePDF() {
+  const std::string content = "BT /F1 11 Tf 14 TL 56 780 Td (Resistor 10K) Tj T* (SKU: A-1234) Tj T* (10 $0.50) Tj ET";
+  const std::string objects[] = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 842] /Resources << /Font << /F1 3 0 R >> >> /Contents 5 0 R >>",
+      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"};
+  std::string pdf = "%PDF-1.4\n", offsets;
+  for (size_t i = 0; i < std::size(objects); ++i) {
+    const std::string at = std::to_string(pdf.size());
+    offsets += std::string(10 - at.size(), '0') + at + " 00000 n \n";
+    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const std::string xref = std::to_string(pdf.size());
+  return pdf + "xref\n0 6\n0000000000 65535 f \n" + offsets + "trailer\n<< /Size 6 /Root 1 0 R >>\nstartxref\n" + xref +
+         "\n%%EOF\n";
+}
+
+void pdfText(benchmark::State& state) {
+  const std::string pdf = onePagePDF();
+  for (auto _ : state) benchmark::DoNotOptimize(bc::Docs::pdfTextOf(pdf));
+}
+
 void recognize(benchmark::State& state, const std::string& text) {
   for (auto _ : state) benchmark::DoNotOptimize(bc::Docs::recognize(text));
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
@@ -110,3 +134,5 @@ BENCHMARK_CAPTURE(recognize, blankLinesLargest, blankLines(bc::Docs::largestText
     ->Name("Docs/slow/blankLines1MB")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(refuse)->Name("Docs/refuse/20MB")->Unit(benchmark::kMicrosecond);
+// Real time: the work is done in a child process.
+BENCHMARK(pdfText)->Name("Docs/pdfText/onePage")->Unit(benchmark::kMillisecond)->UseRealTime();

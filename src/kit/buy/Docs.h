@@ -152,13 +152,22 @@ std::string orderVendor(Store& store, int64_t order);
 
 // ---- PDF documents -------------------------------------------------------------------
 
+// How long getting a PDF's text may take, and how much text it may give,
+// before the document is refused as too large to read.
+struct PdfLimits {
+  double seconds = 10;
+  size_t bytes = largestText;
+};
+
 // The whole text of a PDF file in reading order, as a text extractor lays
 // it out: lines end in "\n", every page ends in a form feed, and a word
-// hyphenated at a line end is joined again. Throws SQLError for a file that cannot be read, is no PDF, is
-// damaged or locked, or has no text (a scanned page).
-std::string pdfText(const std::string& path);
+// hyphenated at a line end is joined again. The file is read in a child
+// process, ended at the limits. Throws TooLarge past the limits (or when the
+// reader runs out of memory), and SQLError for a file that cannot be read,
+// is no PDF, is damaged or locked, or has no text (a scanned page).
+std::string pdfText(const std::string& path, const PdfLimits& limits = {});
 // The same for the file's bytes.
-std::string pdfTextOf(std::string_view bytes);
+std::string pdfTextOf(std::string_view bytes, const PdfLimits& limits = {});
 
 } // namespace Docs
 } // namespace bc

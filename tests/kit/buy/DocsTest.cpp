@@ -371,7 +371,9 @@ void expectReadAsThePlainExpressionsRead(const std::string& input, const std::st
   // begin at a later MFG before that slash.
   auto mfgBefore = e.dkMfg.groups(text), mfgNow = Docs::dkMfg().groups(text);
   ASSERT_EQ(mfgNow.has_value(), mfgBefore.has_value()) << what << " (MFG)";
-  if (mfgNow) EXPECT_EQ((*mfgNow)[1], (*mfgBefore)[1]) << what << " (MFG)";
+  if (mfgNow) {
+    EXPECT_EQ((*mfgNow)[1], (*mfgBefore)[1]) << what << " (MFG)";
+  }
   EXPECT_EQ(Docs::dkDesc().groups(text), e.dkDesc.groups(text)) << what << " (DESC)";
   EXPECT_EQ(Docs::dkPrice().groups(text), e.dkPrice.groups(text)) << what << " (price)";
   for (const std::string& line : Docs::lines(text)) {
