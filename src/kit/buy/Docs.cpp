@@ -184,11 +184,12 @@ const Pattern& dkMfg() {
 }
 const Pattern& dkDesc() {
   // (?m)DESC:\s*(.+?)(?=\s+TARIFF\b|\s+MFG\s*:|\s+\d+\.\d{4,}\s|\s*$), the
-  // same match. Inside a run of blanks the look ahead ends as it does at the
-  // run's first blank, so it is asked there only; past the run, where all
-  // that is left is line breaks, it holds as \s*$ does.
+  // same match. The look ahead can only hold before white space or at the
+  // end, which is asked first. Inside a run of blanks it ends as it does at
+  // the run's first blank, so it is asked there only; past the run, where
+  // all that is left is line breaks, it holds as \s*$ does.
   static const Pattern p(
-      R"((?m)DESC:[\s]*(.+?)(?=(?<![^\S\n\x{0B}\f\r\x{85}\x{2028}\x{2029}])(?:[\s]+TARIFF\b|[\s]+MFG[\s]*:|[\s]+[\d]+\.[\d]{4}[\d]*[\s]|[\s]*$)|[\n\x{0B}\f\r\x{85}\x{2028}\x{2029}]*\z))");
+      R"((?m)DESC:[\s]*(.+?)(?=[\s]|\z)(?=(?<![^\S\n\x{0B}\f\r\x{85}\x{2028}\x{2029}])(?:[\s]+(?:TARIFF\b|MFG[\s]*:|[\d]+\.[\d]{4}[\d]*[\s])|[\s]*$)|[\n\x{0B}\f\r\x{85}\x{2028}\x{2029}]*\z))");
   return p;
 }
 const Pattern& dkPrice() {

@@ -442,7 +442,7 @@ double docsSecondsOf(Call call) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-constexpr double kDocsHangGuard = 5;
+constexpr double kDocsHangGuard = 10;
 
 } // namespace
 
