@@ -186,7 +186,21 @@ void DocBox::refresh() { match(); }
 void DocBox::read() {
   if (!order_) return;
   setMessage(std::nullopt);
-  auto [kind, lines] = Docs::recognize(text());
+  const std::string document = text();
+  std::pair<std::string, std::vector<DocLine>> recognized;
+  try {
+    recognized = Docs::recognize(document);
+  } catch (const Docs::TooLarge&) {
+    // Nothing of it is read: what an earlier text gave goes too, so that
+    // nothing is filled from it.
+    rows_.clear();
+    lines_.clear();
+    kind_ = "table";
+    setMessage(word("doc_too_large"));
+    match();
+    return;
+  }
+  auto& [kind, lines] = recognized;
   kind_ = kind;
   lines_ = std::move(lines);
   if (kind_ != "table") {
@@ -195,7 +209,7 @@ void DocBox::read() {
     match();
     return;
   }
-  rows_ = Table::readCSV(text());
+  rows_ = Table::readCSV(document);
   if (rows_.size() < 2) {
     match();
     return;
@@ -236,6 +250,10 @@ void DocBox::chooseFile() {
   if (!path) return;
   const auto text = Table::readText(path->toStdString());
   if (!text) return; // an unreadable file changes nothing
+  if (text->size() > Docs::largestText) {
+    setMessage(word("doc_too_large")); // and the pasted text stays
+    return;
+  }
   setText(*text);
   read();
 }
@@ -243,12 +261,16 @@ void DocBox::chooseFile() {
 void DocBox::choosePdf() {
   const auto path = FilePanels::openFile(this, FilePanels::pdfFiles());
   if (!path) return;
-  const auto text = PdfText::read(path->toStdString());
-  if (!text || Trim::whitespace(Ui::text(*text)).isEmpty()) {
+  const auto pdf = PdfText::read(path->toStdString());
+  if (pdf.tooLarge) {
+    setMessage(word("doc_too_large"));
+    return;
+  }
+  if (!pdf.text || Trim::whitespace(Ui::text(*pdf.text)).isEmpty()) {
     setMessage(word("doc_pdf_unreadable"));
     return;
   }
-  setText(*text); // as taken, untrimmed
+  setText(*pdf.text); // as taken, untrimmed
   read();
 }
 

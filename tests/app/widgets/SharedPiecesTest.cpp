@@ -172,14 +172,16 @@ TEST(PdfText, TheSeamAndTheReader) {
   test::Scratch scratch;
   const std::string notPdf = scratch.path("note.pdf");
   test::writeFile(notPdf, "just text, no PDF");
-  EXPECT_EQ(PdfText::read(notPdf), std::nullopt);
-  EXPECT_EQ(PdfText::read(scratch.path("missing.pdf")), std::nullopt);
+  EXPECT_EQ(PdfText::read(notPdf), PdfText::Result{});
+  EXPECT_EQ(PdfText::read(scratch.path("missing.pdf")), PdfText::Result{});
 
   PdfText::Fake pdf;
   pdf.texts["/tmp/invoice.pdf"] = "SKU 123  2 pcs";
-  EXPECT_EQ(PdfText::read("/tmp/invoice.pdf"), "SKU 123  2 pcs");
-  EXPECT_EQ(PdfText::read(notPdf), std::nullopt);
-  EXPECT_EQ(pdf.asked, (std::vector<std::string>{"/tmp/invoice.pdf", notPdf}));
+  pdf.tooLarge.insert("/tmp/huge.pdf");
+  EXPECT_EQ(PdfText::read("/tmp/invoice.pdf"), PdfText::Result{"SKU 123  2 pcs"});
+  EXPECT_EQ(PdfText::read(notPdf), PdfText::Result{});
+  EXPECT_EQ(PdfText::read("/tmp/huge.pdf"), (PdfText::Result{std::nullopt, true}));
+  EXPECT_EQ(pdf.asked, (std::vector<std::string>{"/tmp/invoice.pdf", notPdf, "/tmp/huge.pdf"}));
 }
 
 TEST(Texts, SharedTexts) {
