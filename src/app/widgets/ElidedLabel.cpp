@@ -4,15 +4,18 @@
 #include <QFontMetricsF>
 #include <cmath>
 
+#include "app/widgets/Texts.h"
+
 namespace bc::app {
 
 ElidedLabel::ElidedLabel(QWidget* parent, Qt::TextElideMode mode) : QLabel(parent), mode_(mode) {
   setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  setTextFormat(Qt::PlainText);
 }
 
 void ElidedLabel::setFullText(const QString& text) {
   full_ = text;
-  setToolTip(text);
+  setToolTip(Texts::plainTip(text));
   elide();
   updateGeometry();
 }

@@ -52,12 +52,20 @@ void LinkButton::changeEvent(QEvent* event) {
 
 void LinkButton::applyColour() {
   // The link colour of the palette the button inherits, also after the
-  // appearance changes.
+  // appearance changes. Only the text colour is the button's own: every
+  // other role keeps following the window, and a new appearance reaches the
+  // button as a change of them.
   if (colouring_) return;
-  colouring_ = true;
-  QPalette own = QApplication::palette(this);
+  const QPalette app = QApplication::palette(this);
+  const QPalette now = palette();
+  bool same = testAttribute(Qt::WA_SetPalette);
   for (auto group : {QPalette::Active, QPalette::Inactive})
-    own.setColor(group, QPalette::ButtonText, own.color(group, QPalette::Link));
+    same = same && now.color(group, QPalette::ButtonText) == app.color(group, QPalette::Link);
+  if (same) return;
+  colouring_ = true;
+  QPalette own;
+  for (auto group : {QPalette::Active, QPalette::Inactive})
+    own.setColor(group, QPalette::ButtonText, app.color(group, QPalette::Link));
   setPalette(own);
   colouring_ = false;
 }

@@ -20,7 +20,9 @@ QString word(const Words::Path& path, const Words::Fill& fill = {});
 // A UTF-8 text of the engine as a QString.
 inline QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
 
-// A label; wrapped labels break long texts into lines.
+// A label; wrapped labels break long texts into lines. The labels made
+// here show their text as plain text: a user's name that looks like markup
+// ("<b>Amp</b>") is shown as typed.
 QLabel* label(const QString& text, QWidget* parent, Styles::Tone tone = Styles::Tone::primary,
               Styles::Font font = Styles::Font::body, bool wrap = false);
 // A note or hint: secondary tone, wrapped.
