@@ -140,7 +140,7 @@ void BuyGroupBox::setGroup(const BuyGroup& group, const std::vector<VendorRow>& 
       if (v.id == *group_.vendor) site_ = v.site;
   const std::string vendorName = group_.vendorName.value_or("");
   title_->setText(group_.vendor ? Ui::text(vendorName) : word("no_vendor"));
-  makeOrder_->setText(word("make_order", {{"vendor", vendorName}}));
+  makeOrder_->setText(Texts::plainTitle(word("make_order", {{"vendor", vendorName}})));
   makeOrder_->setVisible(group_.vendor.has_value());
   lines_->setValues(group_.lines);
 }

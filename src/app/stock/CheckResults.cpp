@@ -150,7 +150,7 @@ void CheckPartCell::showResult(const CheckResult& r) {
   // under an empty control.
   const bool pick = CheckResults::offersPick(r);
   name_->setText(pick ? partName(r) : QString());
-  name_->setToolTip(pick && r.partName ? Ui::text(*r.partName) : QString());
+  name_->setToolTip(pick && r.partName ? Texts::plainTip(Ui::text(*r.partName)) : QString());
   yes_->setVisible(CheckResults::offersYes(r));
   pick_->setVisible(pick);
 }

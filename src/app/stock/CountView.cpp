@@ -278,6 +278,7 @@ void CountView::buildCountBox(QWidget* page) {
   count_->setAccessibleName(word("count_new"));
   fieldLayout->addWidget(count_);
   unit_ = new QLabel(panel);
+  unit_->setTextFormat(Qt::PlainText);
   unit_->setFont(scaled(unit_, 15.0 / 13, false));
   Styles::tone(unit_, Styles::Tone::secondary);
   weigh_ = new ActionButton(word("count_weigh"), panel);

@@ -23,7 +23,7 @@ void confirm(QWidget* parent, const Question& question, std::function<void()> on
   alert->setWindowTitle(question.title);
   alert->setText(question.title);
   alert->setInformativeText(question.message);
-  alert->setTextFormat(Qt::PlainText);
+  Ui::plainTexts(alert);
   QPushButton* cancel = alert->addButton(Ui::word("cancel"), QMessageBox::RejectRole);
   QPushButton* yes = alert->addButton(question.confirm, QMessageBox::AcceptRole);
   alert->setEscapeButton(cancel);

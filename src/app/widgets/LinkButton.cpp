@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 
 #include "app/widgets/Opener.h"
+#include "app/widgets/Texts.h"
 
 namespace bc::app {
 
@@ -25,8 +26,9 @@ LinkButton::LinkButton(QWidget* parent) : QPushButton(parent) {
 
 void LinkButton::setLink(const QString& title, const std::optional<QUrl>& address) {
   address_ = address && Opener::isWebAddress(*address) ? address : std::nullopt;
-  setText(title);
-  setToolTip(address_ ? address_->toDisplayString() : QString());
+  // Titles hold a user's text (a vendor's name): never a keyboard shortcut.
+  setText(Texts::plainTitle(title));
+  setToolTip(address_ ? Texts::plainTip(address_->toDisplayString()) : QString());
   setVisible(address_.has_value());
 }
 

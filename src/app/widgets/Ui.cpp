@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QMessageBox>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -34,6 +35,11 @@ QLabel* selectable(const QString& text, QWidget* parent) {
   l->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   l->setCursor(Qt::IBeamCursor);
   return l;
+}
+
+void plainTexts(QMessageBox* alert) {
+  alert->setTextFormat(Qt::PlainText); // the title; the message's own label is made with its text
+  for (QLabel* label : alert->findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
 }
 
 QFrame* divider(QWidget* parent) {

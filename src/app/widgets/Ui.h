@@ -10,6 +10,7 @@
 
 class QFrame;
 class QLabel;
+class QMessageBox;
 class QVBoxLayout;
 class QWidget;
 
@@ -31,6 +32,10 @@ QLabel* note(const QString& text, QWidget* parent);
 QLabel* headline(const QString& text, QWidget* parent);
 // A label whose text the user can select and copy.
 QLabel* selectable(const QString& text, QWidget* parent);
+// Shows every text of an alert as plain text, its message included: a
+// message often names what the user typed (a part's name, a count). Call it
+// once the texts are set.
+void plainTexts(QMessageBox* alert);
 // A horizontal line between groups.
 QFrame* divider(QWidget* parent);
 // A column laid on a widget: no margins of its own, the given spacing.
