@@ -22,6 +22,7 @@ class QLineEdit;
 namespace bc::app {
 
 class ActionButton;
+class ElidedLabel;
 class IdPicker;
 class Model;
 class PickList;
@@ -67,12 +68,12 @@ public:
 
 private:
   struct LineCells {
-    QLabel* name;
+    ElidedLabel* name;
     QLineEdit* qty;
     ActionButton* remove;
   };
   struct CheckCells {
-    QLabel* name;
+    ElidedLabel* name;
     QLabel* each;
     QLabel* need;
     QLabel* have;

@@ -43,6 +43,8 @@ class QScrollArea;
 
 namespace bc::app {
 
+class ElidedLabel;
+
 class ColumnMapping : public QWidget {
   Q_OBJECT
 
@@ -87,7 +89,8 @@ private:
   QHBoxLayout* line_ = nullptr;
   std::vector<QWidget*> blocks_;
   std::vector<KeyCombo*> pickers_;
-  std::vector<QLabel*> headerLabels_, sampleLabels_;
+  std::vector<QLabel*> headerLabels_;
+  std::vector<ElidedLabel*> sampleLabels_;
 };
 
 } // namespace bc::app

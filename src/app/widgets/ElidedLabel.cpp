@@ -13,6 +13,12 @@ ElidedLabel::ElidedLabel(QWidget* parent, Qt::TextElideMode mode) : QLabel(paren
   setTextFormat(Qt::PlainText);
 }
 
+ElidedLabel* ElidedLabel::inCell(Qt::TextElideMode mode, QWidget* parent) {
+  auto* label = new ElidedLabel(parent, mode);
+  label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  return label;
+}
+
 void ElidedLabel::setFullText(const QString& text) {
   full_ = text;
   setToolTip(Texts::plainTip(text));
@@ -41,7 +47,7 @@ void ElidedLabel::changeEvent(QEvent* event) {
 
 void ElidedLabel::elide() {
   const QString shown = fontMetrics().elidedText(full_, mode_, width());
-  if (shown != text()) setText(shown);
+  if (shown != text()) QLabel::setText(shown);
 }
 
 } // namespace bc::app

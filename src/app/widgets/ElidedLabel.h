@@ -12,8 +12,13 @@ class ElidedLabel : public QLabel {
 
 public:
   explicit ElidedLabel(QWidget* parent = nullptr, Qt::TextElideMode mode = Qt::ElideMiddle);
+  // A label for a cell of a grid or a row: as wide as its text where there
+  // is room, shortened where there is not.
+  static ElidedLabel* inCell(Qt::TextElideMode mode = Qt::ElideRight, QWidget* parent = nullptr);
 
   void setFullText(const QString& text);
+  // The same: the whole text, shortened as it is shown.
+  void setText(const QString& text) { setFullText(text); }
   const QString& fullText() const { return full_; }
 
   QSize minimumSizeHint() const override;

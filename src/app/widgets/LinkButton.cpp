@@ -2,7 +2,12 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QHelpEvent>
 #include <QMouseEvent>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+#include <QToolTip>
+#include <algorithm>
 
 #include "app/widgets/Opener.h"
 #include "app/widgets/Texts.h"
@@ -11,6 +16,8 @@ namespace bc::app {
 
 LinkButton::LinkButton(QWidget* parent) : QPushButton(parent) {
   setFlat(true);
+  // May be narrower than its title: see minimumSizeHint.
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   setAutoDefault(false);
   setDefault(false);
   setCursor(Qt::PointingHandCursor);
@@ -26,6 +33,7 @@ LinkButton::LinkButton(QWidget* parent) : QPushButton(parent) {
 
 void LinkButton::setLink(const QString& title, const std::optional<QUrl>& address) {
   address_ = address && Opener::isWebAddress(*address) ? address : std::nullopt;
+  title_ = title;
   // Titles hold a user's text (a vendor's name): never a keyboard shortcut.
   setText(Texts::plainTitle(title));
   setToolTip(address_ ? Texts::plainTip(address_->toDisplayString()) : QString());
@@ -37,6 +45,45 @@ std::optional<QUrl> LinkButton::asWritten(std::string_view text) {
   const QUrl url(QString::fromUtf8(text.data(), qsizetype(text.size())), QUrl::TolerantMode);
   if (!Opener::isWebAddress(url)) return std::nullopt;
   return url;
+}
+
+int LinkButton::titleWidth() const { return fontMetrics().size(Qt::TextShowMnemonic, text()).width(); }
+
+int LinkButton::titleRoom() const { return titleWidth() - (QPushButton::sizeHint().width() - width()); }
+
+QString LinkButton::shownTitle() const {
+  if (titleRoom() >= titleWidth()) return title_;
+  return fontMetrics().elidedText(title_, Qt::ElideRight, std::max(titleRoom(), 0));
+}
+
+QSize LinkButton::minimumSizeHint() const {
+  // As narrow as "…" with the button's margins.
+  QSize least = QPushButton::sizeHint();
+  least.setWidth(least.width() - titleWidth() + fontMetrics().horizontalAdvance(QStringLiteral("\u2026")));
+  return least;
+}
+
+void LinkButton::paintEvent(QPaintEvent* event) {
+  if (titleRoom() >= titleWidth()) {
+    QPushButton::paintEvent(event);
+    return;
+  }
+  QStylePainter painter(this);
+  QStyleOptionButton option;
+  initStyleOption(&option);
+  option.text = Texts::plainTitle(shownTitle());
+  painter.drawControl(QStyle::CE_PushButton, option);
+}
+
+bool LinkButton::event(QEvent* event) {
+  // Shortened, the whole title goes above the address in the tooltip.
+  if (event->type() == QEvent::ToolTip && titleRoom() < titleWidth()) {
+    QString tip = title_;
+    if (address_) tip += QLatin1Char('\n') + address_->toDisplayString();
+    QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), Texts::plainTip(tip), this, rect());
+    return true;
+  }
+  return QPushButton::event(event);
 }
 
 void LinkButton::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -18,6 +18,7 @@
 #include "app/buy/OrderSheet.h"
 #include "app/buy/YearBox.h"
 #include "app/widgets/ActionButton.h"
+#include "app/widgets/ElidedLabel.h"
 #include "app/widgets/LinkButton.h"
 #include "app/widgets/Opener.h"
 #include "app/widgets/SheetHost.h"

@@ -1,0 +1,143 @@
+// The main window at its smallest size on the seeded store: on every screen
+// each control can be reached and each text read. Texts wrap, or are
+// shortened with the whole text as a tooltip; only tables (and the column
+// strips whose Parts make them scroll sideways) scroll sideways; nothing
+// stands past the right edge of what shows it.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include "AppTest.h"
+#include "app/catalogue/ImportView.h"
+#include "app/model/Model.h"
+#include "app/model/Screen.h"
+#include "app/shell/App.h"
+#include "app/shell/MainWindow.h"
+#include "app/widgets/ActionButton.h"
+#include "app/widgets/ColumnMapping.h"
+#include "app/widgets/ElidedLabel.h"
+#include "app/widgets/ElidingCombo.h"
+#include "app/widgets/LinkButton.h"
+#include "seed/Seed.h"
+
+using namespace bc;
+using namespace bc::app;
+
+namespace {
+
+std::string describe(const QWidget* w) {
+  std::string out = w->metaObject()->className();
+  out += " [" + std::to_string(w->width()) + " of " + std::to_string(w->minimumSizeHint().width()) + "]";
+  if (auto* label = qobject_cast<const QLabel*>(w)) out += " \"" + label->text().left(40).toStdString() + "\"";
+  if (auto* button = qobject_cast<const QAbstractButton*>(w)) out += " \"" + button->text().toStdString() + "\"";
+  if (!w->accessibleName().isEmpty()) out += " (" + w->accessibleName().toStdString() + ")";
+  return out;
+}
+
+// Inside a table, or inside a strip that scrolls sideways by its Part.
+bool mayScrollSideways(const QWidget* w, const QWidget* root) {
+  for (const QWidget* up = w->parentWidget(); up && up != root; up = up->parentWidget())
+    if (qobject_cast<const QAbstractItemView*>(up) || qobject_cast<const ColumnMapping*>(up)) return true;
+  return false;
+}
+
+// What is cut off in root: a widget standing past the right or left edge of
+// one of its parents, a one-line text wider than its label, a wrapped text
+// taller than its label, a button narrower than its title, a scroll bar
+// sideways outside the tables.
+std::vector<std::string> cutOff(QWidget* root) {
+  std::vector<std::string> found;
+  for (QWidget* w : root->findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(root) || w->isWindow() || mayScrollSideways(w, root)) continue;
+    if (auto* area = qobject_cast<QScrollArea*>(w); area && area->horizontalScrollBar()->isVisibleTo(root))
+      found.push_back("scrolls sideways: " + describe(area->widget() ? area->widget() : area));
+    // Within every parent, across.
+    const int left = w->mapTo(root, QPoint(0, 0)).x(), right = left + w->width();
+    for (const QWidget* up = w->parentWidget(); up && up != root->parentWidget(); up = up->parentWidget()) {
+      const int upLeft = up->mapTo(root, QPoint(0, 0)).x();
+      if (left < upLeft - 1 || right > upLeft + up->width() + 1) {
+        found.push_back("past the edge of " + describe(up) + ": " + describe(w));
+        break;
+      }
+    }
+    if (w->width() <= 0) continue;
+    if (auto* label = qobject_cast<QLabel*>(w); label && !qobject_cast<ElidedLabel*>(w) && !label->text().isEmpty()) {
+      const QRect room = label->contentsRect();
+      if (!label->wordWrap()) {
+        int widest = 0;
+        for (const QString& line : label->text().split(QLatin1Char('\n')))
+          widest = std::max(widest, label->fontMetrics().horizontalAdvance(line));
+        if (widest > room.width() + 1) found.push_back("text cut: " + describe(label));
+      } else if (label->heightForWidth(label->width()) > label->height() + 1 ||
+                 label->minimumSizeHint().width() > label->width() + 1) {
+        found.push_back("wrapped text cut: " + describe(label));
+      }
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(w); button && !qobject_cast<LinkButton*>(w))
+      if (button->sizeHint().width() > button->width() + 1) found.push_back("title cut: " + describe(button));
+    if (auto* picker = qobject_cast<QComboBox*>(w); picker && !qobject_cast<ElidingCombo*>(w))
+      if (picker->minimumSizeHint().width() > picker->width() + 1) found.push_back("picker cut: " + describe(picker));
+  }
+  return found;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const auto& line : lines) out += "\n  " + line;
+  return out;
+}
+
+class SmallestWindow : public test::SettingsTest {
+protected:
+  std::string path = scratch.path("Seeded.brindlecove");
+  Model model{test::seededStore(path), path};
+  App app{model, false};
+  MainWindow* window = app.newWindow();
+
+  void SetUp() override {
+    window->resize(MainWindow::minimumContentSize);
+    settle();
+  }
+  // Shown and laid out, after the refresh a change queues.
+  static void settle() {
+    for (int i = 0; i < 4; ++i) test::pump();
+  }
+};
+
+TEST_F(SmallestWindow, EveryScreenOfTheSeededStoreShowsEveryControl) {
+  ASSERT_EQ(window->size(), MainWindow::minimumContentSize);
+  for (Screen screen : model.screens()) {
+    model.setScreen(screen);
+    settle();
+    ASSERT_TRUE(window->screen());
+    const auto found = cutOff(window);
+    EXPECT_TRUE(found.empty()) << Screens::raw(screen) << joined(found);
+  }
+}
+
+TEST_F(SmallestWindow, AnImportOfABinaryFileKeepsTheImportPageInTheWindow) {
+  // Headers and samples of bytes that are no text, long and without blanks.
+  std::string garbage = "\x7f" "ELF\x02\x01\x01";
+  for (int i = 0; i < 600; ++i) garbage += char(0x80 + i % 100) + std::string(i % 7 == 0 ? "\x01\x02" : "@");
+  garbage += "\n" + garbage + "\n" + garbage + "\n";
+  const std::string file = scratch.path("garbage.bin");
+  test::writeFile(file, garbage);
+  test::ScopedEnv hook("BC_IMPORT", file);
+  model.setScreen(Screen::import);
+  settle();
+  auto* view = qobject_cast<ImportView*>(window->screen());
+  ASSERT_TRUE(view);
+  EXPECT_TRUE(cutOff(window).empty()) << "loaded" << joined(cutOff(window));
+  view->importButton()->click();
+  settle();
+  EXPECT_TRUE(cutOff(window).empty()) << "imported" << joined(cutOff(window));
+  for (auto* area : view->findChildren<QScrollArea*>())
+    EXPECT_EQ(area->horizontalScrollBar()->value(), 0) << "not shifted sideways";
+}
+
+} // namespace
