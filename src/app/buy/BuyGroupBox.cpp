@@ -61,12 +61,18 @@ BuyGroupBox::BuyGroupBox(Model& model, QWidget* parent) : QWidget(parent), model
         c.link = row.add(new LinkButton);
         c.remove = row.add(new ActionButton(word("remove")));
         Styles::tone(c.projects, Styles::Tone::secondary);
+        // In a narrow window the projects and the link give way first, then
+        // the part's name; the packs to buy keep what they need to read.
+        c.part->setLeast(60);
+        c.packs->setLeast(85);
         c.need->setTextFormat(Qt::PlainText);
         c.pack->setFixedWidth(230);
         c.pack->setAccessibleName(word({"buy_columns", "buy_from"}));
         packRow->addWidget(c.pack);
         packRow->addWidget(c.noPacks);
         c.remove->setSmall(true);
+        // As wide as its word: the style's least button width would squeeze the row.
+        c.remove->setFixedWidth(c.remove->fontMetrics().horizontalAdvance(c.remove->text()) + 24);
         // Acts by the part, never by the row's place in the list.
         const int64_t part = l.part;
         c.pack->onPicked([this, part](const std::optional<int64_t>& pack) {

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
+#include <algorithm>
 #include <cmath>
 
 #include "app/widgets/Texts.h"
@@ -26,14 +27,22 @@ void ElidedLabel::setFullText(const QString& text) {
   updateGeometry();
 }
 
-QSize ElidedLabel::minimumSizeHint() const { return {0, QLabel::minimumSizeHint().height()}; }
+void ElidedLabel::setLeast(int pixels) {
+  least_ = pixels;
+  updateGeometry();
+}
 
-QSize ElidedLabel::sizeHint() const {
+int ElidedLabel::fullWidth() const {
   // The exact advance, rounded up: eliding measures in fractions of a pixel,
   // and a width rounded down would cut a text that fits.
-  const int width = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(full_)));
-  return {width, QLabel::sizeHint().height()};
+  return int(std::ceil(QFontMetricsF(font()).horizontalAdvance(full_)));
 }
+
+QSize ElidedLabel::minimumSizeHint() const {
+  return {std::min(least_, fullWidth()), QLabel::minimumSizeHint().height()};
+}
+
+QSize ElidedLabel::sizeHint() const { return {fullWidth(), QLabel::sizeHint().height()}; }
 
 void ElidedLabel::resizeEvent(QResizeEvent* event) {
   QLabel::resizeEvent(event);

@@ -16,6 +16,10 @@ public:
   // is room, shortened where there is not.
   static ElidedLabel* inCell(Qt::TextElideMode mode = Qt::ElideRight, QWidget* parent = nullptr);
 
+  // Shortened no narrower than this many pixels (a text that needs fewer
+  // keeps its own width): what a row shortens last.
+  void setLeast(int pixels);
+
   void setFullText(const QString& text);
   // The same: the whole text, shortened as it is shown.
   void setText(const QString& text) { setFullText(text); }
@@ -30,8 +34,11 @@ protected:
 
 private:
   void elide();
+  int fullWidth() const;
+
   QString full_;
   Qt::TextElideMode mode_;
+  int least_ = 0;
 };
 
 } // namespace bc::app

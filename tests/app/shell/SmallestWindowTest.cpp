@@ -9,6 +9,9 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -53,16 +56,18 @@ bool mayScrollSideways(const QWidget* w, const QWidget* root) {
 std::vector<std::string> cutOff(QWidget* root) {
   std::vector<std::string> found;
   for (QWidget* w : root->findChildren<QWidget*>()) {
-    if (!w->isVisibleTo(root) || w->isWindow() || mayScrollSideways(w, root)) continue;
-    if (auto* area = qobject_cast<QScrollArea*>(w); area && area->horizontalScrollBar()->isVisibleTo(root))
-      found.push_back("scrolls sideways: " + describe(area->widget() ? area->widget() : area));
-    // Within every parent, across.
-    const int left = w->mapTo(root, QPoint(0, 0)).x(), right = left + w->width();
-    for (const QWidget* up = w->parentWidget(); up && up != root->parentWidget(); up = up->parentWidget()) {
-      const int upLeft = up->mapTo(root, QPoint(0, 0)).x();
-      if (left < upLeft - 1 || right > upLeft + up->width() + 1) {
-        found.push_back("past the edge of " + describe(up) + ": " + describe(w));
-        break;
+    if (!w->isVisibleTo(root) || w->isWindow()) continue;
+    if (!mayScrollSideways(w, root)) {
+      if (auto* area = qobject_cast<QScrollArea*>(w); area && area->horizontalScrollBar()->isVisibleTo(root))
+        found.push_back("scrolls sideways: " + describe(area->widget() ? area->widget() : area));
+      // Within every parent, across.
+      const int left = w->mapTo(root, QPoint(0, 0)).x(), right = left + w->width();
+      for (const QWidget* up = w->parentWidget(); up && up != root->parentWidget(); up = up->parentWidget()) {
+        const int upLeft = up->mapTo(root, QPoint(0, 0)).x();
+        if (left < upLeft - 1 || right > upLeft + up->width() + 1) {
+          found.push_back("past the edge of " + describe(up) + ": " + describe(w));
+          break;
+        }
       }
     }
     if (w->width() <= 0) continue;
@@ -78,8 +83,19 @@ std::vector<std::string> cutOff(QWidget* root) {
         found.push_back("wrapped text cut: " + describe(label));
       }
     }
-    if (auto* button = qobject_cast<QAbstractButton*>(w); button && !qobject_cast<LinkButton*>(w))
-      if (button->sizeHint().width() > button->width() + 1) found.push_back("title cut: " + describe(button));
+    if (auto* button = qobject_cast<QPushButton*>(w); button && !qobject_cast<LinkButton*>(w)) {
+      // The title within the button's frame and margins (the style's least
+      // width of a button is no need of its title).
+      QStyleOptionButton option;
+      option.initFrom(button);
+      option.text = button->text();
+      const QRect room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+      const int title = button->fontMetrics().size(Qt::TextShowMnemonic, button->text()).width() +
+                        (button->icon().isNull() ? 0 : button->iconSize().width() + 4);
+      if (title > room.width()) found.push_back("title cut: " + describe(button));
+    } else if (auto* box = qobject_cast<QAbstractButton*>(w); box && !qobject_cast<LinkButton*>(w)) {
+      if (box->sizeHint().width() > box->width() + 1) found.push_back("title cut: " + describe(box));
+    }
     if (auto* picker = qobject_cast<QComboBox*>(w); picker && !qobject_cast<ElidingCombo*>(w))
       if (picker->minimumSizeHint().width() > picker->width() + 1) found.push_back("picker cut: " + describe(picker));
   }
@@ -118,6 +134,17 @@ TEST_F(SmallestWindow, EveryScreenOfTheSeededStoreShowsEveryControl) {
     const auto found = cutOff(window);
     EXPECT_TRUE(found.empty()) << Screens::raw(screen) << joined(found);
   }
+}
+
+TEST_F(SmallestWindow, TheControlsInACheckedListsPartCellsShowTheirName) {
+  // Lines only guessed or not matched: their part cells hold a name beside
+  // a Yes and a pick menu.
+  const std::string list = scratch.path("bom.txt");
+  test::writeFile(list, "2x 10k 0603\n1 LM358 dual op-amp\n3 unknown widget\n1 electrolytic 470uF radial\n");
+  test::ScopedEnv hook("BC_CHECK", list);
+  model.setScreen(Screen::check);
+  settle();
+  EXPECT_TRUE(cutOff(window).empty()) << joined(cutOff(window));
 }
 
 TEST_F(SmallestWindow, AnImportOfABinaryFileKeepsTheImportPageInTheWindow) {
