@@ -247,11 +247,13 @@ void CountView::buildCountBox(QWidget* page) {
 
   progress_ = Ui::label(QString(), panel, Styles::Tone::secondary);
   box->addWidget(progress_);
+  // A long name or path wraps: the panel never grows wider than the window.
   name_ = new QLabel(panel);
   name_->setTextFormat(Qt::PlainText);
+  name_->setWordWrap(true);
   name_->setFont(scaled(name_, 36.0 / 13, true));
   box->addWidget(name_);
-  path_ = Ui::label(QString(), panel, Styles::Tone::primary, Styles::Font::title2);
+  path_ = Ui::label(QString(), panel, Styles::Tone::primary, Styles::Font::title2, true);
   path_->setTextFormat(Qt::PlainText);
   box->addWidget(path_);
 

@@ -14,6 +14,7 @@
 #include <QStyleOptionButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <set>
 
 #include "AppTest.h"
 #include "app/catalogue/ImportView.h"
@@ -26,6 +27,8 @@
 #include "app/widgets/ElidedLabel.h"
 #include "app/widgets/ElidingCombo.h"
 #include "app/widgets/LinkButton.h"
+#include "kit/buy/Buy.h"
+#include "kit/stock/Kits.h"
 #include "seed/Seed.h"
 
 using namespace bc;
@@ -33,7 +36,7 @@ using namespace bc::app;
 
 namespace {
 
-std::string describe(const QWidget* w) {
+std::string cutWidgetName(const QWidget* w) {
   std::string out = w->metaObject()->className();
   out += " [" + std::to_string(w->width()) + " of " + std::to_string(w->minimumSizeHint().width()) + "]";
   if (auto* label = qobject_cast<const QLabel*>(w)) out += " \"" + label->text().left(40).toStdString() + "\"";
@@ -59,13 +62,13 @@ std::vector<std::string> cutOff(QWidget* root) {
     if (!w->isVisibleTo(root) || w->isWindow()) continue;
     if (!mayScrollSideways(w, root)) {
       if (auto* area = qobject_cast<QScrollArea*>(w); area && area->horizontalScrollBar()->isVisibleTo(root))
-        found.push_back("scrolls sideways: " + describe(area->widget() ? area->widget() : area));
+        found.push_back("scrolls sideways: " + cutWidgetName(area->widget() ? area->widget() : area));
       // Within every parent, across.
       const int left = w->mapTo(root, QPoint(0, 0)).x(), right = left + w->width();
       for (const QWidget* up = w->parentWidget(); up && up != root->parentWidget(); up = up->parentWidget()) {
         const int upLeft = up->mapTo(root, QPoint(0, 0)).x();
         if (left < upLeft - 1 || right > upLeft + up->width() + 1) {
-          found.push_back("past the edge of " + describe(up) + ": " + describe(w));
+          found.push_back("past the edge of " + cutWidgetName(up) + ": " + cutWidgetName(w));
           break;
         }
       }
@@ -77,10 +80,10 @@ std::vector<std::string> cutOff(QWidget* root) {
         int widest = 0;
         for (const QString& line : label->text().split(QLatin1Char('\n')))
           widest = std::max(widest, label->fontMetrics().horizontalAdvance(line));
-        if (widest > room.width() + 1) found.push_back("text cut: " + describe(label));
+        if (widest > room.width() + 1) found.push_back("text cut: " + cutWidgetName(label));
       } else if (label->heightForWidth(label->width()) > label->height() + 1 ||
                  label->minimumSizeHint().width() > label->width() + 1) {
-        found.push_back("wrapped text cut: " + describe(label));
+        found.push_back("wrapped text cut: " + cutWidgetName(label));
       }
     }
     if (auto* button = qobject_cast<QPushButton*>(w); button && !qobject_cast<LinkButton*>(w)) {
@@ -92,17 +95,17 @@ std::vector<std::string> cutOff(QWidget* root) {
       const QRect room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
       const int title = button->fontMetrics().size(Qt::TextShowMnemonic, button->text()).width() +
                         (button->icon().isNull() ? 0 : button->iconSize().width() + 4);
-      if (title > room.width()) found.push_back("title cut: " + describe(button));
+      if (title > room.width()) found.push_back("title cut: " + cutWidgetName(button));
     } else if (auto* box = qobject_cast<QAbstractButton*>(w); box && !qobject_cast<LinkButton*>(w)) {
-      if (box->sizeHint().width() > box->width() + 1) found.push_back("title cut: " + describe(box));
+      if (box->sizeHint().width() > box->width() + 1) found.push_back("title cut: " + cutWidgetName(box));
     }
     if (auto* picker = qobject_cast<QComboBox*>(w); picker && !qobject_cast<ElidingCombo*>(w))
-      if (picker->minimumSizeHint().width() > picker->width() + 1) found.push_back("picker cut: " + describe(picker));
+      if (picker->minimumSizeHint().width() > picker->width() + 1) found.push_back("picker cut: " + cutWidgetName(picker));
   }
   return found;
 }
 
-std::string joined(const std::vector<std::string>& lines) {
+std::string cutList(const std::vector<std::string>& lines) {
   std::string out;
   for (const auto& line : lines) out += "\n  " + line;
   return out;
@@ -132,7 +135,31 @@ TEST_F(SmallestWindow, EveryScreenOfTheSeededStoreShowsEveryControl) {
     settle();
     ASSERT_TRUE(window->screen());
     const auto found = cutOff(window);
-    EXPECT_TRUE(found.empty()) << Screens::raw(screen) << joined(found);
+    EXPECT_TRUE(found.empty()) << Screens::raw(screen) << cutList(found);
+  }
+}
+
+TEST_F(SmallestWindow, LongNamesWidenNoScreenAndNoSheet) {
+  Store& store = *model.store();
+  const std::string tail = ", the long one with every detail in its name";
+  const int64_t led = *store.partID("LED green 0805");
+  store.updatePart(led, {{"name", "LED green 0805" + tail}});
+  // A vendor without orders: the order list, about to become a table, is
+  // not what this looks at.
+  std::set<std::string> ordered;
+  for (const OrderRow& o : Buy::orders(store)) ordered.insert(o.vendorName);
+  for (const VendorRow& v : store.vendorList())
+    if (!ordered.count(v.name)) store.updateVendor(v.id, {{"name", v.name + tail}});
+  for (const PlaceRow& p : store.placesTree()) store.renamePlace(p.id, p.name + " at the back", std::nullopt);
+  for (const KitRow& k : Kits::kits(*model.store())) Kits::addLine(store, k.id, led, 1);
+  Kits::addKit(store, "Kit" + tail);
+  test::ScopedEnv sheet("BC_PART", "LED green 0805" + tail); // the part sheet opens on the parts screen
+  model.attempt([] {});
+  for (Screen screen : model.screens()) {
+    model.setScreen(screen);
+    settle();
+    const auto found = cutOff(window);
+    EXPECT_TRUE(found.empty()) << Screens::raw(screen) << cutList(found);
   }
 }
 
@@ -144,7 +171,23 @@ TEST_F(SmallestWindow, TheControlsInACheckedListsPartCellsShowTheirName) {
   test::ScopedEnv hook("BC_CHECK", list);
   model.setScreen(Screen::check);
   settle();
-  EXPECT_TRUE(cutOff(window).empty()) << joined(cutOff(window));
+  EXPECT_TRUE(cutOff(window).empty()) << cutList(cutOff(window));
+}
+
+TEST_F(SmallestWindow, ACountRunShowsALongNameAndPathWhole) {
+  Store& store = *model.store();
+  const int64_t cap = *store.partID("Electrolytic capacitor 100uF");
+  store.updatePart(cap, {{"name", std::string("Electrolytic capacitor 100uF 35 V low ESR, radial 6.3 x 7 mm")}});
+  const PlaceRow* drawer = nullptr;
+  const auto places = store.placesTree();
+  for (const PlaceRow& p : places)
+    if (p.name == "Drawer 2") drawer = &p;
+  ASSERT_TRUE(drawer);
+  store.renamePlace(drawer->id, "Drawer 2, the deep one at the back on the left", std::nullopt);
+  test::ScopedEnv scan("BC_SCAN", "BC1:L" + std::to_string(drawer->id));
+  model.setScreen(Screen::count);
+  settle();
+  EXPECT_TRUE(cutOff(window).empty()) << cutList(cutOff(window));
 }
 
 TEST_F(SmallestWindow, AnImportOfABinaryFileKeepsTheImportPageInTheWindow) {
@@ -159,10 +202,10 @@ TEST_F(SmallestWindow, AnImportOfABinaryFileKeepsTheImportPageInTheWindow) {
   settle();
   auto* view = qobject_cast<ImportView*>(window->screen());
   ASSERT_TRUE(view);
-  EXPECT_TRUE(cutOff(window).empty()) << "loaded" << joined(cutOff(window));
+  EXPECT_TRUE(cutOff(window).empty()) << "loaded" << cutList(cutOff(window));
   view->importButton()->click();
   settle();
-  EXPECT_TRUE(cutOff(window).empty()) << "imported" << joined(cutOff(window));
+  EXPECT_TRUE(cutOff(window).empty()) << "imported" << cutList(cutOff(window));
   for (auto* area : view->findChildren<QScrollArea*>())
     EXPECT_EQ(area->horizontalScrollBar()->value(), 0) << "not shifted sideways";
 }
