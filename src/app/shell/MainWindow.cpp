@@ -45,6 +45,7 @@ MainWindow::MainWindow(Model& model, QWidget* parent) : QMainWindow(parent), mod
   titleColumn->setContentsMargins(8, 4, 8, 4);
   titleColumn->setSpacing(0);
   title_ = new QLabel(titles);
+  title_->setTextFormat(Qt::PlainText); // the company's name as typed
   title_->setObjectName("windowTitle");
   Styles::font(title_, Styles::Font::headline);
   subtitle_ = new ElidedLabel(titles);

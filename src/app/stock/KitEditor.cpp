@@ -7,6 +7,7 @@
 
 #include "app/model/Model.h"
 #include "app/widgets/ActionButton.h"
+#include "app/widgets/ElidedLabel.h"
 #include "app/widgets/Ask.h"
 #include "app/widgets/Pickers.h"
 #include "app/widgets/Refresher.h"
@@ -38,6 +39,9 @@ QLabel* cell(QWidget* parent = nullptr) {
   label->setTextFormat(Qt::PlainText);
   return label;
 }
+
+// A part's name: shortened in a narrow window, whole in its tooltip.
+ElidedLabel* nameCell() { return ElidedLabel::inCell(); }
 
 QHBoxLayout* row(int spacing) {
   auto* layout = new QHBoxLayout;
@@ -73,7 +77,7 @@ KitEditor::KitEditor(Model& model, PickList* parts, QWidget* parent) : QWidget(p
   lines_ = new KeyedRows<KitLine, LineCells>(
       [](const KitLine& l) { return l.id; },
       [this](const KitLine& l, KeyedCells& cells) {
-        LineCells c{cells.add(cell()), cells.add(new QLineEdit), cells.add(new ActionButton(word("remove")))};
+        LineCells c{cells.add(nameCell()), cells.add(new QLineEdit), cells.add(new ActionButton(word("remove")))};
         c.qty->setFixedWidth(60);
         c.qty->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
         c.qty->setAccessibleName(word("kit_each"));
@@ -140,7 +144,7 @@ KitEditor::KitEditor(Model& model, PickList* parts, QWidget* parent) : QWidget(p
   checks_ = new KeyedRows<KitCheck, CheckCells>(
       [](const KitCheck& c) { return c.part; },
       [](const KitCheck&, KeyedCells& cells) {
-        CheckCells c{cells.add(cell()), cells.add(cell(), Qt::AlignTrailing), cells.add(cell(), Qt::AlignTrailing),
+        CheckCells c{cells.add(nameCell()), cells.add(cell(), Qt::AlignTrailing), cells.add(cell(), Qt::AlignTrailing),
                      cells.add(cell(), Qt::AlignTrailing), cells.add(cell())};
         QFont bold = c.status->font();
         bold.setBold(true);

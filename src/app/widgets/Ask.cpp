@@ -25,7 +25,7 @@ void confirm(QWidget* parent, Model& model, const Question& question, std::funct
   alert->setWindowTitle(question.title);
   alert->setText(question.title);
   alert->setInformativeText(question.message);
-  alert->setTextFormat(Qt::PlainText);
+  Ui::plainTexts(alert);
   QPushButton* cancel = alert->addButton(Ui::word("cancel"), QMessageBox::RejectRole);
   QPushButton* yes = alert->addButton(question.confirm, QMessageBox::AcceptRole);
   alert->setEscapeButton(cancel);

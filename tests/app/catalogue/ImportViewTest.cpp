@@ -8,6 +8,7 @@
 
 #include "app/catalogue/ImportView.h"
 #include "app/widgets/ActionButton.h"
+#include "app/widgets/ElidedLabel.h"
 #include "app/widgets/ColumnMapping.h"
 #include "app/widgets/FilePanels.h"
 #include "app/widgets/Ui.h"

@@ -168,6 +168,15 @@ TEST_F(PartStockTest, HeldAndWhereUsed) {
   EXPECT_EQ(sheet->useSection()->whereUsedLine()->text(), word("where_used_none"));
 }
 
+TEST_F(PartStockTest, AKitNameThatLooksLikeMarkupShowsAsTyped) {
+  const int64_t used = part("Cap");
+  Kits::addLine(*store, Kits::addKit(*store, "<b>Amp</b>"), used, 1);
+  auto sheet = open(used);
+  QLabel* line = sheet->useSection()->whereUsedLine();
+  EXPECT_EQ(line->text(), word("where_used", {{"kits", "<b>Amp</b>"}}));
+  EXPECT_EQ(line->textFormat(), Qt::PlainText);
+}
+
 TEST_F(PartStockTest, TakeShowsTheShortfallUntilATakeIsServedInFull) {
   const int64_t id = part("LED");
   const int64_t at = place("Drawer");

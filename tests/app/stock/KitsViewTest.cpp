@@ -15,6 +15,7 @@
 #include "app/stock/KitEditor.h"
 #include "app/stock/KitsView.h"
 #include "app/widgets/ActionButton.h"
+#include "app/widgets/ElidedLabel.h"
 #include "app/widgets/Ask.h"
 #include "app/widgets/Pickers.h"
 #include "app/widgets/Ui.h"

@@ -128,6 +128,18 @@ TEST(Ask, TheFakeAnswersAndRecords) {
   EXPECT_EQ(ask.asked, (std::vector<Ask::Question>{question, question, question}));
 }
 
+TEST(Ask, NamesInTheMessageShowAsTyped) {
+  QWidget screen;
+  screen.show();
+  Ask::confirm(&screen, {"Build <i>Amp</i>", "Short: <b>R1</b> & C1", "Build"}, [] {});
+  auto* alert = screen.findChild<QMessageBox*>();
+  ASSERT_TRUE(alert);
+  const auto labels = alert->findChildren<QLabel*>();
+  EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel* l) { return l->text() == "Short: <b>R1</b> & C1"; }));
+  for (QLabel* label : labels) EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+  alert->reject();
+}
+
 TEST(Ask, TheAlertRunsTheStepOnlyOnConfirm) {
   test::Scratch scratch;
   const std::string first = scratch.path("first.brindlecove"), second = scratch.path("second.brindlecove");
