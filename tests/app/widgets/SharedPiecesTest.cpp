@@ -129,9 +129,10 @@ TEST(Ask, TheFakeAnswersAndRecords) {
 }
 
 TEST(Ask, NamesInTheMessageShowAsTyped) {
+  Model model(Store::create(":memory:", "ann", "Acme"), ":memory:");
   QWidget screen;
   screen.show();
-  Ask::confirm(&screen, {"Build <i>Amp</i>", "Short: <b>R1</b> & C1", "Build"}, [] {});
+  Ask::confirm(&screen, model, {"Build <i>Amp</i>", "Short: <b>R1</b> & C1", "Build"}, [] {});
   auto* alert = screen.findChild<QMessageBox*>();
   ASSERT_TRUE(alert);
   const auto labels = alert->findChildren<QLabel*>();
