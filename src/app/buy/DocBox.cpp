@@ -7,6 +7,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 #include "app/model/Model.h"
 #include "app/widgets/ActionButton.h"
@@ -248,6 +250,14 @@ void DocBox::read() {
 void DocBox::chooseFile() {
   const auto path = FilePanels::openFile(this, FilePanels::tableFiles());
   if (!path) return;
+  // Every encoding the table reader takes decodes to at least half as many
+  // bytes (UTF-16), so a file past twice the limit is refused unread.
+  std::error_code error;
+  const auto bytes = std::filesystem::file_size(path->toStdString(), error);
+  if (!error && bytes > 2 * Docs::largestText + 2) {
+    setMessage(word("doc_too_large"));
+    return;
+  }
   const auto text = Table::readText(path->toStdString());
   if (!text) return; // an unreadable file changes nothing
   if (text->size() > Docs::largestText) {

@@ -3,6 +3,8 @@
 // grid of matches, and filling the arrived quantities and prices.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <QCheckBox>
 #include <QLabel>
 
@@ -254,6 +256,15 @@ TEST_F(DocBoxTest, ADocumentTooLargeToReadIsRefusedAndNothingIsFilledFromIt) {
   PdfText::Fake pdf;
   pdf.tooLarge.insert("/tmp/inflating.pdf");
   panels.answers = {QString::fromStdString(file)};
+  click(box().chooseButton());
+  EXPECT_EQ(box().text(), "pasted by hand");
+  EXPECT_EQ(box().message(), Ui::word("doc_too_large"));
+  // A file far past the limit (sparse: no disk taken) is refused as well.
+  const std::string huge = scratch.path("huge.csv");
+  test::writeFile(huge, "SKU,Qty\n");
+  std::filesystem::resize_file(huge, 64u << 20);
+  paste("pasted by hand");
+  panels.answers = {QString::fromStdString(huge)};
   click(box().chooseButton());
   EXPECT_EQ(box().text(), "pasted by hand");
   EXPECT_EQ(box().message(), Ui::word("doc_too_large"));
