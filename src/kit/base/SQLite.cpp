@@ -122,36 +122,45 @@ void SQLDatabase::each(const std::string& sql, const SQLParams& params,
 namespace {
 
 
-void bind(sqlite3_stmt* stmt, const SQLParams& params) {
-  // Binding results are ignored: extra parameters fall away, missing ones stay NULL.
-  // Texts and bytes are not copied: the caller's parameters outlive the
-  // statement's run, and every placeholder is bound again (or cleared)
-  // before the statement runs again.
-  if (params.size() < size_t(sqlite3_bind_parameter_count(stmt))) sqlite3_clear_bindings(stmt);
+// Binds the parameters by position; the first result code of a parameter
+// the database refused, or SQLITE_OK. Parameters beyond the statement's
+// placeholders fall away (that refusal is not counted); missing ones stay
+// NULL. A value it refuses (longer than the connection's length limit, or
+// no memory for it) must fail the statement: bound as nothing, it would be
+// stored as NULL in its place.
+// Texts and bytes are not copied: the caller's parameters outlive the
+// statement's run, and every placeholder is bound again (or cleared)
+// before the statement runs again.
+int bind(sqlite3_stmt* stmt, const SQLParams& params) {
+  const int placeholders = sqlite3_bind_parameter_count(stmt);
+  if (params.size() < size_t(placeholders)) sqlite3_clear_bindings(stmt);
   int n = 1;
   for (const auto& p : params) {
-    std::visit(
+    if (n > placeholders) break;
+    int rc = std::visit(
         [&](const auto& v) {
           using T = std::decay_t<decltype(v)>;
           if constexpr (std::is_same_v<T, std::monostate>) {
-            sqlite3_bind_null(stmt, n);
+            return sqlite3_bind_null(stmt, n);
           } else if constexpr (std::is_same_v<T, int64_t>) {
-            sqlite3_bind_int64(stmt, n, v);
+            return sqlite3_bind_int64(stmt, n, v);
           } else if constexpr (std::is_same_v<T, double>) {
-            sqlite3_bind_double(stmt, n, v);
+            return sqlite3_bind_double(stmt, n, v);
           } else if constexpr (std::is_same_v<T, bool>) {
-            sqlite3_bind_int64(stmt, n, v ? 1 : 0);
+            return sqlite3_bind_int64(stmt, n, v ? 1 : 0);
           } else if constexpr (std::is_same_v<T, std::string>) {
-            sqlite3_bind_text64(stmt, n, v.data(), v.size(), SQLITE_STATIC, SQLITE_UTF8);
+            return sqlite3_bind_text64(stmt, n, v.data(), v.size(), SQLITE_STATIC, SQLITE_UTF8);
           } else {
             // An empty byte sequence is a zero-length blob, never NULL.
-            sqlite3_bind_blob64(stmt, n, v.empty() ? "" : static_cast<const void*>(v.data()), v.size(),
-                                SQLITE_STATIC);
+            return sqlite3_bind_blob64(stmt, n, v.empty() ? "" : static_cast<const void*>(v.data()), v.size(),
+                                       SQLITE_STATIC);
           }
         },
         p.value());
+    if (rc != SQLITE_OK) return rc;
     ++n;
   }
+  return SQLITE_OK;
 }
 
 SQLValue column(sqlite3_stmt* stmt, int i) {
@@ -279,7 +288,7 @@ std::vector<SQLRow> SQLite::query(const std::string& sql, const SQLParams& param
   CachedStatement s(*this, sql);
   if (s.rc != SQLITE_OK) throw SQLError(errorMessage() + " in " + sql);
   if (!s.stmt) return {};  // only blanks or comments
-  bind(s.stmt, params);
+  if (bind(s.stmt, params) != SQLITE_OK) throw SQLError(errorMessage() + " in " + sql);
 
   // The names are read after the first step: a kept statement is compiled
   // again there when the tables changed, and "*" may then name other columns.
@@ -322,16 +331,20 @@ std::vector<SQLRow> SQLite::query(const std::string& sql, const SQLParams& param
   return result;
 }
 
-SQLRows SQLite::rows(const std::string& sql, const SQLParams& params) { return rowsFrom(sql, params, true); }
+SQLRows SQLite::rows(const std::string& sql, const SQLParams& params) { return rowsFrom(sql, params, true, {}); }
 
-SQLRows SQLite::rowsOnce(const std::string& sql, const SQLParams& params) { return rowsFrom(sql, params, false); }
+SQLRows SQLite::rowsOnce(const std::string& sql, const SQLParams& params,
+                         const std::function<void(const SQLValue&)>& weigh) {
+  return rowsFrom(sql, params, false, weigh);
+}
 
-SQLRows SQLite::rowsFrom(const std::string& sql, const SQLParams& params, bool keep) {
+SQLRows SQLite::rowsFrom(const std::string& sql, const SQLParams& params, bool keep,
+                         const std::function<void(const SQLValue&)>& weigh) {
   CachedStatement s(*this, sql, keep);
   if (s.rc != SQLITE_OK) throw SQLError(errorMessage() + " in " + sql);
   SQLRows result;
   if (!s.stmt) return result;
-  bind(s.stmt, params);
+  if (bind(s.stmt, params) != SQLITE_OK) throw SQLError(errorMessage() + " in " + sql);
   int rc = sqlite3_step(s.stmt);  // names after the first step, as in query()
   int n = sqlite3_column_count(s.stmt);
   for (int i = 0; i < n; ++i) {
@@ -341,7 +354,10 @@ SQLRows SQLite::rowsFrom(const std::string& sql, const SQLParams& params, bool k
   for (; rc == SQLITE_ROW; rc = sqlite3_step(s.stmt)) {
     std::vector<SQLValue> row;
     row.reserve(n);
-    for (int i = 0; i < n; ++i) row.push_back(column(s.stmt, i));
+    for (int i = 0; i < n; ++i) {
+      row.push_back(column(s.stmt, i));
+      if (weigh) weigh(row.back());
+    }
     result.rows.push_back(std::move(row));
   }
   if (rc != SQLITE_DONE) throw SQLError(errorMessage() + " in " + sql);
@@ -352,7 +368,7 @@ std::optional<Bytes> SQLite::blob(const std::string& sql, const SQLParams& param
   CachedStatement s(*this, sql);
   if (s.rc != SQLITE_OK) throw SQLError(errorMessage());
   if (!s.stmt) return std::nullopt;
-  bind(s.stmt, params);
+  if (bind(s.stmt, params) != SQLITE_OK) throw SQLError(errorMessage());
   if (sqlite3_step(s.stmt) != SQLITE_ROW) return std::nullopt;
   auto p = static_cast<const uint8_t*>(sqlite3_column_blob(s.stmt, 0));
   int n = sqlite3_column_bytes(s.stmt, 0);
@@ -365,7 +381,7 @@ void SQLite::each(const std::string& sql, const SQLParams& params,
   CachedStatement s(*this, sql);
   if (s.rc != SQLITE_OK) throw SQLError(errorMessage() + " in " + sql);
   if (!s.stmt) return;
-  bind(s.stmt, params);
+  if (bind(s.stmt, params) != SQLITE_OK) throw SQLError(errorMessage() + " in " + sql);
   int rc = sqlite3_step(s.stmt);
   SQLCursor cursor;
   const size_t columns = size_t(sqlite3_column_count(s.stmt));

@@ -238,8 +238,11 @@ public:
   SQLRows rows(const std::string& sql, const SQLParams& params);
   // As rows(), but the statement is prepared afresh and finalized after, never
   // taken from or kept in the cache: for statement texts from outside, which
-  // must pass the connection's authorizer each time they run.
-  SQLRows rowsOnce(const std::string& sql, const SQLParams& params);
+  // must pass the connection's authorizer each time they run. Each value read
+  // is handed to weigh (when given) before the next is read; weigh throws to
+  // end the read, so an answer too large to hand on stops growing.
+  SQLRows rowsOnce(const std::string& sql, const SQLParams& params,
+                   const std::function<void(const SQLValue&)>& weigh = {});
 
   // The native handle, for callers that run scripts on the host's own connection.
   sqlite3* db = nullptr;
@@ -247,7 +250,8 @@ public:
 private:
   friend class CachedStatement;
   std::string errorMessage() const;
-  SQLRows rowsFrom(const std::string& sql, const SQLParams& params, bool keep);
+  SQLRows rowsFrom(const std::string& sql, const SQLParams& params, bool keep,
+                   const std::function<void(const SQLValue&)>& weigh);
 
   // Prepared statements kept by their text, so a statement that runs once
   // per row of a large import is compiled once. A statement is marked busy

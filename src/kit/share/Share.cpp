@@ -13,6 +13,7 @@
 #include <memory>
 #include <random>
 
+#include "kit/base/Number.h"
 #include "kit/base/Text.h"
 
 namespace bc::Share {
@@ -223,16 +224,168 @@ std::optional<std::string> writeJSON(const nlohmann::json& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+// The escape of one byte in a JSON string; empty for a byte written as it is.
+std::string_view jsonEscape(unsigned char c, char (&buffer)[7]) {
+  switch (c) {
+    case '"': return "\\\"";
+    case '\\': return "\\\\";
+    case '\b': return "\\b";
+    case '\f': return "\\f";
+    case '\n': return "\\n";
+    case '\r': return "\\r";
+    case '\t': return "\\t";
+    default: break;
+  }
+  if (c >= 0x20) return {};
+  buffer[0] = '\\', buffer[1] = 'u', buffer[2] = '0', buffer[3] = '0';
+  buffer[4] = kHex[c >> 4], buffer[5] = kHex[c & 15], buffer[6] = 0;
+  return {buffer, 6};
+}
+
+size_t jsonStringLength(std::string_view text) {
+  size_t n = 2;
+  char buffer[7];
+  for (char c : text) {
+    auto e = jsonEscape(static_cast<unsigned char>(c), buffer);
+    n += e.empty() ? 1 : e.size();
+  }
+  return n;
+}
+
+void appendJSONString(std::string& out, std::string_view text) {
+  out += '"';
+  char buffer[7];
+  size_t plain = 0;  // the start of the run of bytes written as they are
+  for (size_t i = 0; i < text.size(); ++i) {
+    auto e = jsonEscape(static_cast<unsigned char>(text[i]), buffer);
+    if (e.empty()) continue;
+    out.append(text.substr(plain, i - plain));
+    out += e;
+    plain = i + 1;
+  }
+  out.append(text.substr(plain));
+  out += '"';
+}
+
+// A real as JSON: the shortest text that reads back as the same double,
+// with a fraction when it has none, so that it reads back as a real.
+std::string jsonReal(double v) {
+  std::string text = Number::shortest(v);
+  if (text.find_first_of(".eE") == std::string::npos) text += ".0";
+  return text;
+}
+
+// Texts of the database are valid UTF-8 already; column names need not be.
+std::string_view validText(std::string_view text, std::string& mended) {
+  if (Text::isASCII(text) || Text::isValidUTF8(text)) return text;
+  mended = Text::validUTF8(text);
+  return mended;
+}
+
+const char* const kNotFinite = "The answer holds a number that is not finite and cannot be sent";
+
+} // namespace
+
+size_t jsonLength(const SQLValue& value) {
+  switch (value.kind()) {
+    case SQLValue::Kind::int_: return Number::integer(*value.int_()).size();
+    case SQLValue::Kind::real: return jsonReal(*value.double_()).size();
+    case SQLValue::Kind::text: {
+      std::string mended;
+      return jsonStringLength(validText(value.textView(), mended));
+    }
+    case SQLValue::Kind::blob: return 10 + (value.bytes().size() + 2) / 3 * 4;  // {"b64":"..."}
+    default: return 4;                                                           // null
+  }
+}
+
+std::string answerTooLarge(size_t limit) {
+  return "The answer was not sent: on a shared store an answer may hold " + Number::integer(int64_t(limit >> 20)) +
+         " MB at most";
+}
+
+std::string sqlAnswer(const std::vector<std::string>& cols, std::vector<std::vector<SQLValue>>&& rows,
+                      std::optional<int64_t> lastID, size_t limit) {
+  std::vector<std::string> names;
+  names.reserve(cols.size());
+  for (const auto& c : cols) {
+    std::string mended;
+    names.emplace_back(validText(c, mended));
+  }
+  const std::string last = lastID ? Number::integer(*lastID) : "null";
+
+  // The exact length first, so the text is made once, at its size, and a
+  // text too long is never made at all.
+  // (A comma counted after every name, value and row: a few bytes to spare.)
+  size_t length = std::string_view(R"({"cols":[],"rows":[],"lastid":})").size() + last.size();
+  for (const auto& n : names) length += jsonStringLength(n) + 1;
+  if (length > limit) throw SQLError(answerTooLarge(limit));
+  for (const auto& row : rows) {
+    length += 3;  // [ ] and a comma
+    for (const auto& v : row) {
+      if (v.kind() == SQLValue::Kind::real && !std::isfinite(*v.double_())) throw SQLError(kNotFinite);
+      length += jsonLength(v) + 1;
+    }
+    if (length > limit) throw SQLError(answerTooLarge(limit));
+  }
+
+  std::string out;
+  out.reserve(length);
+  out += R"({"cols":[)";
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) out += ',';
+    appendJSONString(out, names[i]);
+  }
+  out += R"(],"rows":[)";
+  for (size_t r = 0; r < rows.size(); ++r) {
+    if (r > 0) out += ',';
+    out += '[';
+    auto& row = rows[r];
+    for (size_t i = 0; i < row.size(); ++i) {
+      if (i > 0) out += ',';
+      SQLValue& v = row[i];
+      switch (v.kind()) {
+        case SQLValue::Kind::int_: out += Number::integer(*v.int_()); break;
+        case SQLValue::Kind::real: out += jsonReal(*v.double_()); break;
+        case SQLValue::Kind::text: {
+          std::string mended;
+          appendJSONString(out, validText(v.textView(), mended));
+          break;
+        }
+        case SQLValue::Kind::blob:
+          out += R"({"b64":")";
+          appendBase64(out, v.bytes());
+          out += R"("})";
+          break;
+        default: out += "null"; break;
+      }
+      v = SQLValue();  // written: its memory goes now, not with the whole answer
+    }
+    out += ']';
+  }
+  out += R"(],"lastid":)";
+  out += last;
+  out += '}';
+  return out;
+}
+
 std::string base64(const Bytes& bytes) {
   std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
+  appendBase64(out, bytes);
+  return out;
+}
+
+void appendBase64(std::string& out, const Bytes& bytes) {
+  out.reserve(out.size() + (bytes.size() + 2) / 3 * 4);
   size_t i = 0;
   for (; i + 3 <= bytes.size(); i += 3) {
     uint32_t v = uint32_t(bytes[i]) << 16 | uint32_t(bytes[i + 1]) << 8 | bytes[i + 2];
-    out += kBase64[v >> 18];
-    out += kBase64[(v >> 12) & 63];
-    out += kBase64[(v >> 6) & 63];
-    out += kBase64[v & 63];
+    const char quad[4] = {kBase64[v >> 18], kBase64[(v >> 12) & 63], kBase64[(v >> 6) & 63], kBase64[v & 63]};
+    out.append(quad, 4);
   }
   if (size_t rest = bytes.size() - i; rest > 0) {
     uint32_t v = uint32_t(bytes[i]) << 16 | (rest == 2 ? uint32_t(bytes[i + 1]) << 8 : 0);
@@ -241,7 +394,6 @@ std::string base64(const Bytes& bytes) {
     out += rest == 2 ? kBase64[(v >> 6) & 63] : '=';
     out += '=';
   }
-  return out;
 }
 
 std::optional<Bytes> fromBase64(std::string_view text) {

@@ -25,6 +25,17 @@ inline constexpr double idle = 15;
 inline constexpr double statementLimit = 5;
 // Seconds a remote connection's request may stay idle before it fails.
 inline constexpr long requestIdle = 30;
+// The longest request body the sharing server takes: above the largest
+// receipt a user attaches, which travels as one INSERT with its bytes in
+// Base64, a third larger than the file. While a remote statement runs, no
+// text or blob of the database may be longer either.
+inline constexpr size_t requestLimit = 128 * 1024 * 1024;
+// The longest answer the host writes for one statement (its JSON): above the
+// largest receipt read back, far below what would strain the host's memory.
+inline constexpr size_t answerLimit = 256 * 1024 * 1024;
+// The longest LIKE pattern of a remote statement, in bytes: the engine's own
+// patterns are short, and a match takes time in proportion to it.
+inline constexpr int likePatternLimit = 64;
 // A request that waits the whole wait and then runs the longest statement
 // is still answered before the joined machine gives up on it.
 static_assert(wait + statementLimit < requestIdle);
@@ -79,8 +90,20 @@ SQLParam toParam(const SQLValue& value);
 // finite, which JSON cannot carry (the writer would turn it into null).
 std::optional<std::string> writeJSON(const nlohmann::json& value);
 
+// The length of a value's JSON as sqlAnswer writes it.
+size_t jsonLength(const SQLValue& value);
+// The JSON answer of one statement, {"cols": [...], "rows": [[...], ...],
+// "lastid": id or null}, written straight from the rows, each value let go
+// as soon as it is written. Throws an SQLError when it would be longer than
+// limit (answerTooLarge) or holds a number that is not finite.
+std::string sqlAnswer(const std::vector<std::string>& cols, std::vector<std::vector<SQLValue>>&& rows,
+                      std::optional<int64_t> lastID, size_t limit = answerLimit);
+// The error text of an answer longer than the limit.
+std::string answerTooLarge(size_t limit = answerLimit);
+
 // Standard Base64 with padding, no line breaks.
 std::string base64(const Bytes& bytes);
+void appendBase64(std::string& out, const Bytes& bytes);
 // The bytes of a Base64 text; absent for anything but the standard alphabet
 // with correct padding (white space included).
 std::optional<Bytes> fromBase64(std::string_view text);

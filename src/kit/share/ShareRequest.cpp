@@ -152,7 +152,7 @@ ShareReply ShareReply::error(int status, const std::string& text) {
   return {status, *Share::writeJSON({{"error", text}})};
 }
 
-std::string ShareReply::bytes() const {
+std::string ShareReply::head() const {
   const char* reason = "OK";
   switch (status) {
     case 400: reason = "Bad Request"; break;
@@ -166,8 +166,9 @@ std::string ShareReply::bytes() const {
   out += "Content-Type: application/json\r\n";
   out += "Content-Length: " + Number::integer(int64_t(body.size())) + "\r\n";
   out += "Connection: close\r\n\r\n";
-  out += body;
   return out;
 }
+
+std::string ShareReply::bytes() const { return head() + body; }
 
 } // namespace bc

@@ -82,7 +82,9 @@ struct ShareReply {
   // kErrorCharacters characters and "…".
   static ShareReply error(int status, const std::string& text);
   static constexpr size_t kErrorCharacters = 300;
-  // Status line, headers, blank line and body.
+  // Status line, headers and the blank line.
+  std::string head() const;
+  // The head and the body.
   std::string bytes() const;
   bool operator==(const ShareReply&) const = default;
 };

@@ -33,6 +33,7 @@ struct Hosted {
         },
         nullptr, nullptr);
     host = std::make_shared<ShareHost>(db, clock);
+    host->allowRemoteFunction("tick");
   }
   void insert(const std::string& session, const std::string& v) {
     host->sql(session, "INSERT INTO t (v) VALUES (?)", {v}, false, Share::wait);
@@ -121,6 +122,7 @@ TEST(ShareHost, SecondBeginOfTheOwnerRenewsWithoutNesting) {
 
 TEST(ShareHost, AStatementIsActivityUntilItEnds) {
   Hosted h;
+  h.host->setStatementLimit(20);
   h.host->begin("a", Share::wait);
   // The owner's statement runs for 16 s.
   h.host->sql("a", "SELECT tick(16)", {}, false, Share::wait);
@@ -330,6 +332,7 @@ TEST(ShareHost, RemoteSessionsRunUnderADenyList) {
       "END",
       "ROLLBACK",
       "SAVEPOINT s",
+      "SELECT replace('history', 'h', 'H')",
   };
   const auto historyBefore = h.count("SELECT count(*) FROM history");
   for (const char* sql : denied) {
@@ -337,7 +340,7 @@ TEST(ShareHost, RemoteSessionsRunUnderADenyList) {
     EXPECT_THROW(h.host->sql("r", std::string("SELECT 1; ") + sql, {}, true, 0), SQLError) << sql;
   }
   EXPECT_EQ(h.count("SELECT count(*) FROM history"), historyBefore);
-  EXPECT_EQ(h.count("SELECT count(*) FROM pragma_database_list"), 1);
+  EXPECT_EQ(h.count("SELECT count(*) FROM pragma_database_list WHERE name NOT IN ('main', 'temp')"), 0);
   EXPECT_FALSE(std::filesystem::exists("/tmp/bc-share-vacuum.db"));
   EXPECT_TRUE(sqlite3_get_autocommit(h.db->db));
 
@@ -349,7 +352,6 @@ TEST(ShareHost, RemoteSessionsRunUnderADenyList) {
       "SELECT value FROM json_each(?)",
       "INSERT INTO meta (key, value) VALUES ('k', 'v') ON CONFLICT (key) DO UPDATE SET value = excluded.value",
       "DELETE FROM mappings WHERE source = 'x'",
-      "SELECT replace('history', 'h', 'H')",
       "SELECT * FROM sqlite_schema",
   };
   for (const char* sql : allowed) EXPECT_NO_THROW(h.host->sql("r", sql, {"[1,2]"}, false, 0)) << sql;

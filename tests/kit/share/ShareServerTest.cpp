@@ -50,7 +50,7 @@ TEST(ShareServer, RequestsAndTheirReplies) {
   const std::string key = "X-Brindlecove-Key: " + kKey + "\r\n";
   const std::string sqlOne = R"({"sql":"SELECT 1 AS one"})";
   const std::string args =
-      R"({"sql":"SELECT typeof(?1), length(?1), typeof(?2), ?2, typeof(?3), ?4, ?5","args":[{"b64":"!!"},true,[1],2.0,{"b64":"AQI="}]})";
+      R"({"sql":"SELECT typeof(?1), ?1 = x'', typeof(?2), ?2, typeof(?3), ?4, ?5","args":[{"b64":"!!"},true,[1],2.0,{"b64":"AQI="}]})";
   const json last = served.db->lastID();
   const json hello = {{"app", "Brindlecove"}, {"company", "Acme"}, {"schema", 6}};
   const json path = {{"error", "path"}}, wrongKey = {{"error", "key"}};
@@ -96,8 +96,8 @@ TEST(ShareServer, RequestsAndTheirReplies) {
       {"values both ways",
        {post("/bc/sql", args)},
        200,
-       {{"cols", {"typeof(?1)", "length(?1)", "typeof(?2)", "?2", "typeof(?3)", "?4", "?5"}},
-        {"rows", {{"blob", 0, "integer", 1, "null", 2.0, {{"b64", "AQI="}}}}},
+       {{"cols", {"typeof(?1)", "?1 = x''", "typeof(?2)", "?2", "typeof(?3)", "?4", "?5"}},
+        {"rows", {{"blob", 1, "integer", 1, "null", 2.0, {{"b64", "AQI="}}}}},
         {"lastid", last}}},
       {"statement error", {post("/bc/sql", R"({"sql":"SELECT * FROM missing"})")}, 400,
        {{"error", "no such table: missing in SELECT * FROM missing"}}},
