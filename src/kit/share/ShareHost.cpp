@@ -287,6 +287,11 @@ void ShareHost::allowRemoteFunction(const std::string& name) {
   allowedFunctions_.insert(Text::asciiLower(name));
 }
 
+size_t ShareHost::waiting() {
+  std::lock_guard lock(mutex_);
+  return waiters_.size();
+}
+
 void ShareHost::stopWaits(Stop& stop) {
   std::lock_guard lock(mutex_);
   stop.stopped = true;

@@ -98,6 +98,9 @@ public:
 
   // Stops the waits of the requests that carry stop, now and later.
   void stopWaits(Stop& stop);
+  // How many calls wait for their turn at the connection or for the write
+  // transaction (for tests that need requests queued before they act).
+  size_t waiting();
 
   // How long one statement of a remote session may run, in seconds
   // (Share::statementLimit unless changed).

@@ -17,11 +17,12 @@ uint32_t leadBits(unsigned char lead) {
   return 0;
 }
 
+uint32_t lowerASCII(uint32_t c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
+
 bool sameChar(uint32_t a, uint32_t b) {
   if (a == b) return true;
   if (a >= 0x80 || b >= 0x80) return false;
-  auto lower = [](uint32_t c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
-  return lower(a) == lower(b);
+  return lowerASCII(a) == lowerASCII(b);
 }
 
 struct Token {
@@ -34,6 +35,11 @@ std::string_view toZero(std::string_view s) { return s.substr(0, s.find('\0')); 
 const unsigned char* begin(std::string_view s) { return reinterpret_cast<const unsigned char*>(s.data()); }
 
 } // namespace
+
+// readChar with the common case (ASCII) inline.
+inline uint32_t nextChar(const unsigned char*& p, const unsigned char* end) {
+  return *p < 0x80 ? *p++ : readChar(p, end);
+}
 
 uint32_t readChar(const unsigned char*& p, const unsigned char* end) {
   uint32_t c = *p++;
@@ -76,10 +82,12 @@ Outcome match(std::string_view patternText, std::string_view textIn, uint32_t es
 
   // Left to right, going back to the last "%" on a mismatch and letting it
   // take one character more: at most pattern × text steps, and no recursion.
+  // (Earlier "%"s need no going back to: whatever they would take, the last
+  // one can take as well.)
   const unsigned char* s = begin(text);
   const unsigned char* const end = s + text.size();
   size_t t = 0;
-  size_t afterAny = SIZE_MAX;           // the token after the last "%" passed
+  size_t afterAny = SIZE_MAX;              // the token after the last "%" passed
   const unsigned char* anyFrom = nullptr;  // where the text stood when it was passed
   for (uint32_t steps = 1;; ++steps) {
     if ((steps & 0xFFFF) == 0 && keepGoing && !keepGoing()) return Outcome::stopped;
@@ -92,7 +100,7 @@ Outcome match(std::string_view patternText, std::string_view textIn, uint32_t es
       }
       if (s < end) {
         const unsigned char* next = s;
-        const uint32_t c = readChar(next, end);
+        const uint32_t c = nextChar(next, end);
         if (token.kind == Token::Kind::one || sameChar(token.c, c)) {
           ++t;
           s = next;
@@ -103,7 +111,14 @@ Outcome match(std::string_view patternText, std::string_view textIn, uint32_t es
       return Outcome::match;
     }
     if (afterAny == SIZE_MAX || anyFrom == end) return Outcome::noMatch;
-    readChar(anyFrom, end);
+    nextChar(anyFrom, end);
+    // When an ASCII character follows the "%", the match can only go on
+    // where the text has it; an ASCII byte always starts a character.
+    if (afterAny < pattern.size() && pattern[afterAny].kind == Token::Kind::literal && pattern[afterAny].c < 0x80) {
+      const unsigned char lower = static_cast<unsigned char>(lowerASCII(pattern[afterAny].c));
+      while (anyFrom < end && lowerASCII(*anyFrom) != lower) ++anyFrom;
+      if (anyFrom == end) return Outcome::noMatch;
+    }
     s = anyFrom;
     t = afterAny;
   }
