@@ -85,6 +85,9 @@ nlohmann::json valueToJSON(const SQLValue& value);
 SQLValue fromJSON(const nlohmann::json& value);
 // A column value as a statement parameter of the same kind.
 SQLParam toParam(const SQLValue& value);
+// A JSON value as a statement parameter: toParam(fromJSON(value)), with the
+// bytes of a blob decoded straight into the parameter.
+SQLParam paramFromJSON(const nlohmann::json& value);
 
 // Compact JSON text; absent when the value holds a number that is not
 // finite, which JSON cannot carry (the writer would turn it into null).
@@ -98,6 +101,11 @@ size_t jsonLength(const SQLValue& value);
 // limit (answerTooLarge) or holds a number that is not finite.
 std::string sqlAnswer(const std::vector<std::string>& cols, std::vector<std::vector<SQLValue>>&& rows,
                       std::optional<int64_t> lastID, size_t limit = answerLimit);
+// The body of one statement request, {"session": ..., "sql": ..., "args":
+// [...], "script": ...}, the parameters coded as argToJSON codes them;
+// absent when a parameter is a number that is not finite.
+std::optional<std::string> sqlRequest(const std::string& session, const std::string& sql, const SQLParams& params,
+                                      bool script);
 // The error text of an answer longer than the limit.
 std::string answerTooLarge(size_t limit = answerLimit);
 

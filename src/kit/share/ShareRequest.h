@@ -43,6 +43,10 @@ public:
   ShareRequestReader(size_t maxHead, size_t maxBody) : maxHead_(maxHead), maxBody_(maxBody) {}
 
   State add(std::string_view bytes);
+  // Makes room for the whole body the head announces, once the request may
+  // be trusted with it (its key was accepted): the body then arrives in
+  // place, without being moved as it grows.
+  void expectBody();
   State state() const { return state_; }
   bool hasHead() const { return headEnd_ != std::string::npos; }
   // The head's bytes, once the blank line has arrived.

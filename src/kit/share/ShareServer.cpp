@@ -331,6 +331,7 @@ public:
           return;
         }
         c->bodyDeadline = Steady::now() + bodyTime(limits, size_t(contentLength(c->reader.head())));
+        c->reader.expectBody();
       }
       // The stream ended or failed before the request was complete.
       if (ec) {
@@ -338,7 +339,11 @@ public:
         return;
       }
       // Silence restarts with each piece; the body's whole time does not.
-      if (c->headSeen) c->deadline = std::min(Steady::now() + limits.idleTime, c->bodyDeadline);
+      if (c->headSeen) {
+        c->deadline = std::min(Steady::now() + limits.idleTime, c->bodyDeadline);
+        // A deadline sooner than the head's needs the timer set again.
+        if (c->deadline < c->timer.expiry()) arm(c);
+      }
       read(c);
     });
   }
