@@ -106,7 +106,8 @@ public:
     Stage stage = Stage::reading;
     bool headSeen = false;
     Steady::time_point deadline;
-    // When the whole body must be there, once the head has announced it.
+    // When the whole body must be there, once the head has announced it;
+    // then when the whole reply must be gone.
     Steady::time_point bodyDeadline = Steady::time_point::max();
     // The reply, head and body apart so the body is never copied, and how
     // much of the two has gone out.
@@ -382,7 +383,10 @@ public:
           finish(c);
           return;
         }
-        c->deadline = Steady::now() + limits.idleTime;
+        // A peer that reads its answer a byte at a time keeps it no longer
+        // than one that sends its body so.
+        c->bodyDeadline = Steady::now() + bodyTime(limits, c->outHead.size() + c->outBody.size());
+        c->deadline = std::min(Steady::now() + limits.idleTime, c->bodyDeadline);
         arm(c);
         write(c);
       });
@@ -395,7 +399,8 @@ public:
     c->outHead = reply.head();
     c->outBody = reply.body;
     c->written = 0;
-    c->deadline = Steady::now() + limits.idleTime;
+    c->bodyDeadline = Steady::now() + bodyTime(limits, c->outHead.size() + c->outBody.size());
+    c->deadline = std::min(Steady::now() + limits.idleTime, c->bodyDeadline);
     arm(c);
     write(c);
   }
@@ -412,7 +417,7 @@ public:
         return;
       }
       c->written += n;
-      c->deadline = Steady::now() + limits.idleTime;
+      c->deadline = std::min(Steady::now() + limits.idleTime, c->bodyDeadline);
       if (c->written < c->outHead.size() + c->outBody.size())
         write(c);
       else

@@ -30,6 +30,7 @@ public:
     // The whole body must arrive within bodyTime and one second more for
     // every bodyRate bytes it announces: a large receipt on a slow link
     // still arrives, a body that trickles in does not keep its connection.
+    // The same holds for the reply, as the peer reads it.
     std::chrono::milliseconds bodyTime{30'000};
     size_t bodyRate = 256 * 1024;
     // After the reply, the time left for the peer to close its side.
@@ -67,7 +68,7 @@ public:
   // stop is stopped.
   static ShareReply respond(ShareHost& host, const std::string& key, std::string_view head, std::string_view body,
                             ShareHost::Stop* stop = nullptr);
-  // The longest time the body the head announces may take to arrive.
+  // The longest time a body (or a reply) of this length may take to pass.
   static std::chrono::milliseconds bodyTime(const Limits& limits, size_t length);
   // Whether the request carries the key. An empty key accepts nothing.
   static bool keyAccepted(const ShareRequest& request, const std::string& key);

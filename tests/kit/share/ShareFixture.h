@@ -87,6 +87,21 @@ private:
 
 inline const std::string kKey = "ABCD-EFGH-JKLM-NPQR";
 
+// The size of the tests' large payloads: a receipt of about 90 MB, as a user
+// may attach one; a tenth of that under the sanitizers, whose checks of
+// every byte make 90 MB take minutes and find nothing 9 MB would not.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr size_t kLargePayload = 9'000'000;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+inline constexpr size_t kLargePayload = 9'000'000;
+#else
+inline constexpr size_t kLargePayload = 90'000'000;
+#endif
+#else
+inline constexpr size_t kLargePayload = 90'000'000;
+#endif
+
 // A new store served on a free loopback port: in memory, or in the file
 // at path.
 struct Served {
@@ -196,6 +211,7 @@ public:
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
   }
+  int fd() const { return fd_; }
 
   bool connected = false;
 

@@ -190,26 +190,26 @@ TEST(ShareLoad, LongStatementsStopInTimeWhileTheHostReads) {
     SCOPED_TRACE(c.name);
     const int64_t before = served.naps;
     std::string outcome;
-    Steady::duration took{};
+    Steady::time_point ended;
     std::thread remote([&] {
       auto db = served.remote();
-      const auto start = Steady::now();
       try {
         db->query(c.sql, c.params);
         outcome = "ran to its end";
       } catch (const SQLError& e) {
         outcome = e.description;
       }
-      took = Steady::now() - start;
+      ended = Steady::now();
     });
-    // Once the remote statement runs, the host's own read waits for it alone.
+    // Once the remote statement runs (its parameter has arrived), the host's
+    // own read waits for it alone.
     while (served.naps == before) std::this_thread::yield();
-    const auto asked = Steady::now();
+    const auto begun = Steady::now();
     EXPECT_EQ(host.query("SELECT value FROM meta WHERE key = 'company'").at(0)["value"].string(), "Acme");
-    EXPECT_LT(Steady::now() - asked, bound);
+    EXPECT_LT(Steady::now() - begun, bound);
     remote.join();
     EXPECT_EQ(outcome, ShareHost::stoppedText(limit));
-    EXPECT_LT(took, bound + std::chrono::seconds(1));  // and the long parameter's way there and back
+    EXPECT_LT(ended - begun, bound);
   }
 }
 

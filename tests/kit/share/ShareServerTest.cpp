@@ -389,10 +389,13 @@ TEST(ShareServer, AJoinedStoreKeepsItsLayoutVersion) {
 TEST(ShareServer, AnAnswerOverTheBoundIsRefusedAndTheHostStaysUp) {
   Served served;
   auto db = served.remote();
-  // Only functions the engine calls: three copies of a blob a request may carry.
-  const Bytes blob(90 << 20, 0x5a);
+  // Nothing but a parameter and no function at all: forty copies of a blob
+  // of 8 MiB, more than 400 MB of JSON.
+  const Bytes blob(8 << 20, 0x5a);
+  std::string sql = "SELECT ?1";
+  for (int i = 1; i < 40; ++i) sql += ", ?1";
   try {
-    db->query("SELECT ?1, ?1, ?1", {blob});
+    db->query(sql, {blob});
     FAIL() << "answered";
   } catch (const Share::Failed& e) {
     EXPECT_EQ(e.description, Share::answerTooLarge());
@@ -402,12 +405,13 @@ TEST(ShareServer, AnAnswerOverTheBoundIsRefusedAndTheHostStaysUp) {
 }
 
 TEST(ShareServer, AReceiptOfNinetyMegabytesTravelsWhole) {
+  // (Of a tenth of that under the sanitizers: kLargePayload.)
   Served served;
   auto store = Store::on(served.remote(), "bob");
   const int64_t vendor = store->addVendor("Acme Parts", "", "", true);
   store->db->query("INSERT INTO orders (vendor, made) VALUES (?, '2024-01-01T00:00:00Z')", {vendor});
   const int64_t order = store->db->lastID();
-  Bytes file(90'000'000);
+  Bytes file(kLargePayload);
   std::mt19937_64 random(39);
   for (size_t i = 0; i + 8 <= file.size(); i += 8) {
     const uint64_t v = random();
@@ -500,22 +504,45 @@ TEST(ShareServer, ABodyMustArriveWithinItsTime) {
   EXPECT_GE(took, std::chrono::milliseconds(900));
   EXPECT_LT(took, std::chrono::milliseconds(2500));
 
-  // A body of 90 MB at 2 MB/s (here 60 MB/s) arrives, though it takes longer
-  // than the bound of an empty body.
-  const Bytes blob(67'500'000, 0x17);
+  // A body of 90 MB at 2 MB/s (here 60 MB/s; under the sanitizers a tenth
+  // of both) arrives, though it takes longer than the bound of an empty body.
+  const Bytes blob(kLargePayload / 4 * 3, 0x17);
   const std::string body = json{{"sql", "SELECT typeof(?1) AS t"}, {"args", {Share::argToJSON(blob)}}}.dump();
-  ASSERT_GT(body.size(), 90'000'000u);
+  ASSERT_GT(body.size(), kLargePayload);
   Socket big(port);
   const std::string message = head(body.size()) + body;
-  const size_t piece = 1'000'000;
+  const size_t piece = kLargePayload / 90;
+  const double bytesPerMicrosecond = double(kLargePayload) / 1.5e6;
   const auto begun = std::chrono::steady_clock::now();
   for (size_t sent = 0; sent < message.size(); sent += piece) {
     ASSERT_TRUE(big.send(std::string_view(message).substr(sent, piece)));
-    std::this_thread::sleep_until(begun + std::chrono::microseconds(sent / 60));
+    std::this_thread::sleep_until(begun + std::chrono::microseconds(int64_t(double(sent) / bytesPerMicrosecond)));
   }
   EXPECT_GT(std::chrono::steady_clock::now() - begun, limits.bodyTime);
   big.receiveTimeout(std::chrono::seconds(30));
   Reply r = split(big.receiveAll());
   EXPECT_EQ(r.statusLine, "HTTP/1.1 200 OK");
   EXPECT_EQ(json::parse(r.body, nullptr, false).at("rows"), (json{{"blob"}}));
+}
+
+TEST(ShareServer, AReplyMustBeReadWithinItsTime) {
+  // A reply far larger than what the sockets hold, and a time of 1 s and 1 s
+  // more per 32 MiB for it: 1.7 s here. The idle time is longer than the
+  // test, as a peer that reads a little now and then never lets it pass.
+  ShareServer::Limits limits;
+  limits.idleTime = std::chrono::seconds(10);
+  limits.bodyTime = std::chrono::seconds(1);
+  limits.bodyRate = 32 << 20;
+  Served served(limits);
+  const std::string body = json{{"sql", "SELECT ?1"}, {"args", {Share::argToJSON(Bytes(18'000'000, 1))}}}.dump();
+  const size_t whole = body.size();  // less than the reply, which carries the same bytes back
+  Socket reader(served.server->port());
+  reader.send(post("/bc/sql", body));
+  // After 3 s of no reading the server has given up on the reply...
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  // ... so what is left in the sockets is all that comes.
+  reader.receiveTimeout(std::chrono::seconds(5));
+  const size_t received = reader.receiveAll().size();
+  EXPECT_GT(received, 0u);
+  EXPECT_LT(received, whole);
 }
