@@ -188,6 +188,62 @@ SQLValue column(sqlite3_stmt* stmt, int i) {
 
 } // namespace
 
+// ---- The allocator's limit -----------------------------------------------------
+
+namespace {
+
+// The database's own allocator, and the limit on this thread, if any.
+sqlite3_mem_methods plainMemory{};
+thread_local SQLMemoryLimit* memoryLimit = nullptr;
+
+void* limitedMalloc(int n) {
+  SQLMemoryLimit* limit = memoryLimit;
+  if (limit && limit->held + n > limit->most) {
+    limit->reached_ = true;
+    return nullptr;
+  }
+  void* p = plainMemory.xMalloc(n);
+  if (limit && p) limit->held += plainMemory.xSize(p);
+  return p;
+}
+
+void limitedFree(void* p) {
+  if (SQLMemoryLimit* limit = memoryLimit; limit && p) limit->held -= plainMemory.xSize(p);
+  plainMemory.xFree(p);
+}
+
+void* limitedRealloc(void* p, int n) {
+  SQLMemoryLimit* limit = memoryLimit;
+  if (!limit) return plainMemory.xRealloc(p, n);
+  const int before = p ? plainMemory.xSize(p) : 0;
+  if (limit->held - before + n > limit->most) {
+    limit->reached_ = true;
+    return nullptr;
+  }
+  void* q = plainMemory.xRealloc(p, n);
+  if (q) limit->held += plainMemory.xSize(q) - before;
+  return q;
+}
+
+int limitedSize(void* p) { return plainMemory.xSize(p); }
+int limitedRoundup(int n) { return plainMemory.xRoundup(n); }
+int limitedInit(void* data) { return plainMemory.xInit(data); }
+void limitedShutdown(void* data) { plainMemory.xShutdown(data); }
+
+// Put around the database's allocator once, before the library starts.
+void limitAllocations() {
+  if (sqlite3_config(SQLITE_CONFIG_GETMALLOC, &plainMemory) != SQLITE_OK || !plainMemory.xMalloc) return;
+  static sqlite3_mem_methods limited{limitedMalloc, limitedFree,   limitedRealloc,        limitedSize,
+                                     limitedRoundup, limitedInit, limitedShutdown, plainMemory.pAppData};
+  sqlite3_config(SQLITE_CONFIG_MALLOC, &limited);
+}
+
+} // namespace
+
+SQLMemoryLimit::SQLMemoryLimit(int64_t bytes) : most(bytes), outer_(memoryLimit) { memoryLimit = this; }
+
+SQLMemoryLimit::~SQLMemoryLimit() { memoryLimit = outer_; }
+
 // One statement borrowed from the connection's cache, or prepared afresh,
 // and left reset when it goes out of scope.
 class CachedStatement {
@@ -247,11 +303,16 @@ private:
 
 SQLite::SQLite(const std::string& path, OpenMode mode) {
   // The engine asks SQLite nothing about its memory use; without the count
-  // kept, allocations inside SQLite take no lock. This must come before the
-  // library starts, so it is done before the first connection opens (a
-  // library already started keeps its setting and says so, which is fine).
+  // kept, allocations inside SQLite take no lock. Its allocator is wrapped
+  // for SQLMemoryLimit, which costs a look at one thread-local pointer. This
+  // must come before the library starts, so it is done before the first
+  // connection opens (a library already started keeps its settings and says
+  // so, which is fine).
   static std::once_flag configured;
-  std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+  std::call_once(configured, [] {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    limitAllocations();
+  });
   // One connection is used by one thread at a time (the sharing host serialises
   // its sessions itself), so the library's per-call connection mutex is not needed.
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;

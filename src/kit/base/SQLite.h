@@ -211,6 +211,29 @@ struct SQLRows {
   bool operator==(const SQLRows&) const = default;
 };
 
+// While one lives on a thread, the database allocates on that thread no
+// more than `bytes` beyond what it held when it began: an allocation past
+// that fails, and the statement with it ("out of memory"). For statements
+// from outside, whose values the database makes before any of them can be
+// weighed (a row's columns are all made before the row is handed out).
+class SQLMemoryLimit {
+public:
+  explicit SQLMemoryLimit(int64_t bytes);
+  ~SQLMemoryLimit();
+  SQLMemoryLimit(const SQLMemoryLimit&) = delete;
+  SQLMemoryLimit& operator=(const SQLMemoryLimit&) = delete;
+  // Whether an allocation was refused.
+  bool reached() const { return reached_; }
+
+  // For the allocator: what is held beyond the start, and the most.
+  int64_t held = 0;
+  const int64_t most;
+  bool reached_ = false;
+
+private:
+  SQLMemoryLimit* outer_;
+};
+
 // A connection to a local SQLite database file.
 class SQLite : public SQLDatabase {
 public:

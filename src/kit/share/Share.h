@@ -36,6 +36,9 @@ inline constexpr size_t answerLimit = 256 * 1024 * 1024;
 // The longest LIKE pattern of a remote statement, in bytes: the engine's own
 // patterns are short, and a match takes time in proportion to it.
 inline constexpr int likePatternLimit = 64;
+// The most memory the database may take for one remote statement, in bytes:
+// several times what the largest receipt needs on its way in or out.
+inline constexpr int64_t statementMemory = 512 * 1024 * 1024;
 // A request that waits the whole wait and then runs the longest statement
 // is still answered before the joined machine gives up on it.
 static_assert(wait + statementLimit < requestIdle);

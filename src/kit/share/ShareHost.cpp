@@ -238,6 +238,11 @@ private:
 ShareHost::ShareHost(const std::string& path, std::shared_ptr<ShareClock> clock)
     : ShareHost(std::make_shared<SQLite>(path), std::move(clock)) {}
 
+std::string ShareHost::memoryText(int64_t bytes) {
+  return "The statement was stopped: on a shared store a statement may take " + Number::integer(bytes >> 20) +
+         " MB of memory at most";
+}
+
 std::string ShareHost::stoppedText(double limit) {
   return "The statement was stopped: on a shared store a statement may run " + Number::shortest(limit) +
          " s at most";
@@ -280,6 +285,11 @@ ShareHost::~ShareHost() {
 void ShareHost::setStatementLimit(double seconds) {
   std::lock_guard lock(mutex_);
   statementLimit_ = seconds;
+}
+
+void ShareHost::setStatementMemory(int64_t bytes) {
+  std::lock_guard lock(mutex_);
+  statementMemory_ = bytes;
 }
 
 void ShareHost::allowRemoteFunction(const std::string& name) {
@@ -524,12 +534,13 @@ ShareRows ShareHost::sql(const std::string& session, const std::string& text, co
   const bool remote = isRemote(session);
   remote_ = {remote, owner_ == session, text};
   const double limit = statementLimit_;
+  const int64_t memory = statementMemory_;
   // The statement runs on the connection this session holds now, with the
   // lock free for the others to line up, be stopped or ask who owns what.
   lock.unlock();
   ShareRows answer;
   try {
-    answer = run(text, params, script, remote, limit);
+    answer = run(text, params, script, remote, limit, memory);
   } catch (...) {
     remote_ = {};
     lock.lock();
@@ -544,12 +555,16 @@ ShareRows ShareHost::sql(const std::string& session, const std::string& text, co
 
 // Runs the statement or script; a remote one under the clock from its
 // start, its time counted once for a whole script, with the database's
-// limits for remote statements, and with its answer weighed as it is read.
+// limits for remote statements and a bound on the memory it takes, and with
+// its answer weighed as it is read.
 // The host's own statements run without a limit.
-ShareRows ShareHost::run(const std::string& text, const SQLParams& params, bool script, bool remote, double limit) {
+ShareRows ShareHost::run(const std::string& text, const SQLParams& params, bool script, bool remote, double limit,
+                         int64_t memoryLimit) {
   std::optional<RemoteLimits> limits;
+  std::optional<SQLMemoryLimit> memory;
   if (remote) {
     limits.emplace(db_->db);
+    memory.emplace(memoryLimit);
     deadline_ = clock_->now() + seconds(limit);
     limitNow_ = limit;
     stopped_ = false;
@@ -584,6 +599,7 @@ ShareRows ShareHost::run(const std::string& text, const SQLParams& params, bool 
     // The database undoes a write it stops; inside a transaction it rolls the
     // whole transaction back, which the owner hears of from afterStatement.
     if (remote && stopped_) throw SQLError(stoppedText(limit));
+    if (memory && memory->reached()) throw SQLError(memoryText(memoryLimit));
     throw;
   }
   return answer;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "kit/base/SQLite.h"
+#include "kit/share/Share.h"
 
 namespace bc {
 
@@ -103,8 +104,10 @@ public:
   size_t waiting();
 
   // How long one statement of a remote session may run, in seconds
-  // (Share::statementLimit unless changed).
+  // (Share::statementLimit unless changed), and how much memory the database
+  // may take for it (Share::statementMemory unless changed).
   void setStatementLimit(double seconds);
+  void setStatementMemory(int64_t bytes);
   // Lets remote statements call a function of the connection besides the
   // engine's own (for tests that add functions of their own).
   void allowRemoteFunction(const std::string& name);
@@ -118,6 +121,9 @@ public:
   static const char* const layoutKept;
   // The text of the error of a remote statement stopped at the time limit.
   static std::string stoppedText(double limit);
+  // The text of the error of a remote statement that needed more memory than
+  // it may take.
+  static std::string memoryText(int64_t bytes);
 
   // What the connection's functions of its own (the guard of the layout
   // version, LIKE) read: whether a remote statement runs, and its clock.
@@ -135,7 +141,8 @@ private:
   std::string helloValue(const char* key, Stop* stop);
   static int authorize(void* self, int action, const char* a, const char* b, const char* db, const char* trigger);
   static int progress(void* self);
-  ShareRows run(const std::string& text, const SQLParams& params, bool script, bool remote, double limit);
+  ShareRows run(const std::string& text, const SQLParams& params, bool script, bool remote, double limit,
+                int64_t memory);
 
   std::shared_ptr<SQLite> db_;
   std::shared_ptr<ShareClock> clock_;
@@ -151,6 +158,7 @@ private:
   std::vector<const Waiter*> waiters_;
   bool busy_ = false;
   double statementLimit_;
+  int64_t statementMemory_ = Share::statementMemory;
   std::set<std::string, std::less<>> allowedFunctions_;
 
   // Used by the session whose turn it is only, while it runs its statement:

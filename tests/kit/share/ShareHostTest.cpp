@@ -778,3 +778,25 @@ TEST(ShareHost, StoppedWaitsEndAtOnce) {
   EXPECT_EQ(host->owner(), "u");
   host->end("u", true);
 }
+
+TEST(ShareHost, RemoteStatementsTakeBoundedMemory) {
+  // A row's columns are all made before the row is handed out and weighed:
+  // four values of 8 MiB each, made from one parameter, past 16 MiB.
+  Hosted h;
+  h.host->setStatementMemory(16 << 20);
+  const std::string sql = "SELECT ?1 || 'a', ?1 || 'b', ?1 || 'c', ?1 || 'd'";
+  const std::string text(8 << 20, 'x');
+  try {
+    h.host->sql("r", sql, {text}, false, 0);
+    FAIL() << "answered";
+  } catch (const SQLError& e) {
+    EXPECT_EQ(e.description, ShareHost::memoryText(16 << 20));
+    EXPECT_EQ(e.description, "The statement was stopped: on a shared store a statement may take 16 MB of memory at most");
+  }
+  // The store goes on; the host's own statements have no such bound.
+  h.insert("r", "after");
+  EXPECT_EQ(h.values(), Strings{"after"});
+  EXPECT_EQ(h.host->sql("host", sql, {text}, false, 0).rows.at(0).size(), 4u);
+  EXPECT_EQ(h.host->sql("r", "SELECT ?1 || 'a'", {text}, false, 0).rows.at(0).at(0).textView().size(),
+            text.size() + 1);
+}
