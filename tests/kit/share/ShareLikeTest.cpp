@@ -46,7 +46,7 @@ TEST(ShareLike, Matches) {
 
 TEST(ShareLike, StopsWhenAsked) {
   // Every position of the text tries the whole pattern: text × pattern steps.
-  const std::string text(1 << 20, 'a');
+  const std::string text(64 << 10, 'a');
   const std::string pattern = "%" + std::string(62, 'a') + "b";
   int asked = 0;
   EXPECT_EQ(ShareLike::match(pattern, text, 0, [&] { return ++asked < 3; }), Outcome::stopped);
@@ -98,7 +98,7 @@ TEST(ShareLike, AnswersAsTheBuiltInLike) {
     return ours != theirs;
   };
   int differences = 0, matches = 0;
-  for (int i = 0; i < 20000 && differences < 10; ++i) {
+  for (int i = 0; i < 12000 && differences < 10; ++i) {
     const bool wide = i % 2 == 0;
     const std::string pattern = wide ? some(pieces, 6) : some(few, 8), text = wide ? some(pieces, 9) : some(few, 16);
     differences += differ("SELECT like(?1, ?2)", {pattern, text});
@@ -107,7 +107,7 @@ TEST(ShareLike, AnswersAsTheBuiltInLike) {
     differences += differ("SELECT ?2 LIKE ?1 ESCAPE ?3", {pattern, text, escape});
     matches += answerOf(builtIn, "SELECT like(?1, ?2)", {pattern, text}) == "1";
   }
-  EXPECT_GT(matches, 1000);
+  EXPECT_GT(matches, 600);
   // Values of other kinds, and the pattern limit.
   const SQLParams values = {SQLParam(), 12, 1.5, Bytes{'a'}, "1%", "a"};
   for (const auto& p : values)

@@ -178,13 +178,14 @@ TEST(ShareLoad, LongStatementsStopInTimeWhileTheHostReads) {
     SQLParams params;
   };
   // A LIKE over a long parameter runs inside one step of the statement
-  // (unstopped, tens of seconds); nap(0) shows it has begun, and keeps it
-  // from being worked out once before anything else.
+  // (unstopped, tens of seconds, also over the tenth of the text the
+  // sanitizers get); nap(0) shows it has begun, and keeps it from being
+  // worked out once before anything else.
   const Case cases[] = {
       {"rows of 0.2 s each", napRows(0.2), {}},
       {"a LIKE over a large parameter",
        "SELECT (?1 || coalesce(nap(0), '')) LIKE ?2",
-       {std::string(64 << 20, 'a'), "%" + std::string(Share::likePatternLimit - 2, 'a') + "b"}},
+       {std::string(kLargePayload / 90 * 64, 'a'), "%" + std::string(Share::likePatternLimit - 2, 'a') + "b"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
