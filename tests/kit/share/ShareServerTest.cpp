@@ -538,7 +538,10 @@ TEST(ShareServer, AReplyMustBeReadWithinItsTime) {
   const size_t whole = body.size();  // less than the reply, which carries the same bytes back
   Socket reader(served.server->port());
   reader.send(post("/bc/sql", body));
-  // After 3 s of no reading the server has given up on the reply...
+  // Once the reply has begun to arrive, 3 s of no reading and the server has
+  // given up on it...
+  pollfd arriving{reader.fd(), POLLIN, 0};
+  ASSERT_EQ(::poll(&arriving, 1, 60'000), 1);
   std::this_thread::sleep_for(std::chrono::seconds(3));
   // ... so what is left in the sockets is all that comes.
   reader.receiveTimeout(std::chrono::seconds(5));
