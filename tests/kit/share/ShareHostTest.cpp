@@ -643,8 +643,9 @@ TEST(ShareHost, RemoteStatementsCallOnlyTheEnginesFunctions) {
       }
     }
     if (std::string(sql).find("load_extension") == std::string::npos &&
-        std::string(sql).find("fts3_tokenizer") == std::string::npos)
+        std::string(sql).find("fts3_tokenizer") == std::string::npos) {
       EXPECT_NO_THROW(h.host->sql("host", sql, {}, false, 0)) << sql;
+    }
   }
   const char* allowed[] = {
       "SELECT count(*), max(1), sum(1), coalesce(NULL, 1), typeof(1), changes()",
