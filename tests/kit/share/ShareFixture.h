@@ -87,20 +87,30 @@ private:
 
 inline const std::string kKey = "ABCD-EFGH-JKLM-NPQR";
 
+// Whether the sanitizers check this build: their checks make everything
+// several times slower, and the more so on a loaded machine.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+inline constexpr bool kSanitized = true;
+#else
+inline constexpr bool kSanitized = false;
+#endif
+#else
+inline constexpr bool kSanitized = false;
+#endif
+
 // The size of the tests' large payloads: a receipt of about 90 MB, as a user
 // may attach one; a tenth of that under the sanitizers, whose checks of
 // every byte make 90 MB take minutes and find nothing 9 MB would not.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-inline constexpr size_t kLargePayload = 9'000'000;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-inline constexpr size_t kLargePayload = 9'000'000;
-#else
-inline constexpr size_t kLargePayload = 90'000'000;
-#endif
-#else
-inline constexpr size_t kLargePayload = 90'000'000;
-#endif
+inline constexpr size_t kLargePayload = kSanitized ? 9'000'000 : 90'000'000;
+
+// A bound on how long the server may take to answer: as given in the plain
+// build, five times that under the sanitizers.
+inline constexpr std::chrono::milliseconds answeredWithin(std::chrono::milliseconds plain) {
+  return kSanitized ? 5 * plain : plain;
+}
 
 // A new store served on a free loopback port: in memory, or in the file
 // at path.

@@ -458,7 +458,7 @@ TEST(ShareServer, IdleConnectionsFromManyAddressesGiveWay) {
   good.receiveTimeout(std::chrono::seconds(5));
   good.send(hello);
   EXPECT_EQ(split(good.receiveAll()).statusLine, "HTTP/1.1 200 OK");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, answeredWithin(std::chrono::seconds(1)));
 
   arriving.send(body.substr(5));
   arriving.receiveTimeout(std::chrono::seconds(5));
@@ -466,7 +466,7 @@ TEST(ShareServer, IdleConnectionsFromManyAddressesGiveWay) {
   EXPECT_EQ(r.statusLine, "HTTP/1.1 200 OK");
   EXPECT_EQ(json::parse(r.body, nullptr, false).at("rows"), (json{{1}}));
   // The oldest idle ones were closed for the newer.
-  EXPECT_TRUE(idle.front()->peerClosesWithin(std::chrono::seconds(1)));
+  EXPECT_TRUE(idle.front()->peerClosesWithin(answeredWithin(std::chrono::seconds(1))));
 }
 
 TEST(ShareServer, ABodyMustArriveWithinItsTime) {
