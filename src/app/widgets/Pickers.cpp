@@ -25,8 +25,9 @@ PickList::PickList(Model& model, QWidget* owner, Read read)
 
 PickList* PickList::parts(Model& model, QWidget* owner) {
   return new PickList(model, owner, [](Store& store) {
+    // The parts of partsList("") in its order, without their stock.
     std::vector<Entry> out;
-    auto rows = store.partsList("");
+    auto rows = store.namesByName();
     out.reserve(rows.size());
     for (const auto& part : rows) out.push_back({part.id, Ui::text(part.name)});
     return out;

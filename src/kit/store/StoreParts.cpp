@@ -184,6 +184,14 @@ std::vector<PartName> Store::names() {
   return list;
 }
 
+std::vector<PartName> Store::namesByName() {
+  // The same scan as partsList's (the table in its stored order), so parts
+  // whose lower-cased names are equal keep the same order in both.
+  auto list = names();
+  Text::sortByLoweredName(list, [](const PartName& p) -> const std::string& { return p.name; });
+  return list;
+}
+
 std::vector<std::string> Store::underMin() {
   auto parts = names();
   auto stock = onHandAll();
