@@ -163,8 +163,7 @@ inline void pump() { QCoreApplication::processEvents(); }
 
 // A double click as the window system delivers it: press, release, press,
 // double click, release.
-inline void doubleClick(QWidget* w) {
-  const QPointF at = QRectF(w->rect()).center();
+inline void doubleClick(QWidget* w, QPointF at) {
   for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonPress,
                             QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
     QMouseEvent event(type, at, w->mapToGlobal(at), Qt::LeftButton,
@@ -172,6 +171,7 @@ inline void doubleClick(QWidget* w) {
     QApplication::sendEvent(w, &event);
   }
 }
+inline void doubleClick(QWidget* w) { doubleClick(w, QRectF(w->rect()).center()); }
 
 // A fixture (one with a `model`) whose screen, a View on that model with a
 // table model in rows(), is made on first use and shown at width × height,
