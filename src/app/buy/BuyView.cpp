@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <map>
 
 #include "app/buy/BuyGroupBox.h"
 #include "app/buy/OrderSheet.h"
@@ -25,6 +26,13 @@ using Ui::word;
 namespace {
 
 constexpr int margin = 16;
+
+// The words of the order statuses, looked up once for the whole list.
+std::map<std::string, QString> statusWords() {
+  std::map<std::string, QString> words;
+  for (const char* status : {"open", "placed", "partial", "received"}) words[status] = word({"order_status", status});
+  return words;
+}
 
 } // namespace
 
@@ -71,7 +79,10 @@ BuyView::BuyView(Model& model, QWidget* parent) : ScreenBase(model, parent) {
         .text = [](const OrderRow& o) { return Ui::text(o.made.substr(0, 10)); }},
        {.header = word({"orders_columns", "number"}), .text = [](const OrderRow& o) { return Ui::text(o.number); }},
        {.header = word({"orders_columns", "status"}),
-        .text = [](const OrderRow& o) { return word({"order_status", o.status}); },
+        .text = [words = statusWords()](const OrderRow& o) {
+          auto it = words.find(o.status);
+          return it != words.end() ? it->second : word({"order_status", o.status});
+        },
         .tone = [](const OrderRow& o) { return o.status == "open" ? Styles::Tone::secondary : Styles::Tone::primary; }},
        {.header = word({"orders_columns", "lines"}),
         .text = [](const OrderRow& o) { return Ui::text(Number::integer(o.lines)); },

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QScrollArea>
+#include <QSet>
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <array>
@@ -162,10 +163,11 @@ int GridTable::widestText(int column) const {
   const QFontMetricsF metrics(font);
   // Laying out every text of a long list would cost more than reading it.
   // A text's width is at most its characters' advances added up (kerning
-  // and ligatures only take away, give or take a pixel), so only the texts
-  // whose sum reaches the widest width measured so far are laid out. Texts
-  // of other scripts than Latin, Greek and Cyrillic, or with combining
-  // marks, are laid out at once.
+  // and ligatures only take away, give or take the pixel added at the end),
+  // so only the texts whose sum passes the widest width measured so far are
+  // laid out, each distinct text once and a few dozen at most: past those,
+  // the largest sum left stands for them all. Texts of other scripts than
+  // Latin, Greek and Cyrillic, or with combining marks, are laid out at once.
   struct Bound {
     qreal width;
     int row;
@@ -173,10 +175,17 @@ int GridTable::widestText(int column) const {
   };
   std::vector<Bound> bounds;
   bounds.reserve(size_t(count));
+  auto narrower = [](const Bound& a, const Bound& b) { return a.width < b.width; };
   std::array<qreal, 0x590> advance;
   advance.fill(-1);
+  QString previous;
   for (int row = 0; row < count; ++row) {
-    const QString text = rows->index(row, column).data(Qt::DisplayRole).toString();
+    const QString text = rows_->cellText(row, column);
+    if (row > 0 && text == previous) { // a run of equal texts, as a list's dates
+      bounds.push_back({bounds.back().width, row, bounds.back().exact});
+      continue;
+    }
+    previous = text;
     qreal sum = 0;
     bool simple = true;
     for (QChar ch : text) {
@@ -188,20 +197,46 @@ int GridTable::widestText(int column) const {
       if (advance[u] < 0) advance[u] = metrics.horizontalAdvance(ch);
       sum += advance[u];
     }
-    bounds.push_back(simple ? Bound{sum + 1, row, false} : Bound{metrics.horizontalAdvance(text), row, true});
+    bounds.push_back(simple ? Bound{sum, row, false} : Bound{metrics.horizontalAdvance(text), row, true});
   }
-  std::sort(bounds.begin(), bounds.end(), [](const Bound& a, const Bound& b) { return a.width > b.width; });
-  qreal widest = 0;
-  for (const Bound& b : bounds) {
+  // The text of the largest bound laid out first; then only the texts whose
+  // bound passes its width can be wider, widest bound first.
+  const Bound* largest = &*std::max_element(bounds.begin(), bounds.end(), narrower);
+  QSet<QString> seen;
+  qreal widest = largest->width;
+  if (!largest->exact) {
+    const QString text = rows_->cellText(largest->row, column);
+    seen.insert(text);
+    widest = metrics.horizontalAdvance(text);
+  }
+  std::vector<Bound> wider;
+  for (const Bound& b : bounds)
+    if (b.width > widest && &b != largest) wider.push_back(b);
+  std::sort(wider.begin(), wider.end(), [&](const Bound& a, const Bound& b) { return narrower(b, a); });
+  constexpr int mostLaidOut = 32;
+  int laidOut = 1;
+  for (const Bound& b : wider) {
     if (b.width <= widest) break;
-    const qreal width =
-        b.exact ? b.width : metrics.horizontalAdvance(rows->index(b.row, column).data(Qt::DisplayRole).toString());
-    widest = std::max(widest, width);
+    if (b.exact) {
+      widest = b.width;
+      continue;
+    }
+    if (laidOut == mostLaidOut) {
+      widest = b.width;
+      break;
+    }
+    const QString text = rows_->cellText(b.row, column);
+    if (seen.contains(text)) continue;
+    seen.insert(text);
+    ++laidOut;
+    widest = std::max(widest, metrics.horizontalAdvance(text));
   }
-  return int(std::ceil(widest));
+  return int(std::ceil(widest)) + 1;
 }
 
 void GridTable::fit() {
+  fittedFont_ = font();
+  fittedStyle_ = style();
   const QAbstractItemModel* rows = model();
   const int count = rows->rowCount(), columns = rows->columnCount();
   auto* header = static_cast<GridHeader*>(horizontalHeader());
@@ -214,7 +249,7 @@ void GridTable::fit() {
     if (buttons_ && rows_->shapes()[size_t(c)].button) {
       QString last;
       for (int row = 0; row < count; ++row) {
-        const QString text = rows->index(row, c).data(Qt::DisplayRole).toString();
+        const QString text = rows_->cellText(row, c);
         if (text.isEmpty() || text == last) continue;
         last = text;
         width = std::max(width, buttons_->buttonSize(text).width());
@@ -257,7 +292,11 @@ QModelIndex GridTable::moveCursor(CursorAction action, Qt::KeyboardModifiers mod
 
 void GridTable::changeEvent(QEvent* event) {
   QTableView::changeEvent(event);
-  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) fit();
+  // Measured again only when what it was measured in changed: a widget
+  // hears of its font and style when it is placed and polished too.
+  if ((event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) &&
+      (font() != fittedFont_ || style() != fittedStyle_))
+    fit();
 }
 
 } // namespace bc::app

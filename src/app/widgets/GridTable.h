@@ -55,6 +55,8 @@ private:
   CellButtons* buttons_ = nullptr;
   int across_ = 12; // between columns
   int down_ = 6;    // between rows
+  QFont fittedFont_;           // what the last fit measured in
+  const QStyle* fittedStyle_ = nullptr;
 };
 
 } // namespace bc::app

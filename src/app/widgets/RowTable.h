@@ -118,6 +118,10 @@ public:
   virtual void showControl(QWidget* control, int row, int column) const = 0;
   // Does what the button of a row's cell does.
   virtual void press(int row, int column) const = 0;
+  // A cell's text (a button's for a button column), as the display role
+  // gives it, without going through an index and a variant: for views that
+  // measure every row.
+  virtual QString cellText(int row, int column) const = 0;
 
   int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(shapes_.size()); }
   QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
@@ -184,6 +188,12 @@ public:
     const Row* r = rowAt(row);
     const auto& c = columns_[size_t(column)];
     if (r && control && c.showControl) c.showControl(control, *r);
+  }
+  QString cellText(int row, int column) const override {
+    const Row* r = rowAt(row);
+    if (!r || column < 0 || size_t(column) >= columns_.size()) return {};
+    const Column<Row>& c = columns_[size_t(column)];
+    return c.button ? c.button(*r) : c.text ? c.text(*r) : QString();
   }
   void press(int row, int column) const override {
     const Row* r = rowAt(row);

@@ -141,7 +141,8 @@ TEST_F(PickListTest, PartEntriesAreThoseOfThePartsList) {
   const int64_t shelf = store->addPlace("Shelf", std::nullopt, "");
   const char* names[] = {"b-part", "A-part", "a-part", "A-PART", "\u00e9clair", "Zeta", "\u00dclk", "\u00fclk",
                          "\u00dcLK", "\u03a3\u03bf\u03c6\u03af\u03b1", "\u03c3\u03bf\u03c6\u03af\u03b1\u03c2",
-                         "\u0130stanbul", "istanbul", "", "r1", "R1", "10k"};
+                         "\u0130stanbul", "istanbul", "", "r1", "R1", "10k", "\u212a", "K", "k",
+                         "\u1e9eTRASSE", "stra\u00dfe"};
   for (const char* name : names) {
     const int64_t id = part(name);
     if (id % 3 == 0) store->setCount(id, shelf, double(id), false);
