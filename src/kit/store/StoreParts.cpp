@@ -209,7 +209,8 @@ std::vector<PartName> Store::namesByName() {
   }
   std::vector<std::pair<std::string_view, size_t>> keys;
   keys.reserve(list.size());
-  for (size_t i = 0; i < list.size(); ++i) keys.emplace_back(std::string_view(lowered).substr(spans[i].first, spans[i].second), i);
+  const std::string_view all(lowered);
+  for (size_t i = 0; i < list.size(); ++i) keys.emplace_back(all.substr(spans[i].first, spans[i].second), i);
   std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<PartName> sorted;
   sorted.reserve(list.size());
