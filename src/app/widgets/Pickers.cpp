@@ -29,7 +29,7 @@ PickList* PickList::parts(Model& model, QWidget* owner) {
     std::vector<Entry> out;
     auto rows = store.namesByName();
     out.reserve(rows.size());
-    for (const auto& part : rows) out.push_back({part.id, Ui::text(part.name)});
+    for (auto& part : rows) out.push_back({part.id, std::move(part.name)});
     return out;
   });
 }
@@ -38,8 +38,9 @@ PickList* PickList::places(Model& model, QWidget* owner, PlaceText text) {
   return new PickList(model, owner, [text](Store& store) {
     std::vector<Entry> out;
     for (const auto& place : store.placesTree())
-      out.push_back({place.id, text == PlaceText::path ? Texts::placePath(place.path)
-                                                       : Texts::indented(place.name, int(place.depth))});
+      out.push_back({place.id, (text == PlaceText::path ? Texts::placePath(place.path)
+                                                        : Texts::indented(place.name, int(place.depth)))
+                                   .toStdString()});
     return out;
   });
 }
@@ -90,7 +91,7 @@ int PickList::rowCount(const QModelIndex& parent) const { return parent.isValid(
 QVariant PickList::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || size_t(index.row()) >= entries_.size()) return {};
   const Entry& e = entries_[size_t(index.row())];
-  if (role == Qt::DisplayRole) return e.text;
+  if (role == Qt::DisplayRole) return Ui::text(e.text);
   if (role == Qt::UserRole) return QVariant(qlonglong(e.id));
   return {};
 }

@@ -153,9 +153,11 @@ TEST_F(PickListTest, PartEntriesAreThoseOfThePartsList) {
   bc::test::pump();
 
   std::vector<PickList::Entry> expected;
-  for (const auto& row : store->partsList("")) expected.push_back({row.id, Ui::text(row.name)});
+  for (const auto& row : store->partsList("")) expected.push_back({row.id, row.name});
   ASSERT_EQ(expected.size(), std::size(names) - 1 + 2);
   EXPECT_EQ(parts->entries(), expected);
+  for (size_t i = 0; i < expected.size(); ++i)
+    EXPECT_EQ(parts->data(parts->index(int(i))), Ui::text(expected[i].text)) << "shown as the name's text";
   EXPECT_EQ(store->namesByName().size(), expected.size());
 }
 
