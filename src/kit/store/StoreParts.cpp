@@ -211,7 +211,8 @@ std::vector<PartName> Store::namesByName() {
   keys.reserve(list.size());
   const std::string_view all(lowered);
   for (size_t i = 0; i < list.size(); ++i) keys.emplace_back(all.substr(spans[i].first, spans[i].second), i);
-  std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  // Equal names by their place in the scan: the order a stable sort gives.
+  std::sort(keys.begin(), keys.end());
   std::vector<PartName> sorted;
   sorted.reserve(list.size());
   for (const auto& key : keys) sorted.push_back(std::move(list[key.second]));
