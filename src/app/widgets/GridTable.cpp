@@ -23,7 +23,8 @@ namespace {
 // A text cell as a label in a grid shows it: the text alone, aligned in
 // the cell as the column says (the gap after it left out) and centred in
 // its height, in the column's font and tone (the window's text colour for
-// the primary tone), no margin.
+// the primary tone), no margin. A text is cut short only where it would
+// run past the gap too.
 class GridText : public QStyledItemDelegate {
 public:
   using QStyledItemDelegate::QStyledItemDelegate;
@@ -46,7 +47,7 @@ public:
     painter->setFont(font);
     painter->setPen(colour);
     painter->drawText(area, align | Qt::AlignVCenter,
-                      QFontMetrics(font).elidedText(text, Qt::ElideRight, area.width()));
+                      QFontMetrics(font).elidedText(text, Qt::ElideRight, option.rect.width()));
     painter->restore();
   }
 
@@ -163,7 +164,8 @@ int GridTable::widestText(int column) const {
   const QFontMetricsF metrics(font);
   // Laying out every text of a long list would cost more than reading it.
   // A text's width is at most its characters' advances added up (kerning
-  // and ligatures only take away, give or take the pixel added at the end),
+  // and ligatures only take away, give or take a fraction of a pixel that
+  // the cell's gap takes up),
   // so only the texts whose sum passes the widest width measured so far are
   // laid out, each distinct text once and a few dozen at most: past those,
   // the largest sum left stands for them all. Texts of other scripts than
@@ -231,7 +233,7 @@ int GridTable::widestText(int column) const {
     ++laidOut;
     widest = std::max(widest, metrics.horizontalAdvance(text));
   }
-  return int(std::ceil(widest)) + 1;
+  return int(std::ceil(widest));
 }
 
 void GridTable::fit() {
