@@ -136,9 +136,9 @@ GridTable::GridTable(RowTableBase* rows, QWidget* parent) : QTableView(parent), 
     buttons_ = new CellButtons(this, rows);
   else
     setFocusPolicy(Qt::NoFocus); // nothing in it to act on
-  // Once per setRows, however many runs of rows it inserted or removed.
+  // Once per setRows, however many runs of rows it inserted or removed, or
+  // whether it reset the rows.
   connect(rows, &RowTableBase::applied, this, &GridTable::fit);
-  connect(rows, &QAbstractItemModel::modelReset, this, &GridTable::fit);
   fit();
 }
 
