@@ -304,9 +304,19 @@ TEST(GridTable, FitsItsCells) {
   table.setSpacing(16, 6);
   EXPECT_FALSE(table.horizontalHeader()->isVisibleTo(&table)) << "no titles without rows";
   EXPECT_EQ(table.height(), 0);
+  // Rows added one at a time (inserted), then the rows in another order with
+  // a longer text (one reset of the rows), then none.
+  std::vector<std::vector<Item>> lists;
   for (size_t n = 1; n <= names.size(); ++n) {
     std::vector<Item> list;
     for (size_t i = 0; i < n; ++i) list.push_back({int64_t(i), names[i], double(i) * 1000.5});
+    lists.push_back(list);
+  }
+  std::vector<Item> reordered(lists.back().rbegin(), lists.back().rend());
+  reordered.front().name += " and a good deal longer";
+  lists.push_back(reordered);
+  for (const auto& list : lists) {
+    const size_t n = list.size();
     rows.setRows(list);
     for (int column : {0, 1}) {
       const QFont font = column == 0 ? rows.index(0, 0).data(Qt::FontRole).value<QFont>() : table.font();
@@ -324,6 +334,9 @@ TEST(GridTable, FitsItsCells) {
     EXPECT_EQ(table.height(), table.horizontalHeader()->sizeHint().height() + int(n) * table.rowPitch() - 3);
     EXPECT_TRUE(table.horizontalHeader()->isVisibleTo(&table));
   }
+  rows.setRows({});
+  EXPECT_EQ(table.height(), 0);
+  EXPECT_FALSE(table.horizontalHeader()->isVisibleTo(&table));
 }
 
 TEST(RowTableKeys, TextKeys) {
