@@ -73,18 +73,19 @@ inline std::string readable(double s) {
   return fixed(s * 1e9, 0) + " ns";
 }
 
-// Prints one line per pair whose operation and baseline both ran.
+// Prints one line per pair; a time that did not run (filtered out, failed,
+// or registered under another name) reads "missing", and so does its ratio.
 template <size_t N>
 void printRatios(const RatioReporter& reporter, const Pair (&pairs)[N]) {
-  std::printf("\n%-28s %12s   %-28s %12s %8s %8s\n", "operation", "time", "baseline", "time", "ratio", "target");
+  std::printf("\n%-30s %12s   %-30s %12s %8s %8s\n", "operation", "time", "baseline", "time", "ratio", "target");
   for (const auto& p : pairs) {
     auto op = reporter.seconds.find(p.operation);
     auto base = reporter.seconds.find(p.baseline);
-    if (op == reporter.seconds.end() || base == reporter.seconds.end()) continue;
-    std::string ratio = fixed(op->second / base->second, 2) + "x";
+    const bool ran = op != reporter.seconds.end(), baseRan = base != reporter.seconds.end();
+    std::string ratio = ran && baseRan ? fixed(op->second / base->second, 2) + "x" : "missing";
     std::string target = p.target > 0 ? "< " + fixed(p.target, 1) + "x" : "";
-    std::printf("%-28s %12s   %-28s %12s %8s %8s\n", p.operation, readable(op->second).c_str(), p.baseline,
-                readable(base->second).c_str(), ratio.c_str(), target.c_str());
+    std::printf("%-30s %12s   %-30s %12s %8s %8s\n", p.operation, ran ? readable(op->second).c_str() : "missing",
+                p.baseline, baseRan ? readable(base->second).c_str() : "missing", ratio.c_str(), target.c_str());
   }
   std::printf("\n");
 }
@@ -116,23 +117,23 @@ void printGoals(const RatioReporter& reporter, const Goal (&goals)[N], const int
     for (int scale : scales) {
       auto op = timeOf(scaled(g.operation, scale));
       auto floor = timeOf(scaled(g.floor, scale));
-      if (!op) continue;
-      std::string ratio = floor ? fixed(*op / *floor, 2) + "x" : "";
+      std::string ratio = op && floor ? fixed(*op / *floor, 2) + "x" : "missing";
       std::string goal = g.kind == Goal::ratio          ? "<= " + fixed(g.value, 1) + "x"
                          : g.kind == Goal::milliseconds ? "< " + fixed(g.value, 0) + " ms"
                                                         : "";
-      std::printf("%-26s %5d %11s   %-24s %11s %8s %10s\n", g.operation, scale, readable(*op).c_str(), g.floor,
-                  floor ? readable(*floor).c_str() : "", ratio.c_str(), goal.c_str());
+      std::printf("%-26s %5d %11s   %-24s %11s %8s %10s\n", g.operation, scale, op ? readable(*op).c_str() : "missing",
+                  g.floor, floor ? readable(*floor).c_str() : "missing", ratio.c_str(), goal.c_str());
     }
     auto first = timeOf(scaled(g.operation, scales[0]));
     auto last = timeOf(scaled(g.operation, scales[S - 1]));
     auto firstFloor = timeOf(scaled(g.floor, scales[0]));
     auto lastFloor = timeOf(scaled(g.floor, scales[S - 1]));
-    if (first && last) {
+    if (g.growth > 0 || (first && last)) {
       std::string goal = g.growth > 0 ? "<= " + fixed(g.growth, 2) + "x" : "";
-      std::string floorGrowth = firstFloor && lastFloor ? fixed(*lastFloor / *firstFloor, 2) + "x" : "";
-      std::printf("%-26s %5s %11s   %-24s %11s %8s %10s\n", "", "", ("grows " + fixed(*last / *first, 2) + "x").c_str(),
-                  "", floorGrowth.c_str(), "", goal.c_str());
+      std::string growth = first && last ? "grows " + fixed(*last / *first, 2) + "x" : "grows missing";
+      std::string floorGrowth = firstFloor && lastFloor ? fixed(*lastFloor / *firstFloor, 2) + "x" : "missing";
+      std::printf("%-26s %5s %11s   %-24s %11s %8s %10s\n", "", "", growth.c_str(), "", floorGrowth.c_str(), "",
+                  goal.c_str());
     }
   }
   std::printf("\n");

@@ -252,6 +252,71 @@ bc::Store& workshopStore(int scale) {
   return *store;
 }
 
+namespace {
+
+constexpr int kOrderLines = 5;
+
+// Adds the orders (and the wanted parts) to a copy of the workshop store.
+void addOrders(const std::string& path, int orders, int buyLines) {
+  const Size size;  // scale 1
+  fs::copy_file(workshop().store, path, fs::copy_options::overwrite_existing);
+  auto store = bc::Store::open(path, "bench");
+  auto& db = *store->db;
+  db.exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF");
+  db.beginOp();
+  // Part p has one pack, also numbered p, of vendor 1 + (p - 1) % 20.
+  constexpr int kVendors = 20;
+  const int partsPerVendor = size.parts() / kVendors;
+  for (int o = 0; o < orders; ++o) {
+    const int vendor = 1 + o % kVendors;
+    // Most orders placed; the later ones not all received yet.
+    std::string placed = o % 10 == 9 ? "" : "2025-" + std::string(o % 12 < 9 ? "0" : "") + integer(1 + o % 12) + "-15";
+    db.query("INSERT INTO orders (vendor, made, placed, number, tracking, paid, shipping, tax) VALUES (?,?,?,?,?,?,?,?)",
+             {vendor, "2025-0" + integer(1 + o % 9) + "-0" + integer(1 + o % 9) + "T10:00:00Z", placed,
+              "SO-" + integer(o + 1), o % 4 ? "1Z999AA1012345678" + integer(o % 10) : "",
+              o % 3 ? std::optional<double>(100.0 + o % 50) : std::nullopt, 4.5, std::nullopt});
+    const int64_t order = db.lastID();
+    for (int l = 0; l < kOrderLines; ++l) {
+      const int part = vendor + kVendors * ((o * 7 + l * 131) % partsPerVendor);
+      const double packSize = double(100 * (1 + (part - 1) % 5));
+      db.query("INSERT INTO order_lines (order_id, part, pack, packs, qty, price, projects, closed) VALUES (?,?,?,?,?,?,?,?)",
+               {order, part, part, 2.0, 2 * packSize, 1.5 + l, "Amp, Board", (o + l) % 17 == 0 ? 1 : 0});
+      const int64_t line = db.lastID();
+      // Earlier orders arrived whole, later ones in part or not at all,
+      // into a bin where the part lies.
+      const int lots = o < orders * 8 / 10 ? 2 : (o + l) % 3;
+      for (int k = 0; k < lots; ++k)
+        db.query("INSERT INTO lots (part, order_line, place, qty, received, date_code, expiry, cost) "
+                 "VALUES (?, ?, (SELECT place FROM stock WHERE part = ? ORDER BY place LIMIT 1), ?, ?, '', '', ?)",
+                 {part, line, part, packSize, "2025-06-01", 0.01 * (1 + l)});
+    }
+  }
+  // The wanted parts: the first live ones, each wanted once with its pack,
+  // so every vendor gets a twentieth of them.
+  for (int w = 0, part = 1; w < buyLines; ++part) {
+    if ((part - 1) % 101 == 100) continue;
+    db.query("INSERT INTO wants (part, qty, project, pack, made) VALUES (?,?,?,?,?)",
+             {part, double(1 + w % 250), w % 4 ? "Amp" : "", part, "2025-01-01T10:00:00Z"});
+    ++w;
+  }
+  db.endOp(true);
+  db.exec("PRAGMA journal_mode = DELETE; ANALYZE; VACUUM");
+}
+
+} // namespace
+
+std::string workshopWithOrders(int orders, int buyLines) {
+  static std::map<std::pair<int, int>, std::string> made;
+  static std::mutex lock;
+  std::lock_guard guard(lock);
+  auto found = made.find({orders, buyLines});
+  if (found != made.end()) return found->second;
+  const std::string path = workshop().folder + "/workshop-v" + kVersion + "-orders" + integer(orders) + "-wants" +
+                           integer(buyLines) + ".brindlecove";
+  ensure(path, [&](const std::string& tmp) { addOrders(tmp, orders, buyLines); });
+  return made.emplace(std::make_pair(orders, buyLines), path).first->second;
+}
+
 std::string copyOfStore(const std::string& name) {
   std::string path = workshop().folder + "/" + name + ".brindlecove";
   fs::copy_file(workshop().store, path, fs::copy_options::overwrite_existing);

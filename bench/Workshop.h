@@ -56,6 +56,16 @@ const Workshop& workshop(int scale = 1);
 // wrap their work in begin() and end(false), so the file never changes.
 bc::Store& workshopStore(int scale = 1);
 
+// The workshop store (scale 1) with orders of 5 lines each (10,000 unless
+// asked otherwise), every line's part from a pack of the order's vendor,
+// the older four fifths of them received whole into lots and the rest in
+// part or not at all, and no open wants; with buyLines above 0 also that
+// many parts wanted, one open want each with the part's pack chosen (one
+// buy line each, spread over the 20 vendors). Made once from a copy of the
+// workshop store and kept; its path. Benchmarks that write wrap their work
+// in begin() and end(false).
+std::string workshopWithOrders(int orders = 10000, int buyLines = 0);
+
 // A fresh copy of the store file in the cache folder, for benchmarks that write.
 std::string copyOfStore(const std::string& name);
 

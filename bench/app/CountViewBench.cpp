@@ -68,8 +68,8 @@ std::unique_ptr<CountView> showScreen(Model& m) {
 } // namespace
 
 // The engine's queue of a place and its sub-places.
-static void queueOfPlace(benchmark::State& state) {
-  const int64_t place = placeAtDepth().at(int(state.range(0)));
+static void queueOfPlace(benchmark::State& state, int depth) {
+  const int64_t place = placeAtDepth().at(depth);
   size_t items = 0;
   for (auto _ : state) items = bc::Counting::queue(*model().store(), place).size();
   state.counters["items"] = double(items);
@@ -77,8 +77,8 @@ static void queueOfPlace(benchmark::State& state) {
 
 // The place's label scanned: the code and Return in the scan field until the
 // first item and the queue table are painted.
-static void scanPlace(benchmark::State& state) {
-  const int64_t place = placeAtDepth().at(int(state.range(0)));
+static void scanPlace(benchmark::State& state, int depth) {
+  const int64_t place = placeAtDepth().at(depth);
   auto view = showScreen(model());
   const QString code = QStringLiteral("BC1:L%1").arg(place);
   for (auto _ : state) {
@@ -168,14 +168,30 @@ static void showDue(benchmark::State& state) {
   }
 }
 
-BENCHMARK(queueOfPlace)->Name("Baseline/queue/bin")->Arg(3)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK(scanPlace)->Name("CountView/scan/bin")->Arg(3)->Unit(benchmark::kMillisecond)->Repetitions(3)->UseRealTime();
-BENCHMARK(queueOfPlace)->Name("Baseline/queue/box")->Arg(2)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK(scanPlace)->Name("CountView/scan/box")->Arg(2)->Unit(benchmark::kMillisecond)->Repetitions(3)->UseRealTime();
-BENCHMARK(queueOfPlace)->Name("Baseline/queue/shelf")->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK(scanPlace)->Name("CountView/scan/shelf")->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(3)->UseRealTime();
-BENCHMARK(queueOfPlace)->Name("Baseline/queue/room")->Arg(0)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK(scanPlace)->Name("CountView/scan/room")->Arg(0)->Unit(benchmark::kMillisecond)->Repetitions(3)->UseRealTime();
+namespace {
+
+// The queue and the scan of a place at each depth, under the names the
+// closing tables look for: the depth is bound here, not passed as an
+// argument, which Google Benchmark would append to the name ("/3").
+void registerPlaces() {
+  for (int depth : {3, 2, 1, 0}) {
+    const std::string name = kDepthNames[depth];
+    benchmark::RegisterBenchmark(("Baseline/queue/" + name).c_str(), queueOfPlace, depth)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(3);
+    benchmark::RegisterBenchmark(("CountView/scan/" + name).c_str(), scanPlace, depth)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(3)
+        ->UseRealTime();
+  }
+}
+
+// Before the benchmarks below, so the run keeps the order bin, box, shelf,
+// room, then the counts and the due list.
+[[maybe_unused]] const bool placesRegistered = (registerPlaces(), true);
+
+} // namespace
+
 BENCHMARK(storeCount)->Name("Baseline/setCount")->Unit(benchmark::kMillisecond)->Repetitions(3)->UseRealTime();
 BENCHMARK(countOne)->Name("CountView/count/one")->Unit(benchmark::kMillisecond)->Repetitions(3)->UseRealTime();
 BENCHMARK(paintRun)->Name("CountView/paint/run")->Unit(benchmark::kMillisecond)->Repetitions(3)->UseRealTime();
@@ -205,7 +221,10 @@ void printScanGoal(const bench::RatioReporter& reporter) {
   for (const char* depth : kDepthNames) {
     const std::string name = std::string("CountView/scan/") + depth;
     auto it = reporter.seconds.find(name);
-    if (it == reporter.seconds.end()) continue;
+    if (it == reporter.seconds.end()) {
+      std::printf("%-28s %12s %8s  %s\n", name.c_str(), "missing", "100 ms", "MISSED");
+      continue;
+    }
     std::printf("%-28s %12s %8s  %s\n", name.c_str(), bench::readable(it->second).c_str(), "100 ms",
                 it->second <= goal ? "met" : "MISSED");
   }

@@ -3,7 +3,8 @@
 // than the search, and the refresh after one change of one part; a part
 // picker over every part refreshed after a change that leaves the parts as
 // they were, and its menu opened; each beside the engine's read of the same
-// rows (Store::partsList) alone. Then the peak memory of a process showing
+// rows (Store::partsList) alone, and the search keys also beside one plain
+// statement doing the same search. Then the peak memory of a process showing
 // the screen, beside one that only reads the rows, each measured alone in a
 // fresh process.
 //
@@ -185,6 +186,31 @@ static void typeFirstKey(benchmark::State& state) {
 }
 BENCHMARK(typeFirstKey)->Name("PartsView/search/firstKey")->Unit(benchmark::kMillisecond)->Repetitions(3)->UseRealTime();
 
+// The floor under a search key: one plain statement that finds the live
+// parts whose name, maker, part number, value or package holds the text
+// (LIKE, ASCII case ignored) and sums each one's stock at live places.
+static void plainSearch(benchmark::State& state, const char* text) {
+  auto store = model().store();
+  const std::string like = std::string("%") + text + "%";
+  for (auto _ : state) {
+    size_t rows = 0;
+    store->db->each(
+        "SELECT p.id, p.name, p.value, p.package, p.unit, p.min, (SELECT SUM(s.qty) FROM stock s JOIN places pl ON "
+        "pl.id = s.place WHERE s.part = p.id AND pl.gone = 0) AS qty FROM parts p WHERE p.gone = 0 AND (p.name LIKE "
+        "?1 OR p.maker LIKE ?1 OR p.mpn LIKE ?1 OR p.value LIKE ?1 OR p.package LIKE ?1)",
+        {like}, [&](const bc::SQLCursor&) { ++rows; });
+    benchmark::DoNotOptimize(rows);
+  }
+}
+BENCHMARK_CAPTURE(plainSearch, keystroke, kSearched)
+    ->Name("Baseline/partsSearch/keystroke")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3);
+BENCHMARK_CAPTURE(plainSearch, firstKey, "r")
+    ->Name("Baseline/partsSearch/firstKey")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3);
+
 // Keys typed faster than a search: all of the search text arrives at once,
 // the first key searches, the rest fold into one search for the whole text.
 // Timed from the first key to the list of the last text, painted.
@@ -338,6 +364,8 @@ const bench::Pair kPairs[] = {
     {"PartsView/search/keystroke", "Baseline/partsList/search", 2},
     {"PartsView/search/firstKey", "Baseline/partsList/firstKey", 2},
     {"PartsView/search/keysFast", "Baseline/partsList/firstKey", 3},
+    {"PartsView/search/keystroke", "Baseline/partsSearch/keystroke", 1.5},
+    {"PartsView/search/firstKey", "Baseline/partsSearch/firstKey", 1.5},
     {"PartsView/refresh/oneChange", "Baseline/partsList/afterChange", 1.5},
     {"Picker/refresh/unchanged", "Baseline/partsList/afterNothing", 1.3},
     {"Picker/menu/open", "Baseline/partsList/all", 0},

@@ -166,8 +166,7 @@ inline void pump() { QCoreApplication::processEvents(); }
 
 // A double click as the window system delivers it: press, release, press,
 // double click, release.
-inline void doubleClick(QWidget* w) {
-  const QPointF at = QRectF(w->rect()).center();
+inline void doubleClick(QWidget* w, QPointF at) {
   for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonPress,
                             QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
     QMouseEvent event(type, at, w->mapToGlobal(at), Qt::LeftButton,
@@ -175,6 +174,7 @@ inline void doubleClick(QWidget* w) {
     QApplication::sendEvent(w, &event);
   }
 }
+inline void doubleClick(QWidget* w) { doubleClick(w, QRectF(w->rect()).center()); }
 
 // Turns the mouse wheel over a widget, focused or not as it is: two notches
 // down and one up, each sent to the widget as the window system sends it to

@@ -5,12 +5,14 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <map>
 
 #include "app/buy/BuyGroupBox.h"
 #include "app/buy/OrderSheet.h"
 #include "app/buy/YearBox.h"
 #include "app/model/Model.h"
 #include "app/widgets/ActionButton.h"
+#include "app/widgets/GridTable.h"
 #include "app/widgets/SheetHost.h"
 #include "app/widgets/Ui.h"
 #include "kit/base/Number.h"
@@ -25,10 +27,11 @@ namespace {
 
 constexpr int margin = 16;
 
-QLabel* plain(QWidget* parent = nullptr) {
-  auto* label = new QLabel(parent);
-  label->setTextFormat(Qt::PlainText);
-  return label;
+// The words of the order statuses, looked up once for the whole list.
+std::map<std::string, QString> statusWords() {
+  std::map<std::string, QString> words;
+  for (const char* status : {"open", "placed", "partial", "received"}) words[status] = word({"order_status", status});
+  return words;
 }
 
 } // namespace
@@ -66,33 +69,34 @@ BuyView::BuyView(Model& model, QWidget* parent) : ScreenBase(model, parent) {
   column->addWidget(Ui::divider(page));
   column->addWidget(Ui::label(word("orders_title"), page, Styles::Tone::primary, Styles::Font::title2));
 
+  // A table of cells rather than widgets: a workshop keeps thousands of
+  // orders, and a widget per cell would make the screen slow to show and
+  // far slower to leave.
   orders_ = new Orders(
       [](const OrderRow& o) { return o.id; },
-      [this](const OrderRow& o, KeyedCells& row) {
-        OrderCells c{row.add(plain()), row.add(plain()), row.add(plain()),
-                     row.add(plain()), row.add(plain(), Qt::AlignRight | Qt::AlignVCenter),
-                     row.add(new ActionButton(word("see_order")))};
-        c.see->setSmall(true);
-        const int64_t id = o.id;
-        connect(c.see, &QPushButton::clicked, this, [this, id] { sheets_->present(id); });
-        return c;
-      },
-      [](const OrderRow& o, OrderCells& c) {
-        c.vendor->setText(Ui::text(o.vendorName));
-        c.made->setText(Ui::text(o.made.substr(0, 10)));
-        c.number->setText(Ui::text(o.number));
-        c.status->setText(word({"order_status", o.status}));
-        Styles::tone(c.status, o.status == "open" ? Styles::Tone::secondary : Styles::Tone::primary);
-        c.lines->setText(Ui::text(Number::integer(o.lines)));
-      },
-      page);
-  QStringList headers;
-  for (const char* key : {"vendor", "made", "number", "status", "lines"}) headers << word({"orders_columns", key});
-  headers << QString();
-  orders_->setHeaders(headers, false);
-  orders_->setEmptyText(word("orders_empty"));
-  orders_->setSpacing(16, 6);
-  column->addWidget(orders_);
+      {{.header = word({"orders_columns", "vendor"}), .text = [](const OrderRow& o) { return Ui::text(o.vendorName); }},
+       {.header = word({"orders_columns", "made"}),
+        .text = [](const OrderRow& o) { return Ui::text(o.made.substr(0, 10)); }},
+       {.header = word({"orders_columns", "number"}), .text = [](const OrderRow& o) { return Ui::text(o.number); }},
+       {.header = word({"orders_columns", "status"}),
+        .text = [words = statusWords()](const OrderRow& o) {
+          auto it = words.find(o.status);
+          return it != words.end() ? it->second : word({"order_status", o.status});
+        },
+        .tone = [](const OrderRow& o) { return o.status == "open" ? Styles::Tone::secondary : Styles::Tone::primary; }},
+       {.header = word({"orders_columns", "lines"}),
+        .text = [](const OrderRow& o) { return Ui::text(Number::integer(o.lines)); },
+        .align = Qt::AlignRight | Qt::AlignVCenter},
+       {.button = [see = word("see_order")](const OrderRow&) { return see; },
+        .press = [this](const OrderRow& o) { sheets_->present(o.id); }}},
+      this);
+  ordersEmpty_ = Ui::note(word("orders_empty"), page);
+  ordersEmpty_->setTextFormat(Qt::PlainText);
+  column->addWidget(ordersEmpty_);
+  ordersTable_ = new GridTable(orders_, page);
+  ordersTable_->setSpacing(16, 6);
+  ordersTable_->hide();
+  column->addWidget(ordersTable_);
 
   column->addWidget(Ui::divider(page));
   year_ = new YearBox(model, page);
@@ -135,7 +139,9 @@ void BuyView::refresh() {
   vendors_ = std::move(vendors);
   empty_->setVisible(groups.empty());
   groups_->setValues(groups);
-  orders_->setValues(orders);
+  ordersEmpty_->setVisible(orders.empty());
+  ordersTable_->setVisible(!orders.empty());
+  orders_->setRows(std::move(orders));
 }
 
 void BuyView::reorder() {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/widgets/KeyedRows.h"
+#include "app/widgets/RowTable.h"
 #include "app/widgets/ScreenBase.h"
 #include "kit/buy/Buy.h"
 
@@ -23,6 +24,7 @@ namespace bc::app {
 
 class ActionButton;
 class BuyGroupBox;
+class GridTable;
 class SheetHost;
 class YearBox;
 
@@ -36,15 +38,9 @@ public:
     BuyGroupBox* box;
   };
   using Groups = KeyedRows<BuyGroup, GroupCells>;
-  struct OrderCells {
-    QLabel* vendor;
-    QLabel* made;
-    QLabel* number;
-    QLabel* status;
-    QLabel* lines;
-    ActionButton* see;
-  };
-  using Orders = KeyedRows<OrderRow, OrderCells>;
+  // The orders, newest first: one row of the orders table each.
+  using Orders = RowTable<OrderRow>;
+  enum OrderColumn { vendor, made, number, status, lines, see };
 
   ActionButton* reorderButton() const { return reorder_; }
   // The result of the last restock; hidden until one succeeded.
@@ -54,6 +50,9 @@ public:
   // The box of a vendor (absent: of the wants without a pack), or null.
   BuyGroupBox* box(std::optional<int64_t> vendor) const;
   Orders* orders() const { return orders_; }
+  GridTable* ordersTable() const { return ordersTable_; }
+  // "orders_empty", shown instead of the table while there are no orders.
+  QLabel* ordersEmpty() const { return ordersEmpty_; }
   YearBox* yearBox() const { return year_; }
   // The order sheet: present(order) opens it.
   SheetHost* sheets() const { return sheets_; }
@@ -77,6 +76,8 @@ private:
   QLabel* empty_;
   Groups* groups_;
   Orders* orders_;
+  GridTable* ordersTable_;
+  QLabel* ordersEmpty_;
   YearBox* year_;
   SheetHost* sheets_;
 };

@@ -135,12 +135,10 @@ QLineEdit* OrderSheet::field(const std::string& key) const {
 
 std::optional<OrderRow> OrderSheet::row() const {
   try {
-    for (OrderRow& r : Buy::orders(*model().store()))
-      if (r.id == order_) return std::move(r);
+    return Buy::order(*model().store(), order_);
   } catch (...) {
-    // as not listed
+    return std::nullopt; // as not listed
   }
-  return std::nullopt;
 }
 
 void OrderSheet::load() {

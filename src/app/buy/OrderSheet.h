@@ -59,6 +59,8 @@ protected:
 
 private:
   void load();
+  // The order as the order list shows it, read alone; none when it is gone
+  // or missing, or the read fails.
   std::optional<OrderRow> row() const;
 
   int64_t order_;

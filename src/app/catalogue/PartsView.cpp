@@ -13,6 +13,7 @@
 #include "app/catalogue/ShelfBox.h"
 #include "app/model/Model.h"
 #include "app/widgets/ActionButton.h"
+#include "app/widgets/IdleMemory.h"
 #include "app/widgets/SheetHost.h"
 #include "app/widgets/Ui.h"
 
@@ -77,6 +78,7 @@ void PartsView::search() {
     if (!self) return; // the screen was left meanwhile
   } while (search_->text() != searched);
   searching_ = false;
+  IdleMemory::afterWork(); // what the searches freed goes back once typing stops
 }
 
 void PartsView::readRows() {

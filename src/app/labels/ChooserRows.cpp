@@ -5,6 +5,8 @@
 #include <QMouseEvent>
 #include <QTableView>
 
+#include "app/widgets/Ui.h"
+
 namespace bc::app {
 
 namespace {
@@ -46,7 +48,7 @@ namespace {
 // One column: the part's name, or the place's name indented by its depth.
 std::vector<Column<PickList::Entry>> titleColumn() {
   Column<PickList::Entry> title;
-  title.text = [](const PickList::Entry& e) { return e.text; };
+  title.text = [](const PickList::Entry& e) { return Ui::text(e.text); };
   return {title};
 }
 

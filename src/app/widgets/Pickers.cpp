@@ -27,10 +27,11 @@ PickList::PickList(Model& model, QWidget* owner, Read read)
 
 PickList* PickList::parts(Model& model, QWidget* owner) {
   return new PickList(model, owner, [](Store& store) {
+    // The parts of partsList("") in its order, without their stock.
     std::vector<Entry> out;
-    auto rows = store.partsList("");
+    auto rows = store.namesByName();
     out.reserve(rows.size());
-    for (const auto& part : rows) out.push_back({part.id, Ui::text(part.name)});
+    for (auto& part : rows) out.push_back({part.id, std::move(part.name)});
     return out;
   });
 }
@@ -39,8 +40,9 @@ PickList* PickList::places(Model& model, QWidget* owner, PlaceText text) {
   auto* list = new PickList(model, owner, [text](Store& store) {
     std::vector<Entry> out;
     for (const auto& place : store.placesTree())
-      out.push_back({place.id, text == PlaceText::path ? Texts::placePath(place.path)
-                                                       : Texts::indented(place.name, int(place.depth))});
+      out.push_back({place.id, (text == PlaceText::path ? Texts::placePath(place.path)
+                                                        : Texts::indented(place.name, int(place.depth)))
+                                   .toStdString()});
     return out;
   });
   list->paths_ = text == PlaceText::path;
@@ -48,14 +50,18 @@ PickList* PickList::places(Model& model, QWidget* owner, PlaceText text) {
 }
 
 QStringList PickList::longestTexts(size_t n) const {
-  std::vector<const QString*> texts;
+  // Length in characters: the UTF-8 bytes that begin one.
+  auto length = [](const std::string& text) {
+    return size_t(std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  };
+  std::vector<std::pair<size_t, const std::string*>> texts;
   texts.reserve(entries_.size());
-  for (const Entry& e : entries_) texts.push_back(&e.text);
+  for (const Entry& e : entries_) texts.emplace_back(length(e.text), &e.text);
   n = std::min(n, texts.size());
-  auto longer = [](const QString* a, const QString* b) { return a->size() > b->size(); };
-  std::nth_element(texts.begin(), texts.begin() + qsizetype(n), texts.end(), longer);
+  auto longer = [](const auto& a, const auto& b) { return a.first > b.first; };
+  std::nth_element(texts.begin(), texts.begin() + std::ptrdiff_t(n), texts.end(), longer);
   QStringList out;
-  for (size_t i = 0; i < n; ++i) out << *texts[i];
+  for (size_t i = 0; i < n; ++i) out << Ui::text(*texts[i].second);
   return out;
 }
 
@@ -105,7 +111,7 @@ int PickList::rowCount(const QModelIndex& parent) const { return parent.isValid(
 QVariant PickList::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || size_t(index.row()) >= entries_.size()) return {};
   const Entry& e = entries_[size_t(index.row())];
-  if (role == Qt::DisplayRole) return e.text;
+  if (role == Qt::DisplayRole) return Ui::text(e.text);
   if (role == Qt::UserRole) return QVariant(qlonglong(e.id));
   return {};
 }

@@ -53,9 +53,11 @@ class PickList : public QAbstractListModel {
   Q_OBJECT
 
 public:
+  // The text stays in UTF-8 until a row is shown: a list of every part
+  // converts only the rows a menu or table draws.
   struct Entry {
     int64_t id;
-    QString text;
+    std::string text;
     bool operator==(const Entry&) const = default;
   };
   using Read = std::function<std::vector<Entry>(Store&)>;

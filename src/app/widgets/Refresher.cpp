@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "app/model/Model.h"
+#include "app/widgets/IdleMemory.h"
 
 namespace bc::app {
 
@@ -34,6 +35,7 @@ void Refresher::now() {
   stale_ = false;
   ++count_;
   refresh_();
+  IdleMemory::afterWork(); // what the reads freed goes back once all is quiet
 }
 
 bool Refresher::eventFilter(QObject* watched, QEvent* event) {

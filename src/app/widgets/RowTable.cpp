@@ -8,6 +8,8 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 
+#include "app/widgets/CellButtons.h"
+
 namespace bc::app {
 
 namespace {
@@ -161,15 +163,18 @@ void RowTableBase::setUp(QTableView* view, RowTableBase* rows, Selection selecti
 
   // Rows of one fixed height: the view never measures the rows it does not
   // show, however many there are.
-  bool twoLines = false, controls = false;
+  bool twoLines = false, controls = false, buttons = false;
   for (const auto& shape : rows->shapes()) {
     twoLines = twoLines || shape.twoLines;
     controls = controls || shape.control;
+    buttons = buttons || shape.button;
   }
   const QFontMetrics metrics(view->font());
   int height = metrics.height() + 10;
   if (twoLines) height += QFontMetrics(Styles::fontOf(Styles::Font::caption, view->font())).height();
   if (controls) height = std::max(height, metrics.height() + 16);
+  CellButtons* drawn = buttons ? new CellButtons(view, rows) : nullptr;
+  if (drawn) height = std::max(height, drawn->buttonSize(QStringLiteral("X")).height() + 4);
   QHeaderView* side = view->verticalHeader();
   side->hide();
   side->setSectionResizeMode(QHeaderView::Fixed);

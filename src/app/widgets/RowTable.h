@@ -27,7 +27,10 @@
 // A column may hold a control instead of text (a remove button, a part
 // picker): `control` makes it for a row, `showControl` shows a changed row
 // in it; it is made once per row and kept with the row. A control is a
-// widget per row: for lists of up to some hundreds of rows.
+// widget per row: for lists of up to some hundreds of rows. A push button
+// that only acts on its row needs no widget: `button` gives its text and
+// `press` what it does, and the view draws it (CellButtons), for lists of
+// any length.
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -73,6 +76,10 @@ struct Column {
   // A control in the cell: made once for a row, shown again on each change.
   std::function<QWidget*(const Row&, QWidget* parent)> control{};
   std::function<void(QWidget* control, const Row&)> showControl{};
+  // A small push button drawn in the cell: its text (none: no button in
+  // that row), and what a click, or Space or Return on it, does.
+  std::function<QString(const Row&)> button{};
+  std::function<void(const Row&)> press{};
 };
 
 // The part of every row table that does not depend on the row's type: what
@@ -90,8 +97,9 @@ public:
   enum class Scroll { keep, top };
   // Sets the view up on the rows: whole rows selected (one) or none, no
   // editing, no grid, rows of one fixed height (two lines when a column
-  // has a second line), the columns' widths, controls in their cells, and
-  // the selection and the top row kept by key across setRows.
+  // has a second line), the columns' widths, controls in their cells, the
+  // buttons drawn in theirs, and the selection and the top row kept by key
+  // across setRows.
   static void setUp(QTableView* view, RowTableBase* rows, Selection selection = Selection::single);
   // The selected row of a view, or -1.
   static int selectedRow(const QTableView* view);
@@ -102,12 +110,19 @@ public:
     Width width;
     bool twoLines = false;
     bool control = false;
+    bool button = false;
   };
   const std::vector<Shape>& shapes() const { return shapes_; }
   // The row showing a key (as keyRole gives it), or -1.
   virtual int rowOfKey(const QVariant& key) const = 0;
   virtual QWidget* makeControl(int row, int column, QWidget* parent) const = 0;
   virtual void showControl(QWidget* control, int row, int column) const = 0;
+  // Does what the button of a row's cell does.
+  virtual void press(int row, int column) const = 0;
+  // A cell's text (a button's for a button column), as the display role
+  // gives it, without going through an index and a variant: for views that
+  // measure every row.
+  virtual QString cellText(int row, int column) const = 0;
 
   int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(shapes_.size()); }
   QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
@@ -134,7 +149,8 @@ public:
 
   RowTable(KeyOf key, std::vector<Column<Row>> columns, QObject* parent = nullptr)
       : RowTableBase(parent), key_(std::move(key)), columns_(std::move(columns)) {
-    for (const auto& c : columns_) shapes_.push_back({c.header, c.align, c.width, bool(c.second), bool(c.control)});
+    for (const auto& c : columns_)
+      shapes_.push_back({c.header, c.align, c.width, bool(c.second), bool(c.control), bool(c.button)});
   }
 
   // Shows these rows, applying only what differs from the rows shown.
@@ -174,6 +190,18 @@ public:
     const auto& c = columns_[size_t(column)];
     if (r && control && c.showControl) c.showControl(control, *r);
   }
+  QString cellText(int row, int column) const override {
+    const Row* r = rowAt(row);
+    if (!r || column < 0 || size_t(column) >= columns_.size()) return {};
+    const Column<Row>& c = columns_[size_t(column)];
+    return c.button ? c.button(*r) : c.text ? c.text(*r) : QString();
+  }
+  void press(int row, int column) const override {
+    const Row* r = rowAt(row);
+    if (!r || column < 0 || size_t(column) >= columns_.size() || !columns_[size_t(column)].press) return;
+    const Row pressed = *r; // what it does may replace the rows
+    columns_[size_t(column)].press(pressed);
+  }
 
 private:
   static QVariant toVariant(const Key& key) {
@@ -206,6 +234,7 @@ QVariant RowTable<Row, Key>::data(const QModelIndex& index, int role) const {
   const Column<Row>& c = columns_[size_t(index.column())];
   switch (role) {
   case Qt::DisplayRole:
+    if (c.button) return c.button(*r);
     return c.text ? c.text(*r) : QVariant();
   case Qt::ForegroundRole: {
     if (c.colour) {

@@ -1,5 +1,6 @@
 #pragma once
-// How the process uses memory, set once when the program starts.
+// How the process uses memory: set once when the program starts, and given
+// back when the program is idle.
 
 namespace bc::Memory {
 
@@ -9,5 +10,11 @@ namespace bc::Memory {
 // in again. Call once at start, before other threads run. Does nothing
 // where the C library has no such settings.
 void tuneAllocator() noexcept;
+
+// Hands the memory that is free in the process back to the system (what
+// tuneAllocator keeps, and the free pages amid the heap). For when the
+// program waits for its user, never inside a burst of work: the next large
+// read faults it in again. Does nothing where the C library cannot.
+void giveBack() noexcept;
 
 } // namespace bc::Memory

@@ -143,6 +143,10 @@ int64_t makeOrder(Store& store, int64_t vendor);
 // A fixed number of statements, whatever the number of orders and lines.
 std::vector<OrderRow> orders(Store& store);
 
+// The one order as orders() lists it (the same row, read alone); absent for
+// an order that is gone, missing or of a vendor without a row.
+std::optional<OrderRow> order(Store& store, int64_t order);
+
 // The order's live lines whose part exists, ascending by id.
 std::vector<OrderLine> orderLines(Store& store, int64_t order);
 

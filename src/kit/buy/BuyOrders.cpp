@@ -96,18 +96,21 @@ struct LiveLine {
   bool summed = true;  // false: the database sums its lots
 };
 
-} // namespace
-
-std::vector<OrderRow> orders(Store& store) {
-  // The listing, ascending by id; the number of lines and the status come
-  // from three plain reads below (lines, lots, part ids), joined here: one
-  // pass over each table instead of a count and a sum per order and line.
+// The live orders, ascending by id, or only the one order when asked; the
+// number of lines and the status come from three plain reads below (lines,
+// lots, part ids), joined here: one pass over each table (or over the one
+// order's rows) instead of a count and a sum per order and line. The list
+// and the single order go the same way, so one order reads as it lists.
+std::vector<OrderRow> listOrders(Store& store, std::optional<int64_t> only) {
+  SQLParams one;
+  if (only) one.push_back(*only);
   std::vector<OrderRow> out;
   std::vector<bool> placed;
   store.db->each(
-      "SELECT o.id, v.name, o.made, o.placed, o.number, o.tracking, o.paid FROM orders o JOIN vendors v ON v.id = "
-      "o.vendor WHERE o.gone = 0 ORDER BY o.id",
-      {}, [&](const SQLCursor& r) {
+      std::string("SELECT o.id, v.name, o.made, o.placed, o.number, o.tracking, o.paid FROM orders o JOIN vendors v ON "
+                  "v.id = o.vendor WHERE o.gone = 0") +
+          (only ? " AND o.id = ?" : "") + " ORDER BY o.id",
+      one, [&](const SQLCursor& r) {
         OrderRow o;
         o.id = r.int_(0).value_or(0);
         o.vendorName = r.text(1);
@@ -126,14 +129,17 @@ std::vector<OrderRow> orders(Store& store) {
   const IdIndex orderAt(ids);
 
   ids.clear();
-  store.db->each("SELECT id FROM parts", {}, [&](const SQLCursor& r) { ids.push_back(*r.int_(0)); });
+  store.db->each(only ? "SELECT id FROM parts WHERE id IN (SELECT part FROM order_lines WHERE order_id = ?)"
+                      : "SELECT id FROM parts",
+                 one, [&](const SQLCursor& r) { ids.push_back(*r.int_(0)); });
   const IdIndex parts(ids);
 
   // Only an integer equals an order's, part's or line's id.
   std::vector<OrderLines> byOrder(out.size());
   std::vector<LiveLine> lines;
-  store.db->each("SELECT id, order_id, part, qty, closed FROM order_lines WHERE gone = 0", {},
-                 [&](const SQLCursor& r) {
+  store.db->each(std::string("SELECT id, order_id, part, qty, closed FROM order_lines WHERE gone = 0") +
+                     (only ? " AND order_id = ?" : ""),
+                 one, [&](const SQLCursor& r) {
                    if (r.kind(1) != SQLValue::Kind::int_) return;
                    auto order = orderAt.find(*r.int_(1));
                    if (!order) return;
@@ -151,12 +157,15 @@ std::vector<OrderRow> orders(Store& store) {
 
   // Each line's received quantity, its lots added in id order as the
   // database's own sum of them does.
-  store.db->each("SELECT order_line, qty FROM lots WHERE gone = 0 ORDER BY id", {}, [&](const SQLCursor& r) {
-    if (r.kind(0) != SQLValue::Kind::int_) return;
-    auto at = lineAt.find(*r.int_(0));
-    if (!at || !lines[*at].summed) return;
-    lines[*at].summed = lines[*at].got.add(r, 1);
-  });
+  store.db->each(std::string("SELECT order_line, qty FROM lots WHERE gone = 0") +
+                     (only ? " AND order_line IN (SELECT id FROM order_lines WHERE order_id = ? AND gone = 0)" : "") +
+                     " ORDER BY id",
+                 one, [&](const SQLCursor& r) {
+                   if (r.kind(0) != SQLValue::Kind::int_) return;
+                   auto at = lineAt.find(*r.int_(0));
+                   if (!at || !lines[*at].summed) return;
+                   lines[*at].summed = lines[*at].got.add(r, 1);
+                 });
 
   for (const LiveLine& line : lines) {
     double got = line.got.value();
@@ -172,6 +181,16 @@ std::vector<OrderRow> orders(Store& store) {
     out[i].status = byOrder[i].tally.status(bool(placed[i]));
   }
   return out;
+}
+
+} // namespace
+
+std::vector<OrderRow> orders(Store& store) { return listOrders(store, std::nullopt); }
+
+std::optional<OrderRow> order(Store& store, int64_t order) {
+  auto listed = listOrders(store, order);
+  if (listed.empty()) return std::nullopt;
+  return std::move(listed.front());
 }
 
 std::vector<OrderLine> orderLines(Store& store, int64_t order) {

@@ -554,30 +554,38 @@ std::vector<ShelfWarning> shelf(Store& store, const std::string& at) {
   if (!now) return {};
 
   std::vector<ShelfWarning> out;
-  for (const SQLRow& r : store.db->query("SELECT l.id, p.name, l.expiry, l.opened, p.floor_life FROM lots l JOIN "
-                                         "parts p ON p.id = l.part WHERE l.gone = 0 AND p.gone = 0 AND "
-                                         "l.qty - l.used > 0")) {
-    int64_t lot = idOf(r["id"], "lot");
-    std::string name = r["name"].string();
-    std::string expiry = r["expiry"].string();
+  // A workshop keeps tens of thousands of received lots, and most have
+  // neither an expiry nor an opening: those are passed over in the scan of
+  // the lots, before their part is looked up, and the rest is stepped
+  // through rather than copied into rows. The lots are still scanned in
+  // their stored order with each part looked up by its id, so warnings of
+  // equal names keep the order they had.
+  store.db->each("SELECT l.id, p.name, l.expiry, l.opened, p.floor_life FROM lots l JOIN parts p ON p.id = l.part "
+                 "WHERE l.gone = 0 AND p.gone = 0 AND l.qty - l.used > 0 AND (l.expiry <> '' OR l.opened <> '')",
+                 {}, [&](const SQLCursor& r) {
+    auto id = r.int_(0);
+    if (!id) throw SQLError("A stored lot id is not a number");
+    const std::string_view expiry = r.text(2), opened = r.text(3);
+    if (expiry.empty() && opened.empty()) return;
+    const int64_t lot = *id;
+    const std::string name(r.text(1));
     if (!expiry.empty()) {
       if (auto e = when(expiry)) {
         int64_t days = dayDiff(*now, *e);
         if (days < 0)
-          out.push_back({lot, name, "expired", expiry, std::nullopt, std::nullopt, std::nullopt});
+          out.push_back({lot, name, "expired", std::string(expiry), std::nullopt, std::nullopt, std::nullopt});
         else if (days <= 30)
-          out.push_back({lot, name, "expires_soon", expiry, days, std::nullopt, std::nullopt});
+          out.push_back({lot, name, "expires_soon", std::string(expiry), days, std::nullopt, std::nullopt});
       }
     }
-    std::string opened = r["opened"].string();
-    auto life = r["floor_life"].double_();
+    const auto life = r.double_(4);
     if (!opened.empty() && life && *life > 0) {
       if (auto o = when(opened); o && *o <= *now) {
         int64_t hours = std::chrono::duration_cast<std::chrono::seconds>(*now - *o).count() / 3600;
         if (double(hours) > *life) out.push_back({lot, name, "open_too_long", "", std::nullopt, hours, *life});
       }
     }
-  }
+  });
 
   auto rank = [](const std::string& kind) { return kind == "expired" ? 0 : kind == "open_too_long" ? 1 : 2; };
   std::vector<std::pair<std::pair<int, std::string>, ShelfWarning>> keyed;

@@ -197,6 +197,9 @@ public:
   std::vector<PartRow> partsList(const std::string& search);
   // Every live part, in the database's order.
   std::vector<PartName> names();
+  // The same parts in the order of partsList(""): stably by lower-cased
+  // name. What a picker of parts lists, without reading any stock.
+  std::vector<PartName> namesByName();
   // Names of the counted parts below their minimum, sorted.
   std::vector<std::string> underMin();
   // Names of the parts without counted stock at a live place, sorted.

@@ -184,6 +184,41 @@ std::vector<PartName> Store::names() {
   return list;
 }
 
+std::vector<PartName> Store::namesByName() {
+  // The same scan as partsList's (the table in its stored order), so parts
+  // whose lower-cased names are equal keep the same order in both.
+  std::vector<PartName> list;
+  db->each("SELECT id, name, min FROM parts WHERE gone = 0", {}, [&](const SQLCursor& r) {
+    list.push_back({r.int_(0).value_or(0), std::string(r.text(1)), r.double_(2)});
+  });
+  // Sorted as Text::sortByLoweredName sorts, with the lower-cased names
+  // side by side in one buffer instead of one string each.
+  std::string lowered;
+  size_t bytes = 0;
+  for (const PartName& p : list) bytes += p.name.size();
+  lowered.reserve(bytes);
+  std::vector<std::pair<size_t, size_t>> spans; // where each name's lowered text lies
+  spans.reserve(list.size());
+  for (const PartName& p : list) {
+    const size_t at = lowered.size();
+    if (Text::isASCII(p.name))
+      for (char c : p.name) lowered.push_back(c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c);
+    else
+      lowered += Text::lower(p.name);
+    spans.emplace_back(at, lowered.size() - at);
+  }
+  std::vector<std::pair<std::string_view, size_t>> keys;
+  keys.reserve(list.size());
+  const std::string_view all(lowered);
+  for (size_t i = 0; i < list.size(); ++i) keys.emplace_back(all.substr(spans[i].first, spans[i].second), i);
+  // Equal names by their place in the scan: the order a stable sort gives.
+  std::sort(keys.begin(), keys.end());
+  std::vector<PartName> sorted;
+  sorted.reserve(list.size());
+  for (const auto& key : keys) sorted.push_back(std::move(list[key.second]));
+  return sorted;
+}
+
 std::vector<std::string> Store::underMin() {
   auto parts = names();
   auto stock = onHandAll();

@@ -6,6 +6,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QGridLayout>
 #include <QKeySequence>
 #include <QLabel>
@@ -18,7 +21,9 @@
 #include "app/buy/OrderSheet.h"
 #include "app/buy/YearBox.h"
 #include "app/widgets/ActionButton.h"
+#include "app/widgets/CellButtons.h"
 #include "app/widgets/ElidedLabel.h"
+#include "app/widgets/GridTable.h"
 #include "app/widgets/LinkButton.h"
 #include "app/widgets/Opener.h"
 #include "app/widgets/SheetHost.h"
@@ -60,6 +65,19 @@ protected:
   }
   static QColor toneOf(Styles::Tone t) { return Styles::color(t, QApplication::palette()); }
   OrderSheet* sheet() { return qobject_cast<OrderSheet*>(screen().sheets()->sheet()); }
+
+  // An order's cell of the orders table, as the table's view shows it.
+  QModelIndex cellOf(int64_t order, BuyView::OrderColumn column) {
+    return screen().orders()->index(screen().orders()->rowOf(order), column);
+  }
+  QString textOf(int64_t order, BuyView::OrderColumn column) { return cellOf(order, column).data().toString(); }
+  // The colour the cell's text is drawn in: its tone's, or the window text's.
+  QColor colourOf(int64_t order, BuyView::OrderColumn column) {
+    const QVariant brush = cellOf(order, column).data(Qt::ForegroundRole);
+    return brush.canConvert<QBrush>() ? brush.value<QBrush>().color() : toneOf(Styles::Tone::primary);
+  }
+  // Where the see-order button of an order is drawn, in the view's viewport.
+  QPoint seeButton(int64_t order) { return screen().ordersTable()->buttons()->buttonRect(cellOf(order, BuyView::see)).center(); }
 };
 
 // A connection whose commits fail while failCommit is set.
@@ -81,11 +99,9 @@ TEST_F(BuyViewTest, AnEmptyStoreShowsTitlesEmptyNotesAndTheYearBox) {
   EXPECT_EQ(screen().groups()->rowCount(), 0);
   EXPECT_TRUE(screen().reorderNote()->isHidden());
   EXPECT_EQ(screen().orders()->rowCount(), 0);
-  EXPECT_TRUE(screen().orders()->emptyLabel()->isVisible());
-  EXPECT_EQ(screen().orders()->emptyLabel()->text(), Ui::word("orders_empty"));
-  for (QLabel* label : screen().orders()->findChildren<QLabel*>())
-    EXPECT_FALSE(label->text() == Ui::word({"orders_columns", "vendor"}) && label->isVisible())
-        << "no header row without orders";
+  EXPECT_TRUE(screen().ordersEmpty()->isVisible());
+  EXPECT_EQ(screen().ordersEmpty()->text(), Ui::word("orders_empty"));
+  EXPECT_FALSE(screen().ordersTable()->isVisible()) << "no header row without orders";
   EXPECT_TRUE(screen().yearBox()->isVisible());
   EXPECT_EQ(screen().yearBox()->yearField()->text().toStdString(), Buy::today().substr(0, 4));
   EXPECT_EQ(model.version(), version);
@@ -291,19 +307,18 @@ TEST_F(BuyViewTest, MakeOrderTurnsTheBoxIntoTheNewestOrderAndRemoveDropsALine) {
   const auto orders = Buy::orders(*store);
   ASSERT_EQ(orders.size(), 1u);
   EXPECT_EQ(orders[0].lines, 2);
-  auto* first = screen().orders()->cells(orders[0].id);
-  ASSERT_TRUE(first);
-  EXPECT_EQ(first->vendor->text(), "Voltmere");
-  EXPECT_EQ(first->made->text().toStdString(), orders[0].made.substr(0, 10));
-  EXPECT_EQ(first->lines->text(), "2");
+  EXPECT_EQ(textOf(orders[0].id, BuyView::vendor), "Voltmere");
+  EXPECT_EQ(textOf(orders[0].id, BuyView::made).toStdString(), orders[0].made.substr(0, 10));
+  EXPECT_EQ(textOf(orders[0].id, BuyView::lines), "2");
+  EXPECT_TRUE(screen().ordersTable()->isVisible());
+  EXPECT_FALSE(screen().ordersEmpty()->isVisible());
 
   QTest::mouseClick(screen().box(k)->makeOrderButton(), Qt::LeftButton);
   test::pump();
   const auto both = Buy::orders(*store);
   ASSERT_EQ(both.size(), 2u);
-  EXPECT_LT(gridRow(screen().orders(), screen().orders()->cells(both[1].id)->vendor),
-            gridRow(screen().orders(), screen().orders()->cells(both[0].id)->vendor))
-      << "newest first";
+  EXPECT_EQ(screen().orders()->rowOf(both[1].id), 0) << "newest first";
+  EXPECT_EQ(screen().orders()->rowOf(both[0].id), 1);
 
   const size_t before = history();
   QTest::mouseClick(line(std::nullopt, w)->remove, Qt::LeftButton);
@@ -314,27 +329,106 @@ TEST_F(BuyViewTest, MakeOrderTurnsTheBoxIntoTheNewestOrderAndRemoveDropsALine) {
 }
 
 TEST_F(BuyViewTest, OrdersShowTheirStatusAndOpenTheirSheet) {
-  const int64_t v = vendor("Voltmere");
+  const int64_t v = vendor("Voltmere & Sons");
   const int64_t open = order(v, "A");
   const int64_t placed = order(v, "B");
   Buy::updateOrder(*store, placed, {{"placed", std::string("2025-02-03")}, {"number", std::string("VM-17")}});
   screen();
-  auto* o = screen().orders()->cells(open);
-  auto* p = screen().orders()->cells(placed);
-  ASSERT_TRUE(o && p);
-  EXPECT_EQ(o->status->text(), Ui::word({"order_status", "open"}));
-  EXPECT_EQ(o->status->palette().color(QPalette::WindowText), toneOf(Styles::Tone::secondary));
-  EXPECT_EQ(p->status->text(), Ui::word({"order_status", "placed"}));
-  EXPECT_EQ(p->status->palette().color(QPalette::WindowText), toneOf(Styles::Tone::primary));
-  EXPECT_EQ(p->number->text(), "VM-17");
-  EXPECT_EQ(p->see->text(), Ui::word("see_order"));
+  GridTable* table = screen().ordersTable();
+  QStringList headers;
+  for (int c = 0; c < screen().orders()->columnCount(); ++c)
+    headers << screen().orders()->headerData(c, Qt::Horizontal).toString();
+  EXPECT_EQ(headers, (QStringList{Ui::word({"orders_columns", "vendor"}), Ui::word({"orders_columns", "made"}),
+                                  Ui::word({"orders_columns", "number"}), Ui::word({"orders_columns", "status"}),
+                                  Ui::word({"orders_columns", "lines"}), QString()}));
+  EXPECT_TRUE(table->horizontalHeader()->isVisible());
+  EXPECT_EQ(textOf(open, BuyView::vendor), "Voltmere & Sons");
+  EXPECT_EQ(textOf(open, BuyView::status), Ui::word({"order_status", "open"}));
+  EXPECT_EQ(colourOf(open, BuyView::status), toneOf(Styles::Tone::secondary));
+  EXPECT_EQ(textOf(placed, BuyView::status), Ui::word({"order_status", "placed"}));
+  EXPECT_EQ(colourOf(placed, BuyView::status), toneOf(Styles::Tone::primary));
+  EXPECT_EQ(textOf(placed, BuyView::number), "VM-17");
+  EXPECT_EQ(cellOf(placed, BuyView::lines).data(Qt::TextAlignmentRole).toInt() & Qt::AlignHorizontal_Mask,
+            Qt::AlignRight);
+  EXPECT_EQ(textOf(placed, BuyView::see), Ui::word("see_order"));
+  EXPECT_EQ(textOf(open, BuyView::see), Ui::word("see_order"));
+  // Each button is drawn as a small push button in its row, no widget.
+  EXPECT_EQ(table->buttons()->buttonSize(Ui::word("see_order")).height(),
+            table->buttons()->buttonRect(cellOf(placed, BuyView::see)).height());
+  EXPECT_FALSE(table->indexWidget(cellOf(placed, BuyView::see)));
 
-  QTest::mouseClick(p->see, Qt::LeftButton);
+  QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, seeButton(placed));
   ASSERT_TRUE(sheet());
   EXPECT_EQ(sheet()->order(), placed);
   EXPECT_EQ(sheet()->field("number")->text(), "VM-17");
   sheet()->reject();
   EXPECT_FALSE(screen().sheets()->isOpen());
+}
+
+// The orders are one view as tall as its rows inside the screen's one
+// scroll area, without a scroll bar, selection or stripes of its own; its
+// buttons answer the mouse and, with the keyboard focus, Space and Return;
+// a double click on a row opens nothing.
+TEST_F(BuyViewTest, TheOrdersAreOneViewOfDrawnRows) {
+  const int64_t v = vendor("Voltmere");
+  const int64_t p = part("R");
+  pack(p, v, 5);
+  std::vector<int64_t> ids; // oldest first
+  for (int i = 0; i < 60; ++i) {
+    want(p, 1);
+    ids.push_back(Buy::makeOrder(*store, v));
+  }
+  screen();
+  GridTable* table = screen().ordersTable();
+  ASSERT_EQ(screen().orders()->rowCount(), 60);
+  const qsizetype widgets = table->findChildren<QWidget*>().size();
+  EXPECT_EQ(table->height(), table->horizontalHeader()->height() + 60 * table->rowPitch() - 3);
+  EXPECT_GE(table->viewport()->height(), 60 * table->rowPitch() - 3) << "every row inside the view";
+  EXPECT_FALSE(table->verticalScrollBar()->isVisible());
+  EXPECT_EQ(table->selectionMode(), QAbstractItemView::NoSelection);
+  EXPECT_FALSE(table->alternatingRowColors());
+  EXPECT_FALSE(table->tabKeyNavigation());
+  model.attempt([&] {
+    want(p, 1);
+    ids.push_back(Buy::makeOrder(*store, v));
+  });
+  test::pump();
+  ASSERT_EQ(screen().orders()->rowCount(), 61);
+  EXPECT_EQ(table->findChildren<QWidget*>().size(), widgets) << "no widget per order: the view's own parts only";
+  EXPECT_EQ(table->height(), table->horizontalHeader()->height() + 61 * table->rowPitch() - 3);
+  ids.erase(ids.begin()); // the 60 newest, so ids[59] is the top row
+
+  // A double click on a row's text, and one on a button: the first opens
+  // nothing, the second one sheet.
+  QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(cellOf(ids[59], BuyView::vendor)).center());
+  test::pump();
+  EXPECT_FALSE(screen().sheets()->isOpen());
+  QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(cellOf(ids[59], BuyView::number)).center());
+  EXPECT_FALSE(screen().sheets()->isOpen()) << "a click beside the button opens nothing";
+  QSignalSpy replaced(screen().sheets(), &SheetHost::closed);
+  test::doubleClick(table->viewport(), seeButton(ids[58]));
+  test::pump();
+  ASSERT_TRUE(sheet());
+  EXPECT_EQ(sheet()->order(), ids[58]);
+  EXPECT_EQ(replaced.count(), 0) << "one sheet opened, not a second in its place";
+  sheet()->reject();
+
+  // The keyboard: focus on the current row's button, Return opens it, down
+  // moves to the next order's, Space opens that one.
+  table->setFocus();
+  table->setCurrentIndex(cellOf(ids[59], BuyView::vendor));
+  EXPECT_EQ(table->currentIndex(), cellOf(ids[59], BuyView::see)) << "the current cell is a button";
+  QTest::keyClick(table, Qt::Key_Return);
+  ASSERT_TRUE(sheet());
+  EXPECT_EQ(sheet()->order(), ids[59]);
+  sheet()->reject();
+  table->setFocus();
+  QTest::keyClick(table, Qt::Key_Down);
+  QTest::keyClick(table, Qt::Key_Space);
+  ASSERT_TRUE(sheet());
+  EXPECT_EQ(sheet()->order(), ids[58]);
+  sheet()->reject();
+  EXPECT_FALSE(model.problem());
 }
 
 TEST_F(BuyViewTest, RestockNoteSaysWhatACommittedRestockAdded) {

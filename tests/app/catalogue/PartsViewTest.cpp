@@ -14,6 +14,7 @@
 #include "app/catalogue/PartSheet.h"
 #include "app/catalogue/PartsModel.h"
 #include "app/catalogue/PartsView.h"
+#include "app/widgets/IdleMemory.h"
 #include "app/catalogue/ShelfBox.h"
 #include "app/widgets/ActionButton.h"
 #include "app/widgets/SheetHost.h"
@@ -239,6 +240,18 @@ TEST(PartsSearch, KeysArrivingDuringASearchFoldIntoOneSearchForTheLatestText) {
   EXPECT_EQ(view.rows()->rowCount(), 1);
   QTest::keyClick(search, Qt::Key_Backspace);
 
+  // What the searches free goes back once the burst is over, not between
+  // its searches.
+  IdleMemory::setDelay(0);
+  test::pump();
+  const int given = IdleMemory::givenBack();
+  int givenDuring = 0;
+  auto counting = counted.db->before;
+  counted.db->before = [&](const std::string& sql) {
+    givenDuring = std::max(givenDuring, IdleMemory::givenBack() - given);
+    counting(sql);
+  };
+
   searches = 0;
   armed = true;
   QTest::keyClick(search, 'R');
@@ -246,6 +259,11 @@ TEST(PartsSearch, KeysArrivingDuringASearchFoldIntoOneSearchForTheLatestText) {
   EXPECT_EQ(searches, 2) << "one search for R, one for R100, none between";
   ASSERT_EQ(view.rows()->rowCount(), 1);
   EXPECT_EQ(view.rows()->rows()[0].name, "R100");
+  EXPECT_EQ(givenDuring, 0);
+  test::pump();
+  test::pump();
+  EXPECT_EQ(IdleMemory::givenBack(), given + 1) << "once, after the burst";
+  IdleMemory::setDelay(1000);
 }
 
 TEST_F(PartsViewTest, AStoreThatCannotBeReadShowsAnEmptyTableSilently) {

@@ -136,6 +136,34 @@ TEST_F(PickListTest, FirstEntriesLeftOutPartsAndPlaceTexts) {
   EXPECT_EQ(plain.currentIndex(), -1) << "no value and no first entry: no entry";
 }
 
+// A part picker lists exactly the parts of the parts list, in its order:
+// names equal but for case keep the order they were stored in, names
+// outside ASCII sort by their lower-cased code points, gone parts and
+// stock play no part.
+TEST_F(PickListTest, PartEntriesAreThoseOfThePartsList) {
+  const int64_t shelf = store->addPlace("Shelf", std::nullopt, "");
+  const char* names[] = {"b-part", "A-part", "a-part", "A-PART", "\u00e9clair", "Zeta", "\u00dclk", "\u00fclk",
+                         "\u00dcLK", "\u03a3\u03bf\u03c6\u03af\u03b1", "\u03c3\u03bf\u03c6\u03af\u03b1\u03c2",
+                         "\u0130stanbul", "istanbul", "", "r1", "R1", "10k", "\u212a", "K", "k",
+                         "\u1e9eTRASSE", "stra\u00dfe"};
+  for (const char* name : names) {
+    const int64_t id = part(name);
+    if (id % 3 == 0) store->setCount(id, shelf, double(id), false);
+  }
+  store->markGone("parts", *store->partID("Zeta"));
+  store->db->query("INSERT INTO parts (name, unit) VALUES (NULL, 'piece'), (42, 'piece')");
+  PickList* parts = PickList::parts(model, &screen);
+  bc::test::pump();
+
+  std::vector<PickList::Entry> expected;
+  for (const auto& row : store->partsList("")) expected.push_back({row.id, row.name});
+  ASSERT_EQ(expected.size(), std::size(names) - 1 + 2);
+  EXPECT_EQ(parts->entries(), expected);
+  for (size_t i = 0; i < expected.size(); ++i)
+    EXPECT_EQ(parts->data(parts->index(int(i))), Ui::text(expected[i].text)) << "shown as the name's text";
+  EXPECT_EQ(store->namesByName().size(), expected.size());
+}
+
 TEST_F(PickListTest, ReadOncePerVersionAndAnUnchangedRefreshTouchesNothing) {
   const int64_t r1 = part("R1");
   const int64_t shelf = store->addPlace("Shelf", std::nullopt, "");

@@ -13,9 +13,13 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTest>
 
 #include "AppTest.h"
+#include "app/widgets/CellButtons.h"
+#include "app/widgets/GridTable.h"
 #include "app/widgets/RowTable.h"
+#include "app/widgets/Styles.h"
 
 using namespace bc::app;
 
@@ -230,6 +234,109 @@ TEST_F(RowTableTest, ControlsAreMadeOncePerRowAndKeptWithIt) {
   two->click();
   EXPECT_EQ(clicked, (std::vector<int64_t>{0, 2}));
   EXPECT_TRUE(checked.failures().isEmpty());
+}
+
+// A button column is drawn by the view, in a plain table and in a grid
+// table alike: a click on a row's button, or Space or Return on its cell,
+// presses that row's; a double click presses once; a row without a button
+// text, and a click beside a button, press nothing.
+TEST(RowTableButtons, DrawnButtonsPressTheirRow) {
+  for (bool grid : {false, true}) {
+    SCOPED_TRACE(grid ? "grid table" : "plain table");
+    std::vector<int64_t> pressed;
+    auto cols = columns();
+    cols.push_back({.button = [](const Item& i) { return i.id == 2 ? QString() : QStringLiteral("Open & see"); },
+                    .press = [&pressed](const Item& i) { pressed.push_back(i.id); }});
+    RowTable<Item> rows([](const Item& i) { return i.id; }, cols);
+    bc::test::ModelChecks checked(&rows);
+    rows.setRows(items({1, 2, 3}));
+    QWidget window;
+    window.resize(600, 300);
+    QTableView* view = nullptr;
+    CellButtons* buttons = nullptr;
+    if (grid) {
+      auto* table = new GridTable(&rows, &window);
+      buttons = table->buttons();
+      view = table;
+    } else {
+      view = new QTableView(&window);
+      view->resize(600, 300);
+      RowTableBase::setUp(view, &rows);
+      buttons = view->findChild<CellButtons*>();
+    }
+    window.show();
+    ASSERT_TRUE(buttons);
+    auto at = [&](int64_t id, int column) { return rows.index(rows.rowOf(id), column); };
+    auto button = [&](int64_t id) { return buttons->buttonRect(at(id, 2)); };
+    EXPECT_FALSE(view->indexWidget(at(1, 2))) << "no widget per row";
+    EXPECT_EQ(at(1, 2).data().toString(), "Open & see");
+    EXPECT_EQ(button(1).size(), buttons->buttonSize("Open & see"));
+    EXPECT_TRUE(button(2).isEmpty());
+
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, button(3).center());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(at(2, 2)).center());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(at(1, 0)).center());
+    EXPECT_EQ(pressed, (std::vector<int64_t>{3}));
+    bc::test::doubleClick(view->viewport(), button(1).center());
+    EXPECT_EQ(pressed, (std::vector<int64_t>{3, 1})) << "once per double click";
+
+    view->setCurrentIndex(at(1, 0));
+    EXPECT_EQ(view->currentIndex(), at(1, 2)) << "the current cell is a button";
+    QTest::keyClick(view, Qt::Key_Return);
+    QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_Space); // row 2 has no button
+    QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(pressed, (std::vector<int64_t>{3, 1, 1, 3}));
+    EXPECT_TRUE(checked.failures().isEmpty());
+  }
+}
+
+// A grid table is as tall as its rows and each column as wide as its
+// widest cell or title and the gap after it, whatever the script; without
+// rows it shows no titles.
+TEST(GridTable, FitsItsCells) {
+  const std::vector<std::string> names = {"iiii", "WWWW", "Wä", "\u03a3\u03af\u03c3\u03c5\u03c6\u03bf\u03c2",
+                                          "\u65e5\u672c\u8a9e\u306e\u540d\u524d", "e\u0301e\u0301e\u0301",
+                                          "\u05e9\u05dc\u05d5\u05dd", "AVAVAVAV", "fiffiffi"};
+  RowTable<Item> rows([](const Item& i) { return i.id; }, columns());
+  GridTable table(&rows);
+  table.setSpacing(16, 6);
+  EXPECT_FALSE(table.horizontalHeader()->isVisibleTo(&table)) << "no titles without rows";
+  EXPECT_EQ(table.height(), 0);
+  // Rows added one at a time (inserted), then the rows in another order with
+  // a longer text (one reset of the rows), then none.
+  std::vector<std::vector<Item>> lists;
+  for (size_t n = 1; n <= names.size(); ++n) {
+    std::vector<Item> list;
+    for (size_t i = 0; i < n; ++i) list.push_back({int64_t(i), names[i], double(i) * 1000.5});
+    lists.push_back(list);
+  }
+  std::vector<Item> reordered(lists.back().rbegin(), lists.back().rend());
+  reordered.front().name += " and a good deal longer";
+  lists.push_back(reordered);
+  for (const auto& list : lists) {
+    const size_t n = list.size();
+    rows.setRows(list);
+    for (int column : {0, 1}) {
+      const QFont font = column == 0 ? rows.index(0, 0).data(Qt::FontRole).value<QFont>() : table.font();
+      const QFontMetrics metrics(font);
+      int widest = QFontMetrics(Styles::fontOf(Styles::Font::headline, table.font()))
+                       .horizontalAdvance(rows.headerData(column, Qt::Horizontal).toString());
+      for (size_t i = 0; i < n; ++i)
+        widest = std::max(widest, metrics.horizontalAdvance(rows.index(int(i), column).data().toString()));
+      const int gap = column == 0 ? 16 : 0;
+      const int width = table.horizontalHeader()->sectionSize(column);
+      EXPECT_GE(width, widest + gap) << n << " rows, column " << column;
+      EXPECT_LE(width, widest + gap + 2) << n << " rows, column " << column;
+    }
+    EXPECT_EQ(table.width(), table.horizontalHeader()->sectionSize(0) + table.horizontalHeader()->sectionSize(1));
+    EXPECT_EQ(table.height(), table.horizontalHeader()->sizeHint().height() + int(n) * table.rowPitch() - 3);
+    EXPECT_TRUE(table.horizontalHeader()->isVisibleTo(&table));
+  }
+  rows.setRows({});
+  EXPECT_EQ(table.height(), 0);
+  EXPECT_FALSE(table.horizontalHeader()->isVisibleTo(&table));
 }
 
 TEST(RowTableKeys, TextKeys) {

@@ -6,10 +6,12 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include "AppTest.h"
 #include "app/model/Model.h"
+#include "app/widgets/IdleMemory.h"
 #include "app/widgets/ScreenBase.h"
 
 using namespace bc;
@@ -46,6 +48,38 @@ protected:
   Model model{Store::create(":memory:", "ann", "Acme"), ":memory:"};
   void change() { model.attempt([&] { model.store()->addPart("R", "", "", "", "", "piece", {}, ""); }); }
 };
+
+// Memory goes back to the system once a burst of refreshes is over and the
+// program has been idle for the delay; refreshes in a row put it off.
+TEST_F(ScreenBaseTest, MemoryGoesBackOnceTheRefreshesStop) {
+  IdleMemory::setDelay(0);
+  CountingScreen screen(model);
+  screen.show();
+  screen.start();
+  test::pump();
+  test::pump();
+  const int given = IdleMemory::givenBack();
+  change();
+  change();
+  test::pump(); // the one refresh of the burst
+  EXPECT_EQ(screen.refreshes, 2);
+  test::pump();
+  EXPECT_EQ(IdleMemory::givenBack(), given + 1);
+
+  // A refresh 0.3 s after another: nothing at 1 s after the first, once
+  // 1 s after the second.
+  IdleMemory::setDelay(1000);
+  change();
+  test::pump();
+  QTest::qWait(300);
+  change();
+  test::pump();
+  EXPECT_EQ(screen.refreshes, 4);
+  QTest::qWait(850);
+  EXPECT_EQ(IdleMemory::givenBack(), given + 1) << "put off by the second refresh";
+  QTest::qWait(600);
+  EXPECT_EQ(IdleMemory::givenBack(), given + 2);
+}
 
 TEST_F(ScreenBaseTest, OneRefreshPerBurstOfChanges) {
   CountingScreen screen(model);

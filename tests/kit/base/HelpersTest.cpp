@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -119,16 +120,36 @@ TEST(Clock, Days) {
   EXPECT_EQ(Clock::today(), *Clock::readDay("2030-01-02"));
 }
 
-TEST(Memory, LargeBlocksStayInTheHeap) {
+// A large block stays in the heap while the program works (it is not
+// mapped on its own, to be unmapped and faulted in again on every read),
+// and once it is freed and the program is idle, the resident set falls
+// back to within 4 MiB of what it was before.
+TEST(Memory, LargeBlocksStayInTheHeapUntilIdle) {
   Memory::tuneAllocator();
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
-  // By default glibc maps a block this large on its own and unmaps it when
-  // freed, so the next one is faulted in again.
+  auto residentKiB = [] {
+    std::ifstream status("/proc/self/status");
+    long kib = -1;
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("VmRSS:", 0) == 0) {
+        const size_t digits = line.find_first_of("0123456789");
+        if (digits != std::string::npos) std::from_chars(line.data() + digits, line.data() + line.size(), kib);
+      }
+    return kib;
+  };
+  Memory::giveBack();
+  const long before = residentKiB();
+  ASSERT_GT(before, 0);
   const size_t mapped = mallinfo2().hblkhd;
-  void* block = std::malloc(16 << 20);
-  static_cast<volatile char*>(block)[0] = 1;
-  EXPECT_EQ(mallinfo2().hblkhd, mapped);
-  std::free(block);
+  constexpr size_t size = 16 << 20;
+  auto* block = static_cast<volatile char*>(std::malloc(size));
+  ASSERT_TRUE(block);
+  for (size_t i = 0; i < size; i += 4096) block[i] = 1;
+  EXPECT_EQ(mallinfo2().hblkhd, mapped) << "in the heap, not mapped on its own";
+  EXPECT_GE(residentKiB(), before + 15 * 1024);
+  std::free(const_cast<char*>(block));
+  Memory::giveBack();
+  EXPECT_LE(residentKiB(), before + 4 * 1024) << "given back once idle";
 #else
   GTEST_SKIP() << "not glibc's own allocator";
 #endif

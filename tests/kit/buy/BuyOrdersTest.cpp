@@ -9,6 +9,7 @@
 #include "buy/BuyFixture.h"
 #include "kit/buy/Buy.h"
 #include "kit/buy/Receive.h"
+#include "reference/MixedStore.h"
 #include "store/RecordingDB.h"
 
 using namespace bc;
@@ -116,6 +117,55 @@ TEST(BuyOrders, OrdersList) {
   };
   EXPECT_EQ(Buy::orders(*f.s), expected);
   EXPECT_EQ(Receive::openOrders(*f.s), expected);
+}
+
+// One order read alone is the row the list gives for its id: a live order
+// of each kind below, and no row for a gone order, an order of a vendor
+// without a row, and ids that name no order.
+TEST(BuyOrders, OneOrderReadsAsTheListGivesIt) {
+  BuyFixture f;
+  int64_t v = f.vendor("Vendor"), w = f.vendor("Gone vendor");
+  int64_t p = f.part("R"), q = f.part("C");
+  int64_t placed = f.order(v, "2024-02-01");
+  f.sql("UPDATE orders SET number = 'SO-1', tracking = '1Z 99', paid = 12 WHERE id = ?", {placed});
+  f.line(placed, p, 1.0, 10.0);
+  f.s->markGone("order_lines", f.line(placed, p, 1.0, 10.0));
+  int64_t partial = f.order(v);
+  f.lot(p, f.line(partial, p, 1.0, 10.0), 4.0);
+  f.line(partial, q, 1.0, 10.0);
+  int64_t received = f.order(v, "2024-03-01");
+  f.lot(q, f.line(received, q, 1.0, 10.0), 10.0);
+  f.lot(q, f.line(received, q, 1.0, 10.0), "10");  // summed by the database
+  f.line(received, 999, 1.0, 10.0);                // a part without a row: counted, no status
+  int64_t ofGoneVendor = f.order(w);
+  f.s->markGone("vendors", w);
+  int64_t noVendor = f.order(999);
+  int64_t gone = f.order(v);
+  f.s->markGone("orders", gone);
+  int64_t lines = f.order(v, "");
+  f.sql("UPDATE orders SET paid = 2.5, made = NULL WHERE id = ?", {lines});
+
+  const auto listed = Buy::orders(*f.s);
+  ASSERT_EQ(listed.size(), 5u);
+  for (int64_t id = -1; id <= lines + 2; ++id) {
+    std::optional<OrderRow> expected;
+    for (const OrderRow& o : listed)
+      if (o.id == id) expected = o;
+    EXPECT_EQ(Buy::order(*f.s, id), expected) << id;
+  }
+  EXPECT_EQ(Buy::order(*f.s, partial)->status, "partial");
+  EXPECT_EQ(Buy::order(*f.s, received)->status, "received");
+  EXPECT_EQ(Buy::order(*f.s, received)->lines, 3);
+  EXPECT_FALSE(Buy::order(*f.s, gone));
+  EXPECT_FALSE(Buy::order(*f.s, noVendor));
+  EXPECT_TRUE(Buy::order(*f.s, ofGoneVendor));
+
+  // Mixed stores, whose orders reach every status.
+  for (unsigned seed : {1u, 2u}) {
+    auto mixed = Store::create(":memory:", "ann", "Acme");
+    test::fillMixed(*mixed, seed);
+    for (const OrderRow& o : Buy::orders(*mixed)) EXPECT_EQ(Buy::order(*mixed, o.id), o) << seed << " " << o.id;
+  }
 }
 
 TEST(BuyOrders, OrdersAreListedInAFixedNumberOfStatements) {

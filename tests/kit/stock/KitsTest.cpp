@@ -657,6 +657,22 @@ TEST(Kits, ShelfWarnings) {
     FixedClock clock("2025-03-10T12:00:00Z");
     EXPECT_EQ(Kits::shelf(*f.s, ""), w);
   }
+
+  // Among many lots that cannot warn (no expiry or opening, or ones that are
+  // not text), lots of equal names keep the order they are stored in.
+  Fixture g;
+  int64_t tray = g.place("Tray");
+  int64_t twin = g.part("Twin"), other = g.part("twin");
+  std::vector<std::string> stored;
+  for (int i = 0; i < 40; ++i) {
+    g.lot(i % 2 ? twin : other, tray, 1, "2025-01-01");
+    if (i % 10 == 3) stored.push_back(std::to_string(g.lot(i % 2 ? twin : other, tray, 1, "2025-01-01", 0, "2025-03-01")) + "-expired");
+  }
+  g.s->db->query("UPDATE lots SET expiry = 20250301 WHERE id = 1");
+  g.s->db->query("UPDATE lots SET opened = x'00' WHERE id = 2");
+  ids.clear();
+  for (const auto& x : Kits::shelf(*g.s, "2025-03-10T12:00:00Z")) ids.push_back(x.id());
+  EXPECT_EQ(ids, stored);
 }
 
 TEST(Kits, OpenLot) {

@@ -1,0 +1,61 @@
+#pragma once
+// Push buttons drawn in the cells of a row table's button columns: the view
+// paints a small button with the cell's text in each row it shows, and no
+// widget is made per row, so a list of any length costs only the rows on
+// screen. A button is pressed by a click on it, or by Space or Return while
+// its cell is the view's current cell and the view has the keyboard focus;
+// a double click presses it once, as ActionButton does. The current cell
+// of such a view is always a button: up and down go from button to button.
+//
+// RowTableBase::setUp (and GridTable) put it on the columns that have a
+// button; a screen only names the button's text and what it does in the
+// column (Column::button, Column::press).
+
+#include <QPersistentModelIndex>
+#include <QStyledItemDelegate>
+#include <vector>
+
+class QAbstractItemView;
+class QStyleOptionButton;
+
+namespace bc::app {
+
+class RowTableBase;
+
+class CellButtons : public QStyledItemDelegate {
+  Q_OBJECT
+
+public:
+  // The buttons of the row table's button columns in the view.
+  CellButtons(QAbstractItemView* view, RowTableBase* rows);
+
+  // The font of a button in the platform's small control size.
+  static QFont smallFont();
+  // The size of a small button with this text, in the view's style.
+  QSize buttonSize(const QString& text) const;
+  // Where the button of a cell lies in the view's viewport; empty for a
+  // cell without one.
+  QRect buttonRect(const QModelIndex& index) const;
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  bool isButton(int column) const;
+  // The button of a cell whose rectangle is cell: at the leading edge,
+  // centred in its height.
+  QRect placed(const QRect& cell, const QString& text) const;
+  void press(const QModelIndex& index);
+  // Keeps the current cell on a button.
+  void toButton(const QModelIndex& current);
+
+  QAbstractItemView* view_;
+  RowTableBase* rows_;
+  std::vector<int> columns_;
+  QPersistentModelIndex down_; // pressed by the mouse, not yet let go
+};
+
+} // namespace bc::app

@@ -1,0 +1,304 @@
+#include "app/widgets/GridTable.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QHeaderView>
+#include <QPainter>
+#include <QScrollArea>
+#include <QSet>
+#include <QStyledItemDelegate>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "app/widgets/CellButtons.h"
+#include "app/widgets/RowTable.h"
+#include "app/widgets/Styles.h"
+
+namespace bc::app {
+
+namespace {
+
+// A text cell as a label in a grid shows it: the text alone, aligned in
+// the cell as the column says (the gap after it left out) and centred in
+// its height, in the column's font and tone (the window's text colour for
+// the primary tone), no margin. A text is cut short only where it would
+// run past the gap too.
+class GridText : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void setGap(int gap) { gap_ = gap; }
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (text.isEmpty()) return;
+    QFont font = option.font;
+    if (const QVariant f = index.data(Qt::FontRole); f.isValid()) font = f.value<QFont>();
+    QColor colour = option.palette.color(QPalette::WindowText);
+    if (const QVariant brush = index.data(Qt::ForegroundRole); brush.canConvert<QBrush>())
+      colour = brush.value<QBrush>().color();
+    int align = Qt::AlignLeading;
+    if (const QVariant a = index.data(Qt::TextAlignmentRole); a.isValid()) align = a.toInt() & Qt::AlignHorizontal_Mask;
+    QRect area = option.rect;
+    if (index.column() + 1 < index.model()->columnCount()) area.setWidth(std::max(0, area.width() - gap_));
+    area = QStyle::visualRect(option.direction, option.rect, area);
+    painter->save();
+    painter->setFont(font);
+    painter->setPen(colour);
+    painter->drawText(area, align | Qt::AlignVCenter,
+                      QFontMetrics(font).elidedText(text, Qt::ElideRight, option.rect.width()));
+    painter->restore();
+  }
+
+private:
+  int gap_ = 0;
+};
+
+// The column titles in bold, as labels above a grid: no bevel, no fill.
+class GridHeader : public QHeaderView {
+public:
+  explicit GridHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+  QFont bold() const { return Styles::fontOf(Styles::Font::headline, font()); }
+  // The title's line and the gap under it that belongs to the header.
+  void setGap(int gap) {
+    gap_ = gap;
+    updateGeometry();
+  }
+  QSize sizeHint() const override { return {QHeaderView::sizeHint().width(), QFontMetrics(bold()).height() + gap_}; }
+
+protected:
+  void paintSection(QPainter* painter, const QRect& rect, int section) const override {
+    if (!model()) return;
+    const QString text = model()->headerData(section, orientation(), Qt::DisplayRole).toString();
+    if (text.isEmpty()) return;
+    const QFont font = bold();
+    QRect line(rect.left(), rect.top(), rect.width(), QFontMetrics(font).height());
+    painter->save();
+    painter->setFont(font);
+    painter->setPen(palette().color(QPalette::WindowText));
+    painter->drawText(QStyle::visualRect(layoutDirection(), rect, line), Qt::AlignLeading | Qt::AlignVCenter,
+                      QFontMetrics(font).elidedText(text, Qt::ElideRight, line.width()));
+    painter->restore();
+  }
+
+private:
+  int gap_ = 0;
+};
+
+// The scroll area a widget lies in, or null.
+QScrollArea* pageOf(const QWidget* widget) {
+  for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget())
+    if (auto* area = qobject_cast<QScrollArea*>(up)) return area;
+  return nullptr;
+}
+
+} // namespace
+
+GridTable::GridTable(RowTableBase* rows, QWidget* parent) : QTableView(parent), rows_(rows) {
+  auto* header = new GridHeader(this);
+  setHorizontalHeader(header);
+  setModel(rows);
+  setSelectionMode(QAbstractItemView::NoSelection);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setContextMenuPolicy(Qt::NoContextMenu);
+  setAlternatingRowColors(false);
+  setShowGrid(false);
+  setWordWrap(false);
+  setCornerButtonEnabled(false);
+  setTabKeyNavigation(false);
+  setFrameShape(QFrame::NoFrame);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  // The page shows through, as behind labels.
+  setAutoFillBackground(false);
+  viewport()->setAutoFillBackground(false);
+  header->viewport()->setAutoFillBackground(false);
+  header->setSectionsClickable(false);
+  header->setHighlightSections(false);
+  header->setStretchLastSection(false);
+  header->setMinimumSectionSize(0);
+  header->setSectionResizeMode(QHeaderView::Fixed);
+  QHeaderView* side = verticalHeader();
+  side->hide();
+  side->setMinimumSectionSize(0);
+  side->setSectionResizeMode(QHeaderView::Fixed);
+  auto* text = new GridText(this);
+  text->setGap(across_);
+  text_ = text;
+  setItemDelegate(text_);
+
+  const auto& shapes = rows->shapes();
+  if (std::any_of(shapes.begin(), shapes.end(), [](const auto& s) { return s.button; }))
+    buttons_ = new CellButtons(this, rows);
+  else
+    setFocusPolicy(Qt::NoFocus); // nothing in it to act on
+  // Once per setRows, however many runs of rows it inserted or removed, or
+  // whether it reset the rows.
+  connect(rows, &RowTableBase::applied, this, &GridTable::fit);
+  fit();
+}
+
+void GridTable::setSpacing(int horizontal, int vertical) {
+  across_ = horizontal;
+  down_ = vertical;
+  static_cast<GridText*>(text_)->setGap(across_);
+  fit();
+}
+
+int GridTable::rowPitch() const {
+  int cell = QFontMetrics(font()).height();
+  if (buttons_) cell = std::max(cell, buttons_->buttonSize(QStringLiteral("X")).height());
+  return cell + down_;
+}
+
+int GridTable::widestText(int column) const {
+  const QAbstractItemModel* rows = model();
+  const int count = rows->rowCount();
+  if (count == 0) return 0;
+  QFont font = this->font();
+  if (const QVariant f = rows->index(0, column).data(Qt::FontRole); f.isValid()) font = f.value<QFont>();
+  const QFontMetricsF metrics(font);
+  // Laying out every text of a long list would cost more than reading it.
+  // A text's width is at most its characters' advances added up (kerning
+  // and ligatures only take away, give or take a fraction of a pixel that
+  // the cell's gap takes up),
+  // so only the texts whose sum passes the widest width measured so far are
+  // laid out, each distinct text once and a few dozen at most: past those,
+  // the largest sum left stands for them all. Texts of other scripts than
+  // Latin, Greek and Cyrillic, or with combining marks, are laid out at once.
+  struct Bound {
+    qreal width;
+    int row;
+    bool exact;
+  };
+  std::vector<Bound> bounds;
+  bounds.reserve(size_t(count));
+  auto narrower = [](const Bound& a, const Bound& b) { return a.width < b.width; };
+  std::array<qreal, 0x590> advance;
+  advance.fill(-1);
+  QString previous;
+  for (int row = 0; row < count; ++row) {
+    const QString text = rows_->cellText(row, column);
+    if (row > 0 && text == previous) { // a run of equal texts, as a list's dates
+      bounds.push_back({bounds.back().width, row, bounds.back().exact});
+      continue;
+    }
+    previous = text;
+    qreal sum = 0;
+    bool simple = true;
+    for (QChar ch : text) {
+      const char16_t u = ch.unicode();
+      if (u >= advance.size() || (u >= 0x300 && u < 0x370)) {
+        simple = false;
+        break;
+      }
+      if (advance[u] < 0) advance[u] = metrics.horizontalAdvance(ch);
+      sum += advance[u];
+    }
+    bounds.push_back(simple ? Bound{sum, row, false} : Bound{metrics.horizontalAdvance(text), row, true});
+  }
+  // The text of the largest bound laid out first; then only the texts whose
+  // bound passes its width can be wider, widest bound first.
+  const Bound* largest = &*std::max_element(bounds.begin(), bounds.end(), narrower);
+  QSet<QString> seen;
+  qreal widest = largest->width;
+  if (!largest->exact) {
+    const QString text = rows_->cellText(largest->row, column);
+    seen.insert(text);
+    widest = metrics.horizontalAdvance(text);
+  }
+  std::vector<Bound> wider;
+  for (const Bound& b : bounds)
+    if (b.width > widest && &b != largest) wider.push_back(b);
+  std::sort(wider.begin(), wider.end(), [&](const Bound& a, const Bound& b) { return narrower(b, a); });
+  constexpr int mostLaidOut = 32;
+  int laidOut = 1;
+  for (const Bound& b : wider) {
+    if (b.width <= widest) break;
+    if (b.exact) {
+      widest = b.width;
+      continue;
+    }
+    if (laidOut == mostLaidOut) {
+      widest = b.width;
+      break;
+    }
+    const QString text = rows_->cellText(b.row, column);
+    if (seen.contains(text)) continue;
+    seen.insert(text);
+    ++laidOut;
+    widest = std::max(widest, metrics.horizontalAdvance(text));
+  }
+  return int(std::ceil(widest));
+}
+
+void GridTable::fit() {
+  fittedFont_ = font();
+  fittedStyle_ = style();
+  const QAbstractItemModel* rows = model();
+  const int count = rows->rowCount(), columns = rows->columnCount();
+  auto* header = static_cast<GridHeader*>(horizontalHeader());
+  header->setVisible(count > 0);
+  header->setGap(down_ - down_ / 2);
+  const QFontMetrics bold(header->bold());
+  int total = 0;
+  for (int c = 0; c < columns; ++c) {
+    int width = bold.horizontalAdvance(rows->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
+    if (buttons_ && rows_->shapes()[size_t(c)].button) {
+      QString last;
+      for (int row = 0; row < count; ++row) {
+        const QString text = rows_->cellText(row, c);
+        if (text.isEmpty() || text == last) continue;
+        last = text;
+        width = std::max(width, buttons_->buttonSize(text).width());
+      }
+    } else {
+      width = std::max(width, widestText(c));
+    }
+    if (c + 1 < columns) width += across_;
+    header->resizeSection(c, width);
+    total += width;
+  }
+  verticalHeader()->setDefaultSectionSize(rowPitch());
+  // The header's gap and each row's, half above and half below its cells;
+  // the last row's lower half is left out.
+  const int height = count > 0 ? header->sizeHint().height() + count * rowPitch() - down_ / 2 : 0;
+  setFixedSize(total, height);
+}
+
+void GridTable::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  QTableView::currentChanged(current, previous);
+  // The page scrolls to the cell the keyboard moved to.
+  QScrollArea* page = pageOf(this);
+  if (!current.isValid() || !hasFocus() || !page || !page->widget()) return;
+  const QRect cell = visualRect(current).translated(viewport()->mapTo(page->widget(), QPoint()));
+  page->ensureVisible(cell.center().x(), cell.center().y(), cell.width() / 2, cell.height());
+}
+
+QModelIndex GridTable::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+  // A page is what the screen's scroll area shows, not the whole list.
+  QScrollArea* page = pageOf(this);
+  const int count = model()->rowCount();
+  if ((action != MovePageDown && action != MovePageUp) || !page || count == 0)
+    return QTableView::moveCursor(action, modifiers);
+  const QModelIndex current = currentIndex();
+  const int step = std::max(1, page->viewport()->height() / rowPitch() - 1);
+  const int from = current.isValid() ? current.row() : 0;
+  const int row = std::clamp(action == MovePageDown ? from + step : from - step, 0, count - 1);
+  return model()->index(row, current.isValid() ? current.column() : 0);
+}
+
+void GridTable::changeEvent(QEvent* event) {
+  QTableView::changeEvent(event);
+  // Measured again only when what it was measured in changed: a widget
+  // hears of its font and style when it is placed and polished too.
+  if ((event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) &&
+      (font() != fittedFont_ || style() != fittedStyle_))
+    fit();
+}
+
+} // namespace bc::app
