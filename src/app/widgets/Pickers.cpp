@@ -50,14 +50,15 @@ PickList* PickList::places(Model& model, QWidget* owner, PlaceText text) {
 }
 
 QStringList PickList::longestTexts(size_t n) const {
-  std::vector<const QString*> texts;
+  // Measured in the shown text's characters, not in the entries' UTF-8 bytes.
+  std::vector<QString> texts;
   texts.reserve(entries_.size());
-  for (const Entry& e : entries_) texts.push_back(&e.text);
+  for (const Entry& e : entries_) texts.push_back(QString::fromStdString(e.text));
   n = std::min(n, texts.size());
-  auto longer = [](const QString* a, const QString* b) { return a->size() > b->size(); };
+  auto longer = [](const QString& a, const QString& b) { return a.size() > b.size(); };
   std::nth_element(texts.begin(), texts.begin() + qsizetype(n), texts.end(), longer);
   QStringList out;
-  for (size_t i = 0; i < n; ++i) out << *texts[i];
+  for (size_t i = 0; i < n; ++i) out << texts[i];
   return out;
 }
 
