@@ -1,13 +1,12 @@
 #include "app/stock/CountRun.h"
 
 #include <string>
-#include <tuple>
 
 #include "app/model/Model.h"
+#include "app/widgets/QuantityEdit.h"
 #include "app/widgets/Trim.h"
 #include "app/widgets/Ui.h"
 #include "kit/base/Number.h"
-#include "kit/base/Table.h"
 #include "kit/base/Words.h"
 
 namespace bc::app {
@@ -32,20 +31,14 @@ CountRun::Step CountRun::next(const QString& typed, bool about) {
   if (!counting()) return Step::stays;
   const QString text = Trim::spaces(typed);
   if (text.isEmpty()) return skip();
-  std::optional<double> value;
-  bool approximate = false;
-  try {
-    std::tie(value, approximate) = Table::readNumber(text.toStdString());
-  } catch (const Table::NotANumber&) {
-    value.reset();
-  }
-  if (!value) {
+  const TypedNumber read = readTyped(text);
+  if (read.kind != TypedNumber::Kind::value) {
     model_.setProblem(Words::t("count_new") + ": " + text.toStdString());
     return Step::stays;
   }
   const CountItem shown = items_[index_];
-  const bool roughly = approximate || about;
-  model_.attempt([&] { model_.store()->setCount(shown.part, shown.place, *value, roughly); });
+  const bool roughly = read.about || about;
+  model_.attempt([&] { model_.store()->setCount(shown.part, shown.place, read.value, roughly); });
   // Tallied whatever the outcome: a failure shows in the alert, and the run goes on.
   ++counted_;
   return move(+1);

@@ -7,7 +7,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -18,6 +17,7 @@
 #include "app/model/Model.h"
 #include "app/stock/WeighSheet.h"
 #include "app/widgets/ActionButton.h"
+#include "app/widgets/Card.h"
 #include "app/widgets/Pickers.h"
 #include "app/widgets/SheetHost.h"
 #include "app/widgets/Texts.h"
@@ -31,37 +31,6 @@ namespace bc::app {
 using Ui::word;
 
 namespace {
-
-// A box drawn as a rounded rectangle behind what it holds. The colours are
-// worked out from the palette at each paint, so they follow the appearance.
-class RoundedBox : public QWidget {
-public:
-  using Colour = std::function<QColor(const QPalette&)>;
-  RoundedBox(qreal radius, Colour fill, Colour outline, QWidget* parent)
-      : QWidget(parent), radius_(radius), fill_(std::move(fill)), outline_(std::move(outline)) {}
-
-protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(fill_(palette()));
-    if (outline_)
-      painter.setPen(QPen(outline_(palette()), 1));
-    else
-      painter.setPen(Qt::NoPen);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius_, radius_);
-  }
-
-private:
-  qreal radius_;
-  Colour fill_, outline_;
-};
-
-QColor secondary(const QPalette& palette, qreal opacity) {
-  QColor c = Styles::color(Styles::Tone::secondary, palette);
-  c.setAlphaF(float(opacity));
-  return c;
-}
 
 // The application's font scaled, for the few texts larger than the font
 // roles (the item's name, the count field, the unit): each factor is the
@@ -92,7 +61,7 @@ constexpr int queueRowsShown = 6;
 
 CountView::CountView(Model& model, QWidget* parent) : ScreenBase(model, parent), run_(model) {
   QVBoxLayout* column = Ui::scrollColumn(this, 14);
-  column->setContentsMargins(16, 16, 16, 16);
+  column->setContentsMargins(Ui::pageMargin, Ui::pageMargin, Ui::pageMargin, Ui::pageMargin);
   QWidget* page = column->parentWidget();
 
   column->addWidget(Ui::label(word("count_intro"), page, Styles::Tone::primary, Styles::Font::body, true));
@@ -235,9 +204,10 @@ void CountView::buildCountBox(QWidget* page) {
   countArea_ = new QWidget(page);
   QVBoxLayout* area = Ui::column(countArea_, 12);
 
-  auto* panel = new RoundedBox(10, [](const QPalette& p) { return secondary(p, 0.08); }, nullptr, countArea_);
+  const QMarginsF half(0.5, 0.5, 0.5, 0.5);
+  auto* panel = new Card({10, half, Card::secondary(0.08), {}}, countArea_);
   QVBoxLayout* box = Ui::column(panel, 12);
-  box->setContentsMargins(16, 16, 16, 16);
+  box->setContentsMargins(16, 16, 16, 16); // the card's own padding
 
   progress_ = Ui::label(QString(), panel, Styles::Tone::secondary);
   box->addWidget(progress_);
@@ -261,9 +231,8 @@ void CountView::buildCountBox(QWidget* page) {
   box->addLayout(wasRow);
 
   auto* countRow = new QHBoxLayout;
-  auto* field = new RoundedBox(
-      6, [](const QPalette& p) { return p.color(QPalette::Base); }, [](const QPalette& p) { return secondary(p, 0.5); },
-      panel);
+  auto* field =
+      new Card({6, half, [](const QPalette& p) { return p.color(QPalette::Base); }, Card::secondary(0.5)}, panel);
   field->setFixedWidth(220);
   auto* fieldLayout = new QHBoxLayout(field);
   fieldLayout->setContentsMargins(10, 6, 10, 6);
