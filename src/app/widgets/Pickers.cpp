@@ -50,15 +50,18 @@ PickList* PickList::places(Model& model, QWidget* owner, PlaceText text) {
 }
 
 QStringList PickList::longestTexts(size_t n) const {
-  // Measured in the shown text's characters, not in the entries' UTF-8 bytes.
-  std::vector<QString> texts;
+  // Length in characters: the UTF-8 bytes that begin one.
+  auto length = [](const std::string& text) {
+    return size_t(std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  };
+  std::vector<std::pair<size_t, const std::string*>> texts;
   texts.reserve(entries_.size());
-  for (const Entry& e : entries_) texts.push_back(QString::fromStdString(e.text));
+  for (const Entry& e : entries_) texts.emplace_back(length(e.text), &e.text);
   n = std::min(n, texts.size());
-  auto longer = [](const QString& a, const QString& b) { return a.size() > b.size(); };
-  std::nth_element(texts.begin(), texts.begin() + qsizetype(n), texts.end(), longer);
+  auto longer = [](const auto& a, const auto& b) { return a.first > b.first; };
+  std::nth_element(texts.begin(), texts.begin() + std::ptrdiff_t(n), texts.end(), longer);
   QStringList out;
-  for (size_t i = 0; i < n; ++i) out << texts[i];
+  for (size_t i = 0; i < n; ++i) out << Ui::text(*texts[i].second);
   return out;
 }
 
