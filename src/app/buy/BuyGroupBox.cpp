@@ -2,8 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 #include "app/model/Model.h"
@@ -25,7 +23,9 @@ std::optional<QUrl> siteURL(const std::string& site) {
   return LinkButton::asWritten(address);
 }
 
-BuyGroupBox::BuyGroupBox(Model& model, QWidget* parent) : QWidget(parent), model_(model) {
+// A rounded panel in the secondary colour at 8 % over the page.
+BuyGroupBox::BuyGroupBox(Model& model, QWidget* parent)
+    : Card({8, QMarginsF(0.5, 0.5, 0.5, 0.5), Card::secondary(0.08), {}}, parent), model_(model) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(10, 10, 10, 10);
   column->setSpacing(6);
@@ -144,17 +144,6 @@ void BuyGroupBox::order() {
   if (!group_.vendor) return;
   const int64_t vendor = *group_.vendor;
   model_.attempt([&] { Buy::makeOrder(*model_.store(), vendor); });
-}
-
-void BuyGroupBox::paintEvent(QPaintEvent*) {
-  // A rounded panel in the secondary colour at 8 % over the page.
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  QColor fill = Styles::color(Styles::Tone::secondary, palette());
-  fill.setAlphaF(0.08f);
-  QPainterPath path;
-  path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-  painter.fillPath(path, fill);
 }
 
 } // namespace bc::app

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/widgets/Card.h"
 #include "app/widgets/IdCombo.h"
 #include "app/widgets/KeyedRows.h"
 #include "kit/buy/Buy.h"
@@ -30,7 +31,7 @@ class Model;
 // https, with a host).
 std::optional<QUrl> siteURL(const std::string& site);
 
-class BuyGroupBox : public QWidget {
+class BuyGroupBox : public Card {
   Q_OBJECT
 
 public:
@@ -55,9 +56,6 @@ public:
   ElidedLabel* title() const { return title_; }
   ActionButton* makeOrderButton() const { return makeOrder_; }
   Lines* lines() const { return lines_; }
-
-protected:
-  void paintEvent(QPaintEvent* event) override;
 
 private:
   void showLine(const BuyLine& line, LineCells& cells);

@@ -25,8 +25,6 @@ using Ui::word;
 
 namespace {
 
-constexpr int margin = 16;
-
 // The words of the order statuses, looked up once for the whole list.
 std::map<std::string, QString> statusWords() {
   std::map<std::string, QString> words;
@@ -38,7 +36,7 @@ std::map<std::string, QString> statusWords() {
 
 BuyView::BuyView(Model& model, QWidget* parent) : ScreenBase(model, parent) {
   QVBoxLayout* column = Ui::scrollColumn(this, 14);
-  column->setContentsMargins(margin, margin, margin, margin);
+  column->setContentsMargins(Ui::pageMargin, Ui::pageMargin, Ui::pageMargin, Ui::pageMargin);
   QWidget* page = column->parentWidget();
 
   column->addWidget(Ui::label(word("buy_intro"), page, Styles::Tone::primary, Styles::Font::body, true));

@@ -9,10 +9,10 @@
 #include "app/model/Model.h"
 #include "app/widgets/ActionButton.h"
 #include "app/widgets/LinkButton.h"
+#include "app/widgets/QuantityEdit.h"
 #include "app/widgets/Refresher.h"
 #include "app/widgets/Trim.h"
 #include "app/widgets/Ui.h"
-#include "kit/base/Table.h"
 #include "kit/base/Words.h"
 
 namespace bc::app {
@@ -28,13 +28,7 @@ constexpr int mostHeight = 900;
 
 // A typed amount: no value for an empty text and for one that is not a
 // number (which clears the stored amount); "~" and "about" are dropped.
-std::optional<double> amount(const QString& text) {
-  try {
-    return Table::readNumber(text.toStdString()).first;
-  } catch (const Table::NotANumber&) {
-    return std::nullopt;
-  }
-}
+std::optional<double> amount(const QString& text) { return readTyped(text).number(); }
 
 QString numberText(std::optional<double> value) { return value ? Ui::text(Words::number(*value)) : QString(); }
 

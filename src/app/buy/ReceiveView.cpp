@@ -4,8 +4,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -14,8 +12,10 @@
 #include "app/buy/ReceiptsBox.h"
 #include "app/model/Model.h"
 #include "app/widgets/ActionButton.h"
+#include "app/widgets/Card.h"
 #include "app/widgets/ElidedLabel.h"
 #include "app/widgets/Pickers.h"
+#include "app/widgets/QuantityEdit.h"
 #include "app/widgets/Texts.h"
 #include "app/widgets/Ui.h"
 #include "kit/base/Table.h"
@@ -27,33 +27,9 @@ using Ui::word;
 
 namespace {
 
-// A line's box: a rounded rectangle lightly tinted with the secondary
-// colour, so the lines read as separate cards in light and dark alike.
-class LineCard : public QWidget {
-public:
-  using QWidget::QWidget;
-
-protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QColor fill = Styles::color(Styles::Tone::secondary, palette());
-    fill.setAlphaF(0.08f);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), 8, 8);
-    painter.fillPath(shape, fill);
-  }
-};
-
 std::optional<double> packSize(const ReceiveLine& line) {
   if (line.size && *line.size > 0) return line.size;
   return std::nullopt;
-}
-
-QLabel* plain(const QString& text, QWidget* parent, Styles::Tone tone = Styles::Tone::primary) {
-  auto* label = Ui::label(text, parent, tone);
-  label->setTextFormat(Qt::PlainText);
-  return label;
 }
 
 } // namespace
@@ -62,7 +38,7 @@ ReceiveView::ReceiveView(Model& model, QWidget* parent) : ScreenBase(model, pare
   places_ = PickList::places(model, this);
 
   QVBoxLayout* column = Ui::scrollColumn(this, 12);
-  column->setContentsMargins(16, 16, 16, 16);
+  column->setContentsMargins(Ui::pageMargin, Ui::pageMargin, Ui::pageMargin, Ui::pageMargin);
   column->addWidget(Ui::label(word("receive_intro"), this, Styles::Tone::primary, Styles::Font::body, true));
 
   pickerLine_ = new QWidget(this);
@@ -206,7 +182,9 @@ void ReceiveView::showOrder() {
 }
 
 ReceiveView::LineCells ReceiveView::makeLine(const ReceiveLine& l, KeyedCells& row) {
-  auto* card = row.add(new LineCard);
+  // A rounded rectangle lightly tinted with the secondary colour, so the
+  // lines read as separate cards in light and dark alike.
+  auto* card = row.add(new Card({8, {}, Card::secondary(0.08), {}}));
   LineCells c{};
   c.card = card;
   auto* column = new QVBoxLayout(card);
@@ -221,8 +199,8 @@ ReceiveView::LineCells ReceiveView::makeLine(const ReceiveLine& l, KeyedCells& r
   c.packs = new ElidedLabel(card, Qt::ElideRight);
   Styles::tone(c.packs, Styles::Tone::secondary);
   for (ElidedLabel* label : {c.name, c.packs}) label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-  c.progress = plain(QString(), card);
-  c.status = plain(QString(), card);
+  c.progress = Ui::plain(QString(), card);
+  c.status = Ui::plain(QString(), card);
   QFont bold = c.status->font();
   bold.setBold(true);
   c.status->setFont(bold);
@@ -237,13 +215,13 @@ ReceiveView::LineCells ReceiveView::makeLine(const ReceiveLine& l, KeyedCells& r
   auto* inputs = Ui::column(c.inputs, 8);
   auto* fields = new QHBoxLayout;
   fields->setSpacing(10);
-  auto* arrivedTitle = plain(word({"receive_columns", "arrived"}), c.inputs);
+  auto* arrivedTitle = Ui::plain(word({"receive_columns", "arrived"}), c.inputs);
   c.arrived = new QLineEdit(c.inputs);
   c.arrived->setFixedWidth(60);
   c.arrived->setAccessibleName(word({"receive_columns", "arrived"}));
   arrivedTitle->setBuddy(c.arrived);
-  c.unit = plain(QString(), c.inputs, Styles::Tone::secondary);
-  auto* placeTitle = plain(word({"receive_columns", "place"}), c.inputs);
+  c.unit = Ui::plain(QString(), c.inputs, Styles::Tone::secondary);
+  auto* placeTitle = Ui::plain(word({"receive_columns", "place"}), c.inputs);
   c.place = new IdPicker(places_, IdPicker::First::dash, c.inputs);
   c.place->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   c.place->setMinimumWidth(140);
@@ -349,12 +327,8 @@ void ReceiveView::putAway(int64_t id) {
   if (!place) return;
   const auto entry = arrived_.find(id);
   const std::string text = entry != arrived_.end() ? entry->second : defaultArrived(l);
-  std::optional<double> value;
-  try {
-    value = Table::readNumber(text).first;
-  } catch (const Table::NotANumber&) {
-    return; // the typed text stays, with no message
-  }
+  // Not a number, or none above 0: the typed text stays, with no message.
+  const std::optional<double> value = readTyped(text).number();
   if (!value || !(*value > 0)) return;
   const auto size = packSize(l);
   const double pieces = size ? *value * *size : *value;

@@ -20,8 +20,6 @@ namespace bc::app {
 
 namespace {
 
-constexpr int margin = 16;
-
 // A button at its own width at the leading edge of the column.
 QWidget* leading(QWidget* button, QWidget* parent) {
   auto* row = new QWidget(parent);
@@ -33,16 +31,11 @@ QWidget* leading(QWidget* button, QWidget* parent) {
   return row;
 }
 
-QLabel* plain(QLabel* label) {
-  label->setTextFormat(Qt::PlainText);
-  return label;
-}
-
 } // namespace
 
 ImportView::ImportView(Model& model, QWidget* parent) : ScreenBase(model, parent) {
   QVBoxLayout* column = Ui::scrollColumn(this, 12);
-  column->setContentsMargins(margin, margin, margin, margin);
+  column->setContentsMargins(Ui::pageMargin, Ui::pageMargin, Ui::pageMargin, Ui::pageMargin);
   QWidget* page = column->parentWidget();
 
   auto* intro = Ui::label(Ui::word("import_intro"), page, Styles::Tone::primary, Styles::Font::body, true);
@@ -57,7 +50,7 @@ ImportView::ImportView(Model& model, QWidget* parent) : ScreenBase(model, parent
   import_->setProminent(true);
   none_ = Ui::note(Ui::word("import_none"), page);
   done_ = Ui::label(QString(), page, Styles::Tone::primary, Styles::Font::body, true);
-  notes_ = plain(Ui::note(QString(), page));
+  notes_ = Ui::note(QString(), page);
   notes_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 
   column->addWidget(intro);

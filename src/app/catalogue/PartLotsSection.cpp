@@ -16,16 +16,6 @@ namespace bc::app {
 
 using Ui::word;
 
-namespace {
-
-QLabel* plain() {
-  auto* label = new QLabel;
-  label->setTextFormat(Qt::PlainText);
-  return label;
-}
-
-} // namespace
-
 PartLotsSection::PartLotsSection(Model& model, int64_t part, UnitOf unit, QWidget* parent)
     : Section(model, word("lots_title"), parent), part_(part), unit_(std::move(unit)) {
   cost_ = Ui::label(QString(), this);
@@ -36,18 +26,18 @@ PartLotsSection::PartLotsSection(Model& model, int64_t part, UnitOf unit, QWidge
   rows_ = new Rows([](const LotRow& l) { return l.id; },
                    [this, numeric](const LotRow& l, KeyedCells& row) {
                      Cells c{};
-                     c.received = row.add(plain());
-                     c.qty = row.add(plain(), numeric);
-                     c.left = row.add(plain(), numeric);
-                     c.cost = row.add(plain(), numeric);
-                     c.dateCode = row.add(plain());
-                     c.expiry = row.add(plain());
+                     c.received = row.add(Ui::plain());
+                     c.qty = row.add(Ui::plain(), numeric);
+                     c.left = row.add(Ui::plain(), numeric);
+                     c.cost = row.add(Ui::plain(), numeric);
+                     c.dateCode = row.add(Ui::plain());
+                     c.expiry = row.add(Ui::plain());
                      c.place = row.add(new ElidedLabel(nullptr, Qt::ElideLeft));
                      // The opened time and the button that sets it share one cell.
                      auto* cell = row.add(new QWidget);
                      auto* both = new QHBoxLayout(cell);
                      both->setContentsMargins(0, 0, 0, 0);
-                     c.opened = plain();
+                     c.opened = Ui::plain();
                      c.open = PartRows::smallButton(word("lot_open_now"));
                      both->addWidget(c.opened);
                      both->addWidget(c.open);

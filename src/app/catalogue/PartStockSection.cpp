@@ -11,7 +11,6 @@
 #include "app/widgets/QuantityEdit.h"
 #include "app/widgets/Texts.h"
 #include "app/widgets/Ui.h"
-#include "kit/base/Table.h"
 #include "kit/base/Words.h"
 
 namespace bc::app {
@@ -68,16 +67,15 @@ void PartStockSection::setCount() {
   const std::optional<int64_t> place = place_->value();
   if (!place) return;
   const QString typed = count_->text();
-  std::pair<std::optional<double>, bool> read;
-  try {
-    read = Table::readNumber(typed.toStdString());
-  } catch (const Table::NotANumber&) {
+  const TypedNumber read = readTyped(typed);
+  if (read.kind == TypedNumber::Kind::notANumber) {
     // Nothing is stored; what was typed stays to be mended.
     model().setProblem(Words::t("stock_count") + ": " + typed.toStdString());
     return;
   }
-  const bool about = read.second || about_->isChecked();
-  model().attempt([&] { model().store()->setCount(part_, *place, read.first, about); });
+  // An empty field stores "not counted".
+  const bool about = read.about || about_->isChecked();
+  model().attempt([&] { model().store()->setCount(part_, *place, read.number(), about); });
   count_->clear();
   about_->setChecked(false);
 }

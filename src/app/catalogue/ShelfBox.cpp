@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QListView>
 #include <QPainter>
-#include <QPainterPath>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -79,7 +78,13 @@ private:
 };
 
 
-ShelfBox::ShelfBox(Model& model, QWidget* parent) : QWidget(parent), model_(model) {
+// The warning fill behind the heading and the lines, inset from the sides and
+// the top; its bottom edge meets the search bar.
+ShelfBox::ShelfBox(Model& model, QWidget* parent)
+    : Card({8, QMarginsF(outerMargin, outerMargin, outerMargin, 0), [](const QPalette& p) { return Styles::warningFill(p); },
+            {}},
+           parent),
+      model_(model) {
   heading_ = Ui::headline(Ui::word("shelf_title"), this);
   rows_ = new ShelfLines(this);
   lines_ = new QListView(this);
@@ -144,15 +149,6 @@ void ShelfBox::fitLines() {
   const int shown = std::min(count, visibleLines);
   lines_->setFixedHeight(shown * row - lineGap);
   lines_->setVerticalScrollBarPolicy(count > visibleLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-}
-
-void ShelfBox::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  const QColor fill = Styles::warningFill(palette());
-  QPainterPath background;
-  background.addRoundedRect(QRectF(rect().adjusted(outerMargin, outerMargin, -outerMargin, 0)), 8, 8);
-  painter.fillPath(background, fill);
 }
 
 } // namespace bc::app

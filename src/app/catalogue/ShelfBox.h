@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <vector>
 
+#include "app/widgets/Card.h"
 #include "app/widgets/Styles.h"
 #include "kit/stock/Kits.h"
 
@@ -18,7 +19,7 @@ namespace bc::app {
 class Model;
 class ShelfLines;
 
-class ShelfBox : public QWidget {
+class ShelfBox : public Card {
   Q_OBJECT
 
 public:
@@ -38,9 +39,6 @@ public:
 
   // Lines shown before the list scrolls within the box.
   static constexpr int visibleLines = 6;
-
-protected:
-  void paintEvent(QPaintEvent* event) override;
 
 private:
   void fitLines();

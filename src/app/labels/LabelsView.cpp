@@ -45,7 +45,7 @@ void showNote(QLabel* note, const QString& text) {
 LabelsView::LabelsView(Model& model, QWidget* parent)
     : ScreenBase(model, parent), stockID_(LabelSettings::load().stockOrDefault()) {
   QVBoxLayout* column = Ui::scrollColumn(this, 14);
-  column->setContentsMargins(16, 16, 16, 16);
+  column->setContentsMargins(Ui::pageMargin, Ui::pageMargin, Ui::pageMargin, Ui::pageMargin);
   QWidget* page = column->parentWidget();
 
   column->addWidget(Ui::label(word("labels_intro"), page, Styles::Tone::primary, Styles::Font::body, true));

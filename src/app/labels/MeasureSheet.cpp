@@ -8,10 +8,10 @@
 #include "app/model/Model.h"
 #include "app/widgets/ActionButton.h"
 #include "app/widgets/Pickers.h"
+#include "app/widgets/QuantityEdit.h"
 #include "app/widgets/Trim.h"
 #include "app/widgets/Ui.h"
 #include "kit/base/Number.h"
-#include "kit/base/Table.h"
 
 namespace bc::app {
 
@@ -111,12 +111,7 @@ void MeasureSheet::convert(const std::string& unit) {
   if (unit == unit_) return;
   for (const char* key : lengthKeys) {
     QLineEdit* f = fields_.at(key);
-    std::optional<double> v;
-    try {
-      v = Table::readNumber(f->text().toStdString()).first;
-    } catch (const Table::NotANumber&) {
-      v.reset();
-    }
+    const std::optional<double> v = readTyped(f->text()).number();
     if (!v) continue; // empty, or not a number: left as typed
     const double inches = unit_ == "mm" ? *v / mmPerInch : *v;
     const double x = rounded(unit == "mm" ? inches * mmPerInch : inches, 1000);
@@ -127,11 +122,7 @@ void MeasureSheet::convert(const std::string& unit) {
 }
 
 std::optional<double> MeasureSheet::num(const std::string& key) const {
-  try {
-    return Table::readNumber(fields_.at(key)->text().toStdString()).first;
-  } catch (const Table::NotANumber&) {
-    return std::nullopt;
-  }
+  return readTyped(fields_.at(key)->text()).number();
 }
 
 LabelStock MeasureSheet::stock() const {

@@ -17,6 +17,7 @@
 #include "app/widgets/FilePanels.h"
 #include "app/widgets/PasteBox.h"
 #include "app/widgets/Pickers.h"
+#include "app/widgets/QuantityEdit.h"
 #include "app/widgets/Trim.h"
 #include "app/widgets/Ui.h"
 #include "kit/base/Table.h"
@@ -45,7 +46,7 @@ constexpr int notesLines = 4;
 
 CheckView::CheckView(Model& model, QWidget* parent) : ScreenBase(model, parent) {
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(16, 16, 16, 16);
+  column->setContentsMargins(Ui::pageMargin, Ui::pageMargin, Ui::pageMargin, Ui::pageMargin);
   column->setSpacing(10);
 
   column->addWidget(Ui::label(word("check_intro"), this, Styles::Tone::primary, Styles::Font::body, true));
@@ -157,12 +158,7 @@ const std::vector<std::string>& CheckView::roles() {
 }
 
 double CheckView::boards(const QString& text) {
-  std::optional<double> value;
-  try {
-    value = Table::readNumber(text.toStdString()).first;
-  } catch (const Table::NotANumber&) {
-    value.reset();
-  }
+  const std::optional<double> value = readTyped(text).number();
   return value && *value >= 1 ? *value : 1;
 }
 

@@ -7,7 +7,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -18,13 +17,12 @@
 #include "app/model/Model.h"
 #include "app/stock/WeighSheet.h"
 #include "app/widgets/ActionButton.h"
+#include "app/widgets/Card.h"
 #include "app/widgets/Pickers.h"
 #include "app/widgets/SheetHost.h"
 #include "app/widgets/Texts.h"
-#include "app/widgets/Trim.h"
 #include "app/widgets/Ui.h"
 #include "kit/base/Number.h"
-#include "kit/base/Table.h"
 #include "kit/base/Words.h"
 #include "kit/buy/Buy.h"
 
@@ -33,37 +31,6 @@ namespace bc::app {
 using Ui::word;
 
 namespace {
-
-// A box drawn as a rounded rectangle behind what it holds. The colours are
-// worked out from the palette at each paint, so they follow the appearance.
-class RoundedBox : public QWidget {
-public:
-  using Colour = std::function<QColor(const QPalette&)>;
-  RoundedBox(qreal radius, Colour fill, Colour outline, QWidget* parent)
-      : QWidget(parent), radius_(radius), fill_(std::move(fill)), outline_(std::move(outline)) {}
-
-protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(fill_(palette()));
-    if (outline_)
-      painter.setPen(QPen(outline_(palette()), 1));
-    else
-      painter.setPen(Qt::NoPen);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius_, radius_);
-  }
-
-private:
-  qreal radius_;
-  Colour fill_, outline_;
-};
-
-QColor secondary(const QPalette& palette, qreal opacity) {
-  QColor c = Styles::color(Styles::Tone::secondary, palette);
-  c.setAlphaF(float(opacity));
-  return c;
-}
 
 // The application's font scaled, for the few texts larger than the font
 // roles (the item's name, the count field, the unit): each factor is the
@@ -92,9 +59,9 @@ constexpr int queueRowsShown = 6;
 
 } // namespace
 
-CountView::CountView(Model& model, QWidget* parent) : ScreenBase(model, parent) {
+CountView::CountView(Model& model, QWidget* parent) : ScreenBase(model, parent), run_(model) {
   QVBoxLayout* column = Ui::scrollColumn(this, 14);
-  column->setContentsMargins(16, 16, 16, 16);
+  column->setContentsMargins(Ui::pageMargin, Ui::pageMargin, Ui::pageMargin, Ui::pageMargin);
   QWidget* page = column->parentWidget();
 
   column->addWidget(Ui::label(word("count_intro"), page, Styles::Tone::primary, Styles::Font::body, true));
@@ -119,7 +86,7 @@ CountView::CountView(Model& model, QWidget* parent) : ScreenBase(model, parent) 
 
   sheets_ = new SheetHost(this, [this](std::optional<int64_t>, QWidget* parent) -> Sheet* {
     if (!counting()) return nullptr;
-    return new WeighSheet(this->model(), items_[index_].unit,
+    return new WeighSheet(this->model(), run_.item().unit,
                           [this](double x) { count_->setText(QString::fromStdString(Words::number(x))); }, parent);
   });
   connect(sheets_, &SheetHost::closed, this, [this] {
@@ -152,11 +119,7 @@ CountView::CountView(Model& model, QWidget* parent) : ScreenBase(model, parent) 
     showDue(std::move(due));
     begin(std::move(list));
   });
-  connect(skip_, &QPushButton::clicked, this, [this] {
-    if (!counting()) return;
-    ++skipped_;
-    move(+1);
-  });
+  connect(skip_, &QPushButton::clicked, this, [this] { follow(run_.skip()); });
   connect(back_, &QPushButton::clicked, this, [this] { move(-1); });
   connect(next_, &QPushButton::clicked, this, &CountView::next);
   connect(stop_, &QPushButton::clicked, this, &CountView::finish);
@@ -241,9 +204,10 @@ void CountView::buildCountBox(QWidget* page) {
   countArea_ = new QWidget(page);
   QVBoxLayout* area = Ui::column(countArea_, 12);
 
-  auto* panel = new RoundedBox(10, [](const QPalette& p) { return secondary(p, 0.08); }, nullptr, countArea_);
+  const QMarginsF half(0.5, 0.5, 0.5, 0.5);
+  auto* panel = new Card({10, half, Card::secondary(0.08), {}}, countArea_);
   QVBoxLayout* box = Ui::column(panel, 12);
-  box->setContentsMargins(16, 16, 16, 16);
+  box->setContentsMargins(16, 16, 16, 16); // the card's own padding
 
   progress_ = Ui::label(QString(), panel, Styles::Tone::secondary);
   box->addWidget(progress_);
@@ -267,9 +231,8 @@ void CountView::buildCountBox(QWidget* page) {
   box->addLayout(wasRow);
 
   auto* countRow = new QHBoxLayout;
-  auto* field = new RoundedBox(
-      6, [](const QPalette& p) { return p.color(QPalette::Base); }, [](const QPalette& p) { return secondary(p, 0.5); },
-      panel);
+  auto* field =
+      new Card({6, half, [](const QPalette& p) { return p.color(QPalette::Base); }, Card::secondary(0.5)}, panel);
   field->setFixedWidth(220);
   auto* fieldLayout = new QHBoxLayout(field);
   fieldLayout->setContentsMargins(10, 6, 10, 6);
@@ -309,7 +272,7 @@ void CountView::buildCountBox(QWidget* page) {
 
   // Every item of the run, the one shown marked and those passed dimmed.
   auto item = [this](const QueueRow& r) -> const CountItem* {
-    return size_t(r.position) < items_.size() ? &items_[size_t(r.position)] : nullptr;
+    return size_t(r.position) < run_.items().size() ? &run_.items()[size_t(r.position)] : nullptr;
   };
   auto dim = [](const QueueRow& r) {
     return r.state == QueueRow::State::passed ? Styles::Tone::secondary : Styles::Tone::primary;
@@ -423,18 +386,11 @@ void CountView::scanned() {
 }
 
 void CountView::begin(std::vector<CountItem> list) {
-  doneText_.reset();
-  if (list.empty()) {
+  if (!run_.begin(std::move(list))) {
     // A run going on goes on; the line shows once the start box does.
-    doneText_ = word("count_empty");
     showState();
     return;
   }
-  items_ = std::move(list);
-  index_ = 0;
-  counted_ = 0;
-  skipped_ = 0;
-  ++run_;
   count_->clear();
   about_->setChecked(false);
   showState();
@@ -442,50 +398,28 @@ void CountView::begin(std::vector<CountItem> list) {
   focus(count_);
 }
 
-void CountView::next() {
-  if (!counting()) return;
-  const QString typed = Trim::spaces(count_->text());
-  if (typed.isEmpty()) {
-    ++skipped_;
-    move(+1);
-    return;
-  }
-  std::optional<double> value;
-  bool approximate = false;
-  try {
-    std::tie(value, approximate) = Table::readNumber(typed.toStdString());
-  } catch (const Table::NotANumber&) {
-    value.reset();
-  }
-  if (!value) {
-    model().setProblem(Words::t("count_new") + ": " + typed.toStdString());
-    return;
-  }
-  const CountItem item = items_[index_];
-  const bool about = approximate || about_->isChecked();
-  model().attempt([&] { model().store()->setCount(item.part, item.place, *value, about); });
-  // Tallied whatever the outcome: a failure shows in the alert, and the run goes on.
-  ++counted_;
-  move(+1);
-}
+void CountView::next() { follow(run_.next(count_->text(), about_->isChecked())); }
 
-void CountView::move(int step) {
-  if (step < 0 && index_ < size_t(-step)) return; // nothing before the first item
-  index_ = size_t(int64_t(index_) + step);
-  count_->clear();
-  about_->setChecked(false);
-  if (counting()) {
-    showItem();
-    focus(count_);
-  } else {
-    finish();
-  }
-}
+void CountView::move(int step) { follow(run_.move(step)); }
 
 void CountView::finish() {
-  doneText_ = word("count_done", {{"counted", Number::integer(counted_)}, {"skipped", Number::integer(skipped_)}});
-  items_.clear();
-  index_ = 0;
+  run_.finish();
+  showFinished();
+}
+
+void CountView::follow(CountRun::Step step) {
+  if (step == CountRun::Step::stays) return;
+  count_->clear();
+  about_->setChecked(false);
+  if (step == CountRun::Step::finished) {
+    showFinished();
+    return;
+  }
+  showItem();
+  focus(count_);
+}
+
+void CountView::showFinished() {
   showState();
   focus(scan_);
   // The counts of the run change what is due.
@@ -505,8 +439,8 @@ void CountView::storePerWeek() {
 
 void CountView::showState() {
   const bool run = counting();
-  done_->setText(doneText_.value_or(QString()));
-  done_->setVisible(doneText_.has_value());
+  done_->setText(run_.done().value_or(QString()));
+  done_->setVisible(run_.done().has_value());
   startBox_->setVisible(!run);
   countArea_->setVisible(run);
   showQueue();
@@ -514,9 +448,10 @@ void CountView::showState() {
 
 void CountView::showItem() {
   if (!counting()) return;
-  const CountItem& item = items_[index_];
-  progress_->setText(word("count_progress", {{"n", Number::integer(int64_t(index_) + 1)},
-                                             {"total", Number::integer(int64_t(items_.size()))}}));
+  const CountItem& item = run_.item();
+  const size_t index = run_.index();
+  progress_->setText(word("count_progress", {{"n", Number::integer(int64_t(index) + 1)},
+                                             {"total", Number::integer(int64_t(run_.items().size()))}}));
   name_->setText(Ui::text(item.name));
   path_->setText(Texts::placePath(*item.path));
   was_->setText(word("count_was", {{"was", Words::qtyText(item.qty, item.about, item.unit)}}));
@@ -524,20 +459,21 @@ void CountView::showItem() {
   countedOn_->setText(item.counted.empty() ? QString()
                                            : word("count_counted_on", {{"date", Ui::text(item.counted).left(10).toStdString()}}));
   unit_->setText(Texts::unit(item.unit));
-  back_->setEnabled(index_ > 0);
+  back_->setEnabled(index > 0);
   showQueue();
 }
 
 void CountView::showQueue() {
+  const size_t index = run_.index();
   std::vector<QueueRow> rows;
-  rows.reserve(items_.size());
-  for (size_t i = 0; i < items_.size(); ++i)
-    rows.push_back({run_, int64_t(i),
-                    i < index_    ? QueueRow::State::passed
-                    : i == index_ ? QueueRow::State::current
-                                  : QueueRow::State::ahead});
+  rows.reserve(run_.items().size());
+  for (size_t i = 0; i < run_.items().size(); ++i)
+    rows.push_back({run_.serial(), int64_t(i),
+                    i < index    ? QueueRow::State::passed
+                    : i == index ? QueueRow::State::current
+                                 : QueueRow::State::ahead});
   queueRows_->setRows(std::move(rows));
-  if (counting()) queueTable_->scrollTo(queueRows_->index(int(index_), 0), QAbstractItemView::EnsureVisible);
+  if (counting()) queueTable_->scrollTo(queueRows_->index(int(index), 0), QAbstractItemView::EnsureVisible);
 }
 
 void CountView::focus(QWidget* field) {

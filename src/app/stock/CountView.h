@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/stock/CountRun.h"
 #include "app/widgets/RowTable.h"
 #include "app/widgets/ScreenBase.h"
 #include "kit/stock/Counting.h"
@@ -50,11 +51,11 @@ public:
 
   // ---- What the screen holds ---------------------------------------------------
   // A queue is being counted: the count box shows, else the start box.
-  bool counting() const { return index_ < items_.size(); }
-  const std::vector<CountItem>& items() const { return items_; }
-  size_t index() const { return index_; }
-  int countedTally() const { return counted_; }
-  int skippedTally() const { return skipped_; }
+  bool counting() const { return run_.counting(); }
+  const std::vector<CountItem>& items() const { return run_.items(); }
+  size_t index() const { return run_.index(); }
+  int countedTally() const { return run_.counted(); }
+  int skippedTally() const { return run_.skipped(); }
   const std::optional<int64_t>& place() const { return place_; }
 
   // The reason a place is proposed: when it was counted, then how busy it is.
@@ -96,6 +97,7 @@ public:
   // The scan field's code read: its part's or place's queue begins, or the
   // field says the code did not read.
   void scanned();
+  // The run's steps (CountRun), each followed on screen.
   // Begins a run with this queue; an empty one only says so.
   void begin(std::vector<CountItem> items);
   // Stores the typed count of the item shown and moves on; an empty field
@@ -122,18 +124,17 @@ private:
   void showDue(std::vector<DuePlace> due);
   // The start or the count box, as the state says.
   void showState();
+  // Shows where a step of the run left it.
+  void follow(CountRun::Step step);
+  // The start box again, with the run's tallies.
+  void showFinished();
   void showItem();
   void showQueue();
   // Keyboard focus to the field, now and whenever the screen is shown again.
   void focus(QWidget* field);
 
   std::optional<int64_t> place_;
-  std::vector<CountItem> items_;
-  size_t index_ = 0;
-  int counted_ = 0;
-  int skipped_ = 0;
-  std::optional<QString> doneText_;
-  int64_t run_ = 0;
+  CountRun run_;
   QWidget* focusTarget_ = nullptr;
 
   QLineEdit* scan_;

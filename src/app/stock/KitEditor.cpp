@@ -10,10 +10,10 @@
 #include "app/widgets/ElidedLabel.h"
 #include "app/widgets/Ask.h"
 #include "app/widgets/Pickers.h"
+#include "app/widgets/QuantityEdit.h"
 #include "app/widgets/Refresher.h"
 #include "app/widgets/Texts.h"
 #include "app/widgets/Ui.h"
-#include "kit/base/Table.h"
 #include "kit/base/Words.h"
 
 namespace bc::app {
@@ -24,11 +24,8 @@ namespace {
 
 // A typed quantity above 0, or absent.
 std::optional<double> positive(const QString& text) {
-  try {
-    const auto value = Table::readNumber(text.toStdString()).first;
-    if (value && *value > 0) return value;
-  } catch (const Table::NotANumber&) {
-  }
+  const auto value = readTyped(text).number();
+  if (value && *value > 0) return value;
   return std::nullopt;
 }
 
@@ -53,13 +50,8 @@ QHBoxLayout* row(int spacing) {
 } // namespace
 
 double KitEditor::count(const QString& text) {
-  std::optional<double> value;
-  try {
-    value = Table::readNumber(text.toStdString()).first;
-  } catch (const Table::NotANumber&) {
-    return 1;
-  }
-  if (!value) return 1;
+  const std::optional<double> value = readTyped(text).number();
+  if (!value) return 1; // empty, or not a number
   return *value > 0 ? *value : 0;
 }
 

@@ -59,7 +59,7 @@ KitsView::KitsView(Model& model, QWidget* parent) : ScreenBase(model, parent) {
   // Right: the selected kit and the held builds, scrolling.
   auto* right = new QWidget(this);
   QVBoxLayout* column = Ui::scrollColumn(right, 12);
-  column->setContentsMargins(16, 16, 16, 16);
+  column->setContentsMargins(Ui::pageMargin, Ui::pageMargin, Ui::pageMargin, Ui::pageMargin);
   QWidget* content = column->parentWidget();
   column->addWidget(Ui::note(word("kits_intro"), content));
   parts_ = PickList::parts(model, this);

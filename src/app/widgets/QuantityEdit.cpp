@@ -7,15 +7,24 @@
 
 namespace bc::app {
 
+TypedNumber readTyped(std::string_view text) {
+  try {
+    const auto [value, about] = Table::readNumber(text);
+    if (!value) return {};
+    return {TypedNumber::Kind::value, *value, about};
+  } catch (const Table::NotANumber&) {
+    return {TypedNumber::Kind::notANumber};
+  }
+}
+
+TypedNumber readTyped(const QString& text) { return readTyped(text.toStdString()); }
+
 QuantityEdit::QuantityEdit(QWidget* parent) : QLineEdit(parent) { setAlignment(Qt::AlignRight | Qt::AlignVCenter); }
 
 std::optional<QuantityEdit::Reading> QuantityEdit::reading() const {
-  try {
-    auto [qty, about] = Table::readNumber(text().toStdString());
-    return Reading{qty, about};
-  } catch (const Table::NotANumber&) {
-    return std::nullopt;
-  }
+  const TypedNumber typed = readTyped(text());
+  if (typed.kind == TypedNumber::Kind::notANumber) return std::nullopt;
+  return Reading{typed.number(), typed.about};
 }
 
 std::optional<double> QuantityEdit::positive() const {

@@ -5,8 +5,28 @@
 
 #include <QLineEdit>
 #include <optional>
+#include <string_view>
 
 namespace bc::app {
+
+// A typed number as the engine's quantity reader reads it: nothing typed (an
+// empty or blank text), a text that is not a number, or a value with its
+// "about" flag ("~5", "about 5"). What each outcome means is the field's
+// own rule: a count reports a text that is not a number, a minimum takes it
+// as no value, an amount to take ignores it.
+struct TypedNumber {
+  enum class Kind { empty, notANumber, value };
+  Kind kind = Kind::empty;
+  double value = 0;   // when kind is value
+  bool about = false; // when kind is value: typed as approximate
+  bool operator==(const TypedNumber&) const = default;
+
+  // The value; absent for an empty text and for one that is not a number.
+  std::optional<double> number() const { return kind == Kind::value ? std::optional<double>(value) : std::nullopt; }
+};
+
+TypedNumber readTyped(std::string_view text);
+TypedNumber readTyped(const QString& text);
 
 class QuantityEdit : public QLineEdit {
   Q_OBJECT

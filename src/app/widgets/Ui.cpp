@@ -20,6 +20,8 @@ QLabel* label(const QString& text, QWidget* parent, Styles::Tone tone, Styles::F
   return l;
 }
 
+QLabel* plain(const QString& text, QWidget* parent, Styles::Tone tone) { return label(text, parent, tone); }
+
 QLabel* note(const QString& text, QWidget* parent) {
   return label(text, parent, Styles::Tone::secondary, Styles::Font::body, true);
 }

@@ -26,6 +26,9 @@ inline QString text(const std::string& utf8) { return QString::fromStdString(utf
 // ("<b>Amp</b>") is shown as typed.
 QLabel* label(const QString& text, QWidget* parent, Styles::Tone tone = Styles::Tone::primary,
               Styles::Font font = Styles::Font::body, bool wrap = false);
+// An unwrapped label in the body font showing its text as plain text: the
+// cells and small texts that rows and cards fill in later.
+QLabel* plain(const QString& text = QString(), QWidget* parent = nullptr, Styles::Tone tone = Styles::Tone::primary);
 // A note or hint: secondary tone, wrapped.
 QLabel* note(const QString& text, QWidget* parent);
 // A headline above a group of controls.
@@ -40,6 +43,9 @@ void plainTexts(QMessageBox* alert);
 QFrame* divider(QWidget* parent);
 // A column laid on a widget: no margins of its own, the given spacing.
 QVBoxLayout* column(QWidget* widget, int spacing);
+
+// The margin around a screen's page, on every side.
+constexpr int pageMargin = 16;
 
 // Fills a page with a vertically scrolling area and returns the column
 // inside it: margins of 20 on every side, the given spacing between items,
