@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <mutex>
 
@@ -83,8 +84,28 @@ std::map<std::string, SQLValue> SQLRow::toMap() const {
 
 // ---- SQLDatabase ------------------------------------------------------------
 
+namespace {
+
+// Whether every byte of a text lies between 1 and 0x7f, eight at a time: a
+// zero byte borrows and a byte above 0x7f carries its own top bit.
+bool plainASCII(std::string_view s) {
+  constexpr uint64_t ones = 0x0101010101010101ull, tops = 0x8080808080808080ull;
+  size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, s.data() + i, 8);
+    if ((word | (word - ones)) & tops) return false;
+  }
+  for (; i < s.size(); ++i)
+    if (s[i] == 0 || static_cast<unsigned char>(s[i]) >= 0x80) return false;
+  return true;
+}
+
+} // namespace
+
 void SQLCursor::check(const Cell& c) const {
   c.checked = true;
+  if (plainASCII(c.text)) return;  // most texts: nothing to cut or mend
   std::string_view raw = c.text.substr(0, c.text.find('\0'));
   if (Text::isASCII(raw) || Text::isValidUTF8(raw)) {
     c.text = raw;
