@@ -46,71 +46,52 @@ Texts::Piece addSquashed(Texts& texts, std::string_view s, bool* ascii = nullptr
 uint64_t hashOf(std::string_view key) { return std::hash<std::string_view>()(key); }
 
 // Texts (pieces of one buffer) to the values that carry them, each key's
-// values in the order they were added. An open-addressed table of small
-// slots (a key's hash and its first entry), the entries kept in the order
-// added: neither a key nor growing costs an allocation of its own or a read
-// of the key's text, which is compared only when the hashes agree.
+// values in the order they were added. Keys come with their hashes, are
+// listed as they are added and ordered by hash once, with a stable radix
+// sort: no key costs an allocation of its own or a step into a large table,
+// and a key's text is read only when its hash agrees.
 class Lookup {
 public:
-  Lookup(const Texts& texts, size_t keys) : texts_(&texts) {
-    size_t capacity = 16;
-    while (capacity < 2 * keys) capacity *= 2;
-    slots_.assign(capacity, Slot{});
+  explicit Lookup(const Texts& texts, size_t keys = 0) : texts_(&texts) {
     entries_.reserve(keys);
+    byHash_.reserve(keys);
   }
   void add(Texts::Piece key, uint64_t hash, int64_t value) {
-    uint32_t entry = uint32_t(entries_.size());
-    entries_.push_back({key, value, kEnd, entry});
-    Slot& s = slotOf((*texts_)[key], uint32_t(hash));
-    if (s.first == kEnd) {
-      s = {uint32_t(hash), entry};
-      if (++used_ * 2 > slots_.size()) grow();
-    } else {
-      Entry& head = entries_[s.first];
-      entries_[head.last].next = entry;
-      head.last = entry;
+    byHash_.push_back(uint64_t(uint32_t(hash)) << 32 | entries_.size());
+    entries_.push_back({key, value});
+  }
+  // Orders the keys added; lookups come after. The list is in the order
+  // added (its low half), so a sort by the hash (its high half) that keeps
+  // the order of equal ones leaves a key's values in that order.
+  void freeze() {
+    std::vector<uint64_t> other(byHash_.size());
+    for (int shift = 32; shift < 64; shift += 8) {
+      size_t count[257] = {};
+      for (uint64_t v : byHash_) ++count[((v >> shift) & 0xff) + 1];
+      if (count[((byHash_.empty() ? 0 : byHash_[0] >> shift) & 0xff) + 1] == byHash_.size()) continue;
+      for (size_t b = 1; b < 257; ++b) count[b] += count[b - 1];
+      for (uint64_t v : byHash_) other[count[(v >> shift) & 0xff]++] = v;
+      byHash_.swap(other);
     }
   }
   template <typename Visit>
   void each(std::string_view key, Visit visit) const {
-    const Slot& s = const_cast<Lookup*>(this)->slotOf(key, uint32_t(hashOf(key)));
-    for (uint32_t e = s.first; e != kEnd; e = entries_[e].next) visit(entries_[e].value);
+    const uint64_t hash = uint64_t(uint32_t(hashOf(key))) << 32;
+    for (auto it = std::lower_bound(byHash_.begin(), byHash_.end(), hash);
+         it != byHash_.end() && (*it >> 32) == (hash >> 32); ++it) {
+      const Entry& e = entries_[uint32_t(*it)];
+      if ((*texts_)[e.key] == key) visit(e.value);
+    }
   }
 
 private:
-  static constexpr uint32_t kEnd = ~uint32_t(0);
-  struct Slot {
-    uint32_t hash = 0;
-    uint32_t first = kEnd;
-  };
   struct Entry {
     Texts::Piece key;
     int64_t value;
-    uint32_t next;
-    uint32_t last;  // of a key's first entry: its key's last one
   };
-  Slot& slotOf(std::string_view key, uint32_t hash) {
-    size_t mask = slots_.size() - 1;
-    for (size_t i = hash & mask;; i = (i + 1) & mask) {
-      Slot& s = slots_[i];
-      if (s.first == kEnd || (s.hash == hash && (*texts_)[entries_[s.first].key] == key)) return s;
-    }
-  }
-  void grow() {
-    std::vector<Slot> old(slots_.size() * 2);
-    old.swap(slots_);
-    size_t mask = slots_.size() - 1;
-    for (const Slot& s : old) {
-      if (s.first == kEnd) continue;
-      size_t i = s.hash & mask;
-      while (slots_[i].first != kEnd) i = (i + 1) & mask;
-      slots_[i] = s;
-    }
-  }
   const Texts* texts_;
-  std::vector<Slot> slots_;
-  std::vector<Entry> entries_;
-  size_t used_ = 0;
+  std::vector<Entry> entries_;   // in the order added
+  std::vector<uint64_t> byHash_;  // hash (high half) and entry (low half)
 };
 
 // The live parts read once, with lookups by squashed part number and name,
@@ -162,6 +143,8 @@ public:
       if (mpns[i].second.second > 0) byMpn_.add(mpns[i].second, mpns[i].first, i);
       if (names[i].second.second > 0) byName_.add(names[i].second, names[i].first, i);
     }
+    byMpn_.freeze();
+    byName_.freeze();
     indexOf_ = IdIndex(ids);
 
     // Stable by lower-cased name: ties by the order read.
@@ -279,18 +262,20 @@ private:
       // An empty number is never looked up: a line without one skips the stage.
       if (key.second > 0) packs_.add(key, hashOf(keys_[key]), *part);
     });
+    packs_.freeze();
     packsRead_ = true;
   }
 
   void readNicknames() {
     if (nicknamesRead_) return;
-    nicknames_ = Lookup(keys_, 0);
+    nicknames_ = Lookup(keys_);
     store_.db->each("SELECT part, squashed FROM nicknames WHERE gone = 0", {}, [&](const SQLCursor& r) {
       auto part = r.int_(0);
       std::string_view text = r.text(1);
       if (!part || text.empty()) return;  // lines look up no empty key
       nicknames_.add(keys_.add(text), hashOf(text), *part);
     });
+    nicknames_.freeze();
     nicknamesRead_ = true;
   }
 

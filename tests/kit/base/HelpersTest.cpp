@@ -80,8 +80,8 @@ TEST(Text, SortByLoweredNameIsStableAndByCodePoint) {
 }
 
 // Byte order of texts (as unsigned bytes), equal texts by position: texts
-// that end inside or right at an eight-byte step, zero bytes, bytes above
-// 0x7f, long shared beginnings and many equal texts, in any given order.
+// that end inside or right at a step of the ordering, zero bytes, bytes
+// above 0x7f, long shared beginnings and many equal texts, in any given order.
 TEST(ByteOrder, SortsAsStableSortByBytes) {
   std::mt19937 random(7);
   const char alphabet[] = {'\0', 'a', 'b', '\x7f', '\x80', '\xff'};
@@ -100,6 +100,9 @@ TEST(ByteOrder, SortsAsStableSortByBytes) {
   owned.emplace_back(199, 'q');
   owned.emplace_back("zzzzzzzzb");  // two alike in their first eight bytes only
   owned.emplace_back("zzzzzzzza");
+  owned.emplace_back("yyyyyyyyyyyyyyyyb");  // two alike in their first sixteen
+  owned.emplace_back("yyyyyyyyyyyyyyyya");
+  owned.emplace_back("yyyyyyyyyyyyyyyy");
   std::vector<std::string_view> texts(owned.begin(), owned.end());
 
   std::vector<uint32_t> order(texts.size());
