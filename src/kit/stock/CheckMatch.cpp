@@ -1,6 +1,7 @@
 // Matching list lines to stored parts, and checking a list against the stock.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <tuple>
@@ -25,21 +26,32 @@ using Table::squash;
 
 using Texts = TextBuffer;
 
-// The squashed form of a text, added to texts without a text of its own,
-// in one pass over it when it is ASCII (which ascii then tells).
+// Each ASCII byte as it squashes: a letter lower-cased, a digit kept,
+// anything else dropped (0).
+constexpr std::array<char, 128> kSquashed = [] {
+  std::array<char, 128> table{};
+  for (int c = '0'; c <= '9'; ++c) table[size_t(c)] = char(c);
+  for (int c = 'a'; c <= 'z'; ++c) table[size_t(c)] = table[size_t(c - 'a' + 'A')] = char(c);
+  return table;
+}();
+
+// The squashed form of a text, added to texts without a text of its own:
+// an ASCII text in one pass without a branch per byte, any other through
+// Table::squash. ascii, when given, tells which it was.
 Texts::Piece addSquashed(Texts& texts, std::string_view s, bool* ascii = nullptr) {
   thread_local std::string squashed;
   squashed.resize(s.size());
   size_t n = 0;
+  unsigned char any = 0;
   for (char c : s) {
-    if (c & 0x80) {
-      if (ascii) *ascii = false;
-      return texts.add(squash(s));
-    }
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) squashed[n++] = c;
+    unsigned char u = static_cast<unsigned char>(c);
+    any |= u;
+    char q = kSquashed[u & 0x7f];
+    squashed[n] = q;
+    n += q != 0;
   }
-  if (ascii) *ascii = true;
+  if (ascii) *ascii = !(any & 0x80);
+  if (any & 0x80) return texts.add(squash(s));
   return texts.add(std::string_view(squashed).substr(0, n));
 }
 
@@ -111,38 +123,31 @@ public:
     // What the names sort as: an ASCII name as it is (the ordering folds
     // its letters), any other lower-cased. Views into the buffers, whose
     // texts never move.
+    Texts names, lowered;  // the names as read, and those beyond ASCII lower-cased
     std::vector<std::string_view> sortedAs;
-    std::vector<std::pair<uint64_t, Texts::Piece>> mpns, names;  // hash and squashed text
+    std::vector<std::string_view> nameViews;
+    std::vector<int64_t> ids;
     store.db->each("SELECT id, name, mpn, value, package, unit FROM parts WHERE gone = 0", {},
                    [&](const SQLCursor& r) {
+                     const uint32_t i = uint32_t(parts_.size());
                      std::string_view name = r.text(1);
                      Part p;
                      p.id = r.int_(0).value_or(0);
-                     p.name = names_.add(name);
-                     p.value = texts_.add(r.text(3));
-                     p.package = texts_.add(r.text(4));
+                     ids.push_back(p.id);
+                     nameViews.push_back(names[names.add(name)]);
+                     p.value = details_.add(r.text(3));
+                     p.package = details_.add(r.text(4));
                      p.unit = texts_.add(r.text(5));
                      bool ascii = true;
                      p.squashedName = addSquashed(texts_, name, &ascii);
-                     sortedAs.push_back(ascii ? names_[p.name] : lowered_[lowered_.add(Text::lower(name))]);
+                     sortedAs.push_back(ascii ? nameViews.back() : lowered[lowered.add(Text::lower(name))]);
+                     // Keyed while the texts are at hand.
+                     if (p.squashedName.second > 0) byName_.add(p.squashedName, hashOf(texts_[p.squashedName]), i);
                      Texts::Piece mpn = addSquashed(texts_, r.text(2));
-                     // Hashed while the texts are at hand.
-                     mpns.emplace_back(mpn.second > 0 ? hashOf(texts_[mpn]) : 0, mpn);
-                     names.emplace_back(p.squashedName.second > 0 ? hashOf(texts_[p.squashedName]) : 0,
-                                        p.squashedName);
+                     if (mpn.second > 0) byMpn_.add(mpn, hashOf(texts_[mpn]), i);
                      parts_.push_back(p);
                    });
-
     const size_t n = parts_.size();
-    byMpn_ = Lookup(texts_, n);
-    byName_ = Lookup(texts_, n);
-    std::vector<int64_t> ids;
-    ids.reserve(n);
-    for (uint32_t i = 0; i < n; ++i) {
-      ids.push_back(parts_[i].id);
-      if (mpns[i].second.second > 0) byMpn_.add(mpns[i].second, mpns[i].first, i);
-      if (names[i].second.second > 0) byName_.add(names[i].second, names[i].first, i);
-    }
     byMpn_.freeze();
     byName_.freeze();
     indexOf_ = IdIndex(ids);
@@ -157,7 +162,7 @@ public:
     // lie side by side in it (parts of one value and package sort together),
     // so copying their names reads one stretch of memory.
     rankedNames_.reserve(n);
-    for (uint32_t k = 0; k < n; ++k) rankedNames_.push_back(sorted_.add(names_[parts_[order_[k]].name]));
+    for (uint32_t k = 0; k < n; ++k) rankedNames_.push_back(sorted_.add(nameViews[order_[k]]));
   }
 
   Match match(const Line& line) {
@@ -226,7 +231,7 @@ public:
     auto at = indexOf_.find(id);
     if (!at) return std::nullopt;
     const Part& p = parts_[*at];
-    return std::make_pair(std::string(names_[p.name]), std::string(texts_[p.unit]));
+    return std::make_pair(std::string(sorted_[rankedNames_[rank_[*at]]]), std::string(texts_[p.unit]));
   }
 
 private:
@@ -285,7 +290,7 @@ private:
     if (valuesRead_) return;
     std::unordered_map<std::string_view, size_t> slot;  // text to its place in values_, or npos
     for (size_t i = 0; i < parts_.size(); ++i) {
-      std::string_view text = texts_[parts_[i].value];
+      std::string_view text = details_[parts_[i].value];
       auto [at, added] = slot.try_emplace(text, std::string::npos);
       if (added) {
         if (auto v = value(text, std::nullopt)) {
@@ -345,7 +350,7 @@ private:
       std::unordered_map<std::string_view, uint32_t> numbers;
       std::vector<uint32_t> textOf(parts_.size());
       for (size_t i = 0; i < parts_.size(); ++i) {
-        auto [at, added] = numbers.try_emplace(texts_[parts_[i].package], uint32_t(packageTexts_.size()));
+        auto [at, added] = numbers.try_emplace(details_[parts_[i].package], uint32_t(packageTexts_.size()));
         if (added) packageTexts_.push_back(at->first);
         textOf[i] = at->second;
       }
@@ -386,7 +391,7 @@ private:
   // One live part as the matcher sees it, in the order read.
   struct Part {
     int64_t id;
-    Texts::Piece name, value, package, unit, squashedName;
+    Texts::Piece value, package, unit, squashedName;
   };
   // One value text that reads: its number and kind, and its parts' ranks.
   struct Values {
@@ -397,11 +402,10 @@ private:
   static constexpr uint32_t kNotYet = ~uint32_t(0);
 
   Store& store_;
-  // Values, packages, units and squashed forms, all added while the parts
-  // are read; the names apart, which the ordering reads over and over.
+  // Units and squashed forms, added while the parts are read; apart from
+  // them the values and packages, which are read again each in one pass.
   Texts texts_;
-  Texts names_;
-  Texts lowered_;  // the lower-cased names beyond ASCII, for the ordering
+  Texts details_;
   Texts keys_;     // the keys of packs and nicknames
   Texts sorted_;   // the names in candidate order
   std::vector<Texts::Piece> rankedNames_;
