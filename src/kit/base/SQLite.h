@@ -159,7 +159,8 @@ public:
     return c.text;
   }
 
-  // How the connections fill a row in.
+  // How the connections fill a row in: every cell at once, or, for a
+  // statement of SQLite's own, each cell when it is first read.
   struct Cell {
     SQLValue::Kind kind = SQLValue::Kind::null;
     int64_t integer = 0;
@@ -170,14 +171,30 @@ public:
   std::vector<Cell> cells;
   // Readies the cells for the next row.
   void startRow(size_t columns);
+  // Readies the cells of the statement's next row, read when first asked for.
+  void startRow(sqlite3_stmt* statement, size_t columns);
 
 private:
   const Cell& cell(int column) const {
     static const Cell null;
-    return size_t(column) < cells.size() ? cells[size_t(column)] : null;
+    if (size_t(column) >= cells.size()) return null;
+    if (statement_ && !read_[size_t(column)]) read(size_t(column));
+    return cells[size_t(column)];
   }
+  void read(size_t column) const;
   void check(const Cell& c) const;
+  sqlite3_stmt* statement_ = nullptr;
+  mutable std::vector<bool> read_;  // of each cell of a statement's row
   mutable std::deque<std::string> mended_;  // texts that needed mending, for this row
+};
+
+// Where a connection's data stands: the changes other connections committed
+// (SQLite's data version) and the rows changed through this one. Equal
+// versions, read outside any transaction, mean equal data.
+struct DataVersion {
+  int64_t others = 0;
+  int64_t own = 0;
+  bool operator==(const DataVersion&) const = default;
 };
 
 // A connection. Shared by reference: a store and the sharing host may hold the same one.
@@ -202,6 +219,10 @@ public:
   // The statement's columns must have distinct names. This default reads
   // the rows through query() first.
   virtual void each(const std::string& sql, const SQLParams& params, const std::function<void(const SQLCursor&)>& visit);
+  // Where the data stands now, for what is kept between reads; absent when
+  // the connection cannot tell, or inside a transaction, whose changes may
+  // still be undone. This default cannot tell.
+  virtual std::optional<DataVersion> dataVersion() { return std::nullopt; }
 };
 
 // Rows as lists of values in column order, with the column names once.
@@ -229,6 +250,7 @@ public:
   std::optional<Bytes> blob(const std::string& sql, const SQLParams& params) override;
   // Steps the statement and reads each row's values where SQLite keeps them.
   void each(const std::string& sql, const SQLParams& params, const std::function<void(const SQLCursor&)>& visit) override;
+  std::optional<DataVersion> dataVersion() override;
   int64_t lastID() const override;
   void beginOp() override;
   // A failed COMMIT that leaves the transaction open is rolled back before the

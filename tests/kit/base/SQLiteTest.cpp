@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <limits>
 
+#include "TempDir.h"
+
 using namespace bc;
 
 TEST(SQLValue, Views) {
@@ -225,6 +227,32 @@ TEST(SQLiteOpen, ExistingOnlyDoesNotCreate) {
   std::filesystem::remove(path);
   EXPECT_THROW(SQLite(path.string(), SQLite::OpenMode::existingOnly), SQLError);
   EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// The data version moves with every change, through this connection or
+// another one on the same file, and is not told inside a transaction.
+TEST(SQLiteDataVersion, MovesWithEveryChange) {
+  test::TempDir dir;
+  SQLite db(dir.file("data.db")), other(dir.file("data.db"));
+  db.exec("CREATE TABLE t (a)");
+  auto first = db.dataVersion();
+  ASSERT_TRUE(first);
+  db.query("SELECT count(*) FROM t");
+  EXPECT_EQ(db.dataVersion(), first);  // reads change nothing
+
+  db.query("INSERT INTO t (a) VALUES (1)");
+  auto own = db.dataVersion();
+  EXPECT_NE(own, first);
+  other.query("UPDATE t SET a = 2");
+  auto others = db.dataVersion();
+  EXPECT_NE(others, own);
+  EXPECT_EQ(db.dataVersion(), others);
+
+  db.beginOp();
+  EXPECT_EQ(db.dataVersion(), std::nullopt);  // what it changes may yet be undone
+  db.query("UPDATE t SET a = 3");
+  db.endOp(false);
+  EXPECT_NE(db.dataVersion(), others);  // told apart, if needlessly
 }
 
 TEST_F(SQLiteTest, ReusedStatementsStartAfresh) {
