@@ -123,17 +123,16 @@ void SQLCursor::startRow(size_t columns) {
 void SQLCursor::startRow(sqlite3_stmt* statement, size_t columns) {
   startRow(columns);
   statement_ = statement;
-  read_.assign(columns, false);
+  for (Cell& c : cells) c.pending = true;
 }
 
-void SQLCursor::read(size_t column) const {
+void SQLCursor::read(const Cell& cell, int column) const {
   // The value read where SQLite keeps it, through the column's own value
   // (the connection is used by one thread at a time, which is what reading
   // it so requires); a text is checked only when asked for.
-  read_[column] = true;
-  Cell& c = const_cast<Cell&>(cells[column]);
+  Cell& c = const_cast<Cell&>(cell);
   c = Cell{};
-  sqlite3_value* v = sqlite3_column_value(statement_, int(column));
+  sqlite3_value* v = sqlite3_column_value(statement_, column);
   switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER:
       c.kind = SQLValue::Kind::int_;

@@ -167,6 +167,7 @@ public:
     double real = 0;
     mutable std::string_view text;
     mutable bool checked = true;  // false: text still raw bytes from the database
+    mutable bool pending = false;  // true: not yet read from the statement
   };
   std::vector<Cell> cells;
   // Readies the cells for the next row.
@@ -178,13 +179,13 @@ private:
   const Cell& cell(int column) const {
     static const Cell null;
     if (size_t(column) >= cells.size()) return null;
-    if (statement_ && !read_[size_t(column)]) read(size_t(column));
-    return cells[size_t(column)];
+    const Cell& c = cells[size_t(column)];
+    if (c.pending) read(c, column);
+    return c;
   }
-  void read(size_t column) const;
+  void read(const Cell& c, int column) const;
   void check(const Cell& c) const;
   sqlite3_stmt* statement_ = nullptr;
-  mutable std::vector<bool> read_;  // of each cell of a statement's row
   mutable std::deque<std::string> mended_;  // texts that needed mending, for this row
 };
 
