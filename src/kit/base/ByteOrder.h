@@ -28,26 +28,28 @@ public:
     std::vector<Item> items(order.size());
     for (size_t k = 0; k < order.size(); ++k) items[k] = item(order[k], 0);
     // Each run of texts alike in their first bytes is ordered by the next
-    // eight: a list of runs to do rather than a recursion as deep as the
-    // longest shared beginning.
+    // eight, all the runs of one depth before those of the next: their
+    // texts are then read together, in the order they lie, rather than
+    // one run after another all over memory.
     struct Run {
-      size_t first, count, depth;
+      size_t first, count;
     };
-    std::vector<Run> runs{{0, items.size(), 0}};
+    std::vector<Run> runs{{0, items.size()}}, deeper;
     std::vector<Item> scratch;
-    while (!runs.empty()) {
-      Run run = runs.back();
-      runs.pop_back();
-      Item* v = items.data() + run.first;
-      if (run.depth > 0)
-        for (size_t k = 0; k < run.count; ++k) v[k] = item(v[k].at, run.depth);
-      sortItems(v, run.count, scratch);
-      for (size_t i = 0; i < run.count;) {
-        size_t j = i + 1;
-        while (j < run.count && v[j].chunk == v[i].chunk && v[j].rest == v[i].rest) ++j;
-        if (v[i].rest > 8 && j - i > 1) runs.push_back({run.first + i, j - i, run.depth + 8});
-        i = j;
+    for (size_t depth = 0; !runs.empty(); depth += 8) {
+      if (depth > 0) readOn(items, runs, depth);
+      deeper.clear();
+      for (const Run& run : runs) {
+        Item* v = items.data() + run.first;
+        sortItems(v, run.count, scratch);
+        for (size_t i = 0; i < run.count;) {
+          size_t j = i + 1;
+          while (j < run.count && v[j].chunk == v[i].chunk && v[j].rest == v[i].rest) ++j;
+          if (v[i].rest > 8 && j - i > 1) deeper.push_back({run.first + i, j - i});
+          i = j;
+        }
       }
+      runs.swap(deeper);
     }
     for (size_t k = 0; k < order.size(); ++k) order[k] = items[k].at;
   }
@@ -100,6 +102,26 @@ private:
       std::swap(from, to);
     }
     if (from != v) std::copy(from, from + n, v);
+  }
+
+  // The next eight bytes of every text in the runs, from depth on. When
+  // they are many, the texts are read by position, which is the order they
+  // were added to their buffers in: one sweep over memory, not a jump for each.
+  template <typename Runs>
+  void readOn(std::vector<Item>& items, const Runs& runs, size_t depth) const {
+    size_t count = 0;
+    for (const auto& run : runs) count += run.count;
+    if (count < texts_.size() / 16) {
+      for (const auto& run : runs)
+        for (size_t k = run.first; k < run.first + run.count; ++k) items[k] = item(items[k].at, depth);
+      return;
+    }
+    constexpr uint32_t kNone = ~uint32_t(0);
+    std::vector<uint32_t> where(texts_.size(), kNone);  // a position's item
+    for (const auto& run : runs)
+      for (size_t k = run.first; k < run.first + run.count; ++k) where[items[k].at] = uint32_t(k);
+    for (size_t at = 0; at < where.size(); ++at)
+      if (where[at] != kNone) items[where[at]] = item(uint32_t(at), depth);
   }
 
   Item item(uint32_t at, size_t depth) const {

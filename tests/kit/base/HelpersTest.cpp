@@ -98,6 +98,10 @@ TEST(ByteOrder, SortsAsStableSortByBytes) {
   owned.emplace_back(200, 'q');
   owned.emplace_back(200, 'q');
   owned.emplace_back(199, 'q');
+  std::string shared;  // two of many alike in their first 96 bytes, in the opposite order
+  for (int i = 0; i < 96; ++i) shared += char('!' + i % 90);
+  owned.push_back(shared + "ba");
+  owned.push_back(shared + "ab");
   owned.emplace_back("zzzzzzzzb");  // two alike in their first eight bytes only
   owned.emplace_back("zzzzzzzza");
   owned.emplace_back("yyyyyyyyyyyyyyyyb");  // two alike in their first sixteen
