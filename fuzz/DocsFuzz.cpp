@@ -1,6 +1,9 @@
 // Feeds arbitrary text through the vendor document readers: the three
 // recognised layouts, and the same text read as a table through the guessed
-// column roles and through a mapping that gives every column a role.
+// column roles and through a mapping that gives every column a role. Run
+// with a time-out per input (-timeout=1): the readers' expressions must read
+// any text in time linear in its length, and fuzz/docs-seeds holds texts
+// that once took them minutes.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -27,7 +30,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace bc;
   std::string_view text(reinterpret_cast<const char*>(data), size);
 
-  auto [kind, lines] = Docs::recognize(text);
+  std::pair<std::string, std::vector<DocLine>> recognized;
+  try {
+    recognized = Docs::recognize(text);
+  } catch (const Docs::TooLarge&) {
+    // Only a text past the largest size is refused.
+    if (size <= Docs::largestText) std::abort();
+    return 0;
+  }
+  auto& [kind, lines] = recognized;
   if (kind == "table" && !lines.empty()) std::abort();
   checkLines(lines);
   // A text split at its line breaks keeps every byte but the breaks.

@@ -2,7 +2,8 @@
 // Helpers of the application tests: a scratch folder removed after the test,
 // launch variables set for one scope, a fixture with its own settings
 // folder, a store whose reads are counted, a screen shown with the model
-// tester over its rows, pumping the event loop and a double click.
+// tester over its rows, pumping the event loop, a double click, a turn of
+// the mouse wheel and a walk with Tab.
 
 #include <gtest/gtest.h>
 
@@ -15,8 +16,10 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWidget>
 #include <cstdlib>
 #include <filesystem>
@@ -171,6 +174,41 @@ inline void doubleClick(QWidget* w) {
                       type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(w, &event);
   }
+}
+
+// Turns the mouse wheel over a widget, focused or not as it is: two notches
+// down and one up, each sent to the widget as the window system sends it to
+// the widget under the pointer. Returns how many notches the widget took; a
+// notch it leaves goes on to what contains it.
+inline int turnWheel(QWidget* w) {
+  const QPointF at = QRectF(w->rect()).center();
+  int taken = 0;
+  for (int notch : {-120, -120, 120}) {
+    QWheelEvent wheel(at, w->mapToGlobal(at), QPoint(), QPoint(0, notch), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &wheel);
+    if (wheel.isAccepted()) ++taken;
+  }
+  return taken;
+}
+
+// The widgets Tab goes through in a window, pressed on whatever has the
+// focus, from the window's focus widget round to it again (a widget that
+// keeps the focus over several presses, a table going cell by cell, is
+// listed once).
+inline std::vector<QWidget*> tabChain(QWidget* window, int presses = 300) {
+  QApplication::setActiveWindow(window);
+  std::vector<QWidget*> chain;
+  QWidget* first = window->focusWidget();
+  if (!first) return chain;
+  chain.push_back(first);
+  for (int i = 0; i < presses; ++i) {
+    QTest::keyClick(window->focusWidget(), Qt::Key_Tab);
+    QWidget* now = window->focusWidget();
+    if (!now || now == first) break;
+    if (now != chain.back()) chain.push_back(now);
+  }
+  return chain;
 }
 
 // A fixture (one with a `model`) whose screen, a View on that model with a

@@ -1,16 +1,14 @@
 #include "app/buy/BuyGroupBox.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "app/model/Model.h"
 #include "app/widgets/ActionButton.h"
+#include "app/widgets/ElidedLabel.h"
 #include "app/widgets/LinkButton.h"
 #include "app/widgets/Texts.h"
 #include "app/widgets/Ui.h"
@@ -19,49 +17,6 @@
 namespace bc::app {
 
 using Ui::word;
-
-namespace {
-
-// The lines of a box scroll sideways inside it when the window is narrower
-// than they are, so the box's title and button, and the rest of the page,
-// keep to the window's width. As tall as the lines, and the scroll bar
-// while it shows.
-class SideScroll : public QScrollArea {
-public:
-  SideScroll(QWidget* content, QWidget* parent) : QScrollArea(parent) {
-    setFrameShape(QFrame::NoFrame);
-    setWidgetResizable(true);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFocusPolicy(Qt::NoFocus);
-    setWidget(content);
-    viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
-    content->installEventFilter(this);
-  }
-  QSize sizeHint() const override { return {widget()->sizeHint().width(), neededHeight()}; }
-  QSize minimumSizeHint() const override { return {0, neededHeight()}; }
-
-protected:
-  void resizeEvent(QResizeEvent* event) override {
-    QScrollArea::resizeEvent(event);
-    updateGeometry();
-  }
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
-    return QScrollArea::eventFilter(watched, event);
-  }
-
-private:
-  int neededHeight() const {
-    int height = widget()->sizeHint().height();
-    if (widget()->minimumSizeHint().width() > width()) height += horizontalScrollBar()->sizeHint().height();
-    return height;
-  }
-};
-
-} // namespace
 
 std::optional<QUrl> siteURL(const std::string& site) {
   if (site.empty()) return std::nullopt;
@@ -77,12 +32,13 @@ BuyGroupBox::BuyGroupBox(Model& model, QWidget* parent) : QWidget(parent), model
 
   auto* top = new QHBoxLayout;
   top->setContentsMargins(0, 0, 0, 0);
-  title_ = Ui::headline(QString(), this);
-  title_->setTextFormat(Qt::PlainText);
+  // Texts that do not fit the window are shortened, each whole in its
+  // tooltip: the box never grows wider than the window.
+  title_ = ElidedLabel::inCell(Qt::ElideRight, this);
+  Styles::font(title_, Styles::Font::headline);
   makeOrder_ = new ActionButton(QString(), this);
   makeOrder_->setProminent(true);
-  top->addWidget(title_);
-  top->addStretch(1);
+  top->addWidget(title_, 1);
   top->addWidget(makeOrder_);
   column->addLayout(top);
 
@@ -92,8 +48,8 @@ BuyGroupBox::BuyGroupBox(Model& model, QWidget* parent) : QWidget(parent), model
         auto* packCell = new QWidget;
         auto* packRow = new QHBoxLayout(packCell);
         packRow->setContentsMargins(0, 0, 0, 0);
-        LineCells c{row.add(new QLabel),
-                    row.add(Ui::label({}, nullptr, Styles::Tone::secondary)),
+        LineCells c{row.add(ElidedLabel::inCell()),
+                    row.add(ElidedLabel::inCell()),
                     row.add(new QLabel),
                     new IdCombo(false, packCell),
                     Ui::label(word("no_packs"), packCell, Styles::Tone::secondary),
@@ -101,15 +57,22 @@ BuyGroupBox::BuyGroupBox(Model& model, QWidget* parent) : QWidget(parent), model
                     nullptr,
                     nullptr};
         row.add(packCell);
-        c.packs = row.add(new QLabel);
+        c.packs = row.add(ElidedLabel::inCell());
         c.link = row.add(new LinkButton);
         c.remove = row.add(new ActionButton(word("remove")));
-        for (QLabel* text : {c.part, c.projects, c.need, c.packs}) text->setTextFormat(Qt::PlainText);
+        Styles::tone(c.projects, Styles::Tone::secondary);
+        // In a narrow window the projects and the link give way first, then
+        // the part's name; the packs to buy keep what they need to read.
+        c.part->setLeast(60);
+        c.packs->setLeast(85);
+        c.need->setTextFormat(Qt::PlainText);
         c.pack->setFixedWidth(230);
         c.pack->setAccessibleName(word({"buy_columns", "buy_from"}));
         packRow->addWidget(c.pack);
         packRow->addWidget(c.noPacks);
         c.remove->setSmall(true);
+        // As wide as its word: the style's least button width would squeeze the row.
+        c.remove->setFixedWidth(c.remove->fontMetrics().horizontalAdvance(c.remove->text()) + 24);
         // Acts by the part, never by the row's place in the list.
         const int64_t part = l.part;
         c.pack->onPicked([this, part](const std::optional<int64_t>& pack) {
@@ -127,7 +90,7 @@ BuyGroupBox::BuyGroupBox(Model& model, QWidget* parent) : QWidget(parent), model
   headers << QString() << QString();
   lines_->setHeaders(headers);
   lines_->setSpacing(14, 6);
-  column->addWidget(new SideScroll(lines_, this));
+  column->addWidget(lines_);
 
   connect(makeOrder_, &QPushButton::clicked, this, &BuyGroupBox::order);
 }
@@ -140,7 +103,7 @@ void BuyGroupBox::setGroup(const BuyGroup& group, const std::vector<VendorRow>& 
       if (v.id == *group_.vendor) site_ = v.site;
   const std::string vendorName = group_.vendorName.value_or("");
   title_->setText(group_.vendor ? Ui::text(vendorName) : word("no_vendor"));
-  makeOrder_->setText(word("make_order", {{"vendor", vendorName}}));
+  makeOrder_->setText(Texts::plainTitle(word("make_order", {{"vendor", vendorName}})));
   makeOrder_->setVisible(group_.vendor.has_value());
   lines_->setValues(group_.lines);
 }

@@ -20,6 +20,7 @@ class QLabel;
 namespace bc::app {
 
 class ActionButton;
+class ElidedLabel;
 class LinkButton;
 class Model;
 
@@ -34,12 +35,12 @@ class BuyGroupBox : public QWidget {
 
 public:
   struct LineCells {
-    QLabel* part;
-    QLabel* projects;
+    ElidedLabel* part;
+    ElidedLabel* projects;
     QLabel* need;
     IdCombo* pack;     // shown when the part has packs
     QLabel* noPacks;   // shown instead when it has none
-    QLabel* packs;
+    ElidedLabel* packs;
     LinkButton* link;
     ActionButton* remove;
   };
@@ -51,7 +52,7 @@ public:
   void setGroup(const BuyGroup& group, const std::vector<VendorRow>& vendors);
 
   const BuyGroup& group() const { return group_; }
-  QLabel* title() const { return title_; }
+  ElidedLabel* title() const { return title_; }
   ActionButton* makeOrderButton() const { return makeOrder_; }
   Lines* lines() const { return lines_; }
 
@@ -66,7 +67,7 @@ private:
   Model& model_;
   BuyGroup group_;
   std::optional<std::string> site_; // the vendor's site as stored, when listed
-  QLabel* title_;
+  ElidedLabel* title_;
   ActionButton* makeOrder_;
   Lines* lines_;
 };

@@ -7,6 +7,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 #include "app/model/Model.h"
 #include "app/widgets/ActionButton.h"
@@ -186,7 +188,21 @@ void DocBox::refresh() { match(); }
 void DocBox::read() {
   if (!order_) return;
   setMessage(std::nullopt);
-  auto [kind, lines] = Docs::recognize(text());
+  const std::string document = text();
+  std::pair<std::string, std::vector<DocLine>> recognized;
+  try {
+    recognized = Docs::recognize(document);
+  } catch (const Docs::TooLarge&) {
+    // Nothing of it is read: what an earlier text gave goes too, so that
+    // nothing is filled from it.
+    rows_.clear();
+    lines_.clear();
+    kind_ = "table";
+    setMessage(word("doc_too_large"));
+    match();
+    return;
+  }
+  auto& [kind, lines] = recognized;
   kind_ = kind;
   lines_ = std::move(lines);
   if (kind_ != "table") {
@@ -195,7 +211,7 @@ void DocBox::read() {
     match();
     return;
   }
-  rows_ = Table::readCSV(text());
+  rows_ = Table::readCSV(document);
   if (rows_.size() < 2) {
     match();
     return;
@@ -234,8 +250,20 @@ void DocBox::read() {
 void DocBox::chooseFile() {
   const auto path = FilePanels::openFile(this, FilePanels::tableFiles());
   if (!path) return;
+  // Every encoding the table reader takes decodes to at least half as many
+  // bytes (UTF-16), so a file past twice the limit is refused unread.
+  std::error_code error;
+  const auto bytes = std::filesystem::file_size(path->toStdString(), error);
+  if (!error && bytes > 2 * Docs::largestText + 2) {
+    setMessage(word("doc_too_large"));
+    return;
+  }
   const auto text = Table::readText(path->toStdString());
   if (!text) return; // an unreadable file changes nothing
+  if (text->size() > Docs::largestText) {
+    setMessage(word("doc_too_large")); // and the pasted text stays
+    return;
+  }
   setText(*text);
   read();
 }
@@ -243,12 +271,16 @@ void DocBox::chooseFile() {
 void DocBox::choosePdf() {
   const auto path = FilePanels::openFile(this, FilePanels::pdfFiles());
   if (!path) return;
-  const auto text = PdfText::read(path->toStdString());
-  if (!text || Trim::whitespace(Ui::text(*text)).isEmpty()) {
+  const auto pdf = PdfText::read(path->toStdString());
+  if (pdf.tooLarge) {
+    setMessage(word("doc_too_large"));
+    return;
+  }
+  if (!pdf.text || Trim::whitespace(Ui::text(*pdf.text)).isEmpty()) {
     setMessage(word("doc_pdf_unreadable"));
     return;
   }
-  setText(*text); // as taken, untrimmed
+  setText(*pdf.text); // as taken, untrimmed
   read();
 }
 

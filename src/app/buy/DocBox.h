@@ -58,12 +58,14 @@ public:
 
   // Reads the text against the order: its kind, its lines or its table
   // rows with the roles guessed, then those remembered for the vendor.
-  // Does nothing without an order.
+  // Does nothing without an order. A text longer than any real document
+  // (Docs::largestText) is not read: the box says so and shows nothing read.
   void read();
-  // An open panel for one text or table file, then read.
+  // An open panel for one text or table file, then read; a file too large
+  // to read says so and leaves the pasted text alone.
   void chooseFile();
-  // An open panel for one PDF, its text taken and read; a PDF without text
-  // says so and leaves the pasted text alone.
+  // An open panel for one PDF, its text taken and read; a PDF without text,
+  // or too large to read, says so and leaves the pasted text alone.
   void choosePdf();
   // Fills the arrived texts (and prices) from the matches shown, and
   // remembers the roles and unit for the vendor, as one change.

@@ -172,7 +172,7 @@ void OrderSheet::load() {
     for (const OrderLine& line : Buy::orderLines(store, order_)) prices_[line.id] = numberText(line.price);
     linesLoaded_ = true;
   } catch (...) {
-    prices_.clear(); // and no prices are sent on saving
+    prices_.clear(); // only the prices typed from now on are saved
   }
 }
 
@@ -211,7 +211,6 @@ void OrderSheet::save() {
   model().attempt([&] {
     Store& store = *model().store();
     Buy::updateOrder(store, order, changes);
-    if (!linesLoaded_) return;
     std::vector<OrderLine> lines;
     try {
       lines = Buy::orderLines(store, order);
@@ -220,6 +219,9 @@ void OrderSheet::save() {
     }
     for (const OrderLine& line : lines) {
       auto typed = prices_.find(line.id);
+      // Without the prices read at the start, a field the user left alone
+      // shows no price, not the stored one: that price stays.
+      if (!linesLoaded_ && typed == prices_.end()) continue;
       Buy::setLinePrice(store, line.id, amount(typed != prices_.end() ? typed->second : QString()));
     }
   });

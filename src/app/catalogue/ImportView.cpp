@@ -10,6 +10,7 @@
 #include "app/model/Model.h"
 #include "app/widgets/ActionButton.h"
 #include "app/widgets/ColumnMapping.h"
+#include "app/widgets/ElidedLabel.h"
 #include "app/widgets/FilePanels.h"
 #include "app/widgets/Pickers.h"
 #include "app/widgets/Ui.h"
@@ -46,7 +47,8 @@ ImportView::ImportView(Model& model, QWidget* parent) : ScreenBase(model, parent
 
   auto* intro = Ui::label(Ui::word("import_intro"), page, Styles::Tone::primary, Styles::Font::body, true);
   choose_ = new ActionButton(Ui::word("import_choose"), page);
-  sourceLabel_ = plain(Ui::headline(QString(), page));
+  sourceLabel_ = ElidedLabel::inCell(Qt::ElideMiddle, page); // a file's name, however long
+  Styles::font(sourceLabel_, Styles::Font::headline);
   match_ = Ui::note(Ui::word("import_match"), page);
   grid_ = new ColumnMapping(ColumnMapping::Shape::grid, page);
   grid_->setTitles({Ui::word({"import_columns", "header"}), Ui::word({"import_columns", "sample"}),

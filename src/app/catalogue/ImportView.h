@@ -22,6 +22,7 @@ class QWidget;
 namespace bc::app {
 
 class ActionButton;
+class ElidedLabel;
 class ColumnMapping;
 
 class ImportView : public ScreenBase {
@@ -51,7 +52,7 @@ public:
   const std::optional<ImportReport>& report() const { return report_; }
 
   ActionButton* chooseButton() const { return choose_; }
-  QLabel* sourceLabel() const { return sourceLabel_; }
+  ElidedLabel* sourceLabel() const { return sourceLabel_; }
   QLabel* matchText() const { return match_; }
   QLabel* noneText() const { return none_; }
   ColumnMapping* mappingGrid() const { return grid_; }
@@ -74,7 +75,7 @@ private:
   std::optional<ImportReport> report_;
 
   ActionButton* choose_;
-  QLabel* sourceLabel_;
+  ElidedLabel* sourceLabel_;
   QLabel* match_;
   ColumnMapping* grid_;
   QWidget* importRow_;

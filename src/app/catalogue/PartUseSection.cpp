@@ -49,6 +49,7 @@ PartUseSection::PartUseSection(Model& model, int64_t part, PickList* places, Uni
   PartRows::titled(takeQty_, word("stock_count"), 70);
   takeRow->addWidget(takeQty_);
   takePlace_ = new IdCombo(false, this);
+  takePlace_->setElideMode(Qt::ElideMiddle); // place paths: the last place shows
   PartRows::narrow(takePlace_, 200);
   takePlace_->onPicked([this](const std::optional<int64_t>& id) { takeFrom_ = id; });
   takeRow->addWidget(takePlace_, 1);
@@ -72,6 +73,7 @@ PartUseSection::PartUseSection(Model& model, int64_t part, PickList* places, Uni
   moveRow->addWidget(moveQty_);
   moveRow->addWidget(new QLabel(word("move_from"), this));
   moveFrom_ = new IdCombo(false, this);
+  moveFrom_->setElideMode(Qt::ElideMiddle);
   PartRows::narrow(moveFrom_, 210);
   moveFrom_->onPicked([this](const std::optional<int64_t>& id) { moveFromChosen_ = id; });
   moveRow->addWidget(moveFrom_, 1);

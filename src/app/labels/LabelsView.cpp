@@ -1,6 +1,7 @@
 #include "app/labels/LabelsView.h"
 
 #include <QButtonGroup>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStackedWidget>
@@ -119,6 +120,7 @@ LabelsView::LabelsView(Model& model, QWidget* parent)
   layout_ = new LayoutBox(model, page);
   layout_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
   middle_->addWidget(layout_, 1, Qt::AlignTop);
+  layout_->installEventFilter(this);
   column->addLayout(middle_);
 
   print_ = new PrintBox(model, chosen_, page);
@@ -219,8 +221,18 @@ void LabelsView::showStock() {
 
 void LabelsView::resizeEvent(QResizeEvent* event) {
   ScreenBase::resizeEvent(event);
-  // The layout box beside the list while both fit, else below it: the
-  // screen never grows wider than the window.
+  placeMiddle();
+}
+
+bool LabelsView::eventFilter(QObject* watched, QEvent* event) {
+  // The layout box grows with its lines and their buttons after the screen
+  // was placed: its place is worked out again then too.
+  if (watched == layout_ && event->type() == QEvent::LayoutRequest) placeMiddle();
+  return ScreenBase::eventFilter(watched, event);
+}
+
+void LabelsView::placeMiddle() {
+  // The screen never grows wider than the window.
   const int room = width() - 2 * 16 - style()->pixelMetric(QStyle::PM_ScrollBarExtent);
   const int sideBySide = chooserBox_->sizeHint().width() + 24 + layout_->minimumSizeHint().width();
   const bool beside = room >= sideBySide;

@@ -70,8 +70,11 @@ public:
 protected:
   void refresh() override;
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+  // Puts the layout box beside the list while both fit, else below it.
+  void placeMiddle();
   void showStock();
   void measure(const LabelStock& stock);
 

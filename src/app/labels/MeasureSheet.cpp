@@ -160,8 +160,10 @@ void MeasureSheet::save() {
   if (Trim::isBlank(name_->text())) return;
   const LabelStock s = stock();
   std::string id;
-  model().attempt([&] { id = Labels::saveStock(*model().store(), s); });
-  if (!id.empty() && saved_) saved_(id);
+  // The id is known before the commit, which may still fail: only a stored
+  // stock is handed back to be selected.
+  const bool stored = model().attempt([&] { id = Labels::saveStock(*model().store(), s); });
+  if (stored && !id.empty() && saved_) saved_(id);
   // Closed whatever the outcome; a failure shows in the main window.
   accept();
 }

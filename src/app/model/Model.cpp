@@ -154,6 +154,7 @@ std::string Model::say(const std::exception_ptr& error) {
 }
 
 void Model::switchToLocal(std::shared_ptr<Store> store, std::string path, bool isExample) {
+  const bool another = joined_ || !sameFile(path, path_);
   // The new store is open: only now is the shared or joined one given up, so
   // a store that fails to open changes nothing, and the server never goes on
   // serving a file the user has left.
@@ -165,6 +166,13 @@ void Model::switchToLocal(std::shared_ptr<Store> store, std::string path, bool i
   Q_EMIT pathChanged();
   isExample_ = isExample;
   Q_EMIT isExampleChanged();
+  if (another) Q_EMIT otherStoreOpened();
+}
+
+bool Model::sameFile(const std::string& a, const std::string& b) {
+  // Two names of one file (a link, a relative path) are the same store.
+  std::error_code ec;
+  return a == b || fs::equivalent(a, b, ec);
 }
 
 void Model::setStore(std::shared_ptr<Store> store) {

@@ -152,6 +152,13 @@ public:
 
 Q_SIGNALS:
   void storeChanged();
+  // Another store than the one open before is open now: a file opened or
+  // started, a shared store joined or left. Not sent when the same store
+  // comes back on another connection (sharing started or stopped, a new key,
+  // a new user name). It follows storeChanged, once the new store and its
+  // path are in place; what was begun on the store left (an open sheet) ends
+  // on it.
+  void otherStoreOpened();
   void isExampleChanged();
   void pathChanged();
   void screenChanged();
@@ -168,6 +175,8 @@ private:
   // The only way the open store is replaced by a local file, which the caller
   // has opened already: sharing stops and a joined host is left first.
   void switchToLocal(std::shared_ptr<Store> store, std::string path, bool isExample);
+  // Whether two paths name one file.
+  static bool sameFile(const std::string& a, const std::string& b);
   // The model's store on the share host's connection, under whoForChanges.
   std::shared_ptr<Store> storeOnHost() const;
   // Stops and lets go of the server and the host, and writes "on" false;

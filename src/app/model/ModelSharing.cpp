@@ -105,16 +105,19 @@ void Model::join(const std::string& address, const std::string& key) {
   settings.save();
   // Joining another host while joined still returns to the first local store.
   if (!joined_) localPath_ = path_;
+  // The host joined again, as typed before, serves the same store.
+  const bool another = joined_ != address;
   setStore(Store::on(remote, whoForChanges()));
   setJoined(address);
   isExample_ = false;
   Q_EMIT isExampleChanged();
+  if (another) Q_EMIT otherStoreOpened();
   raiseVersion();
 }
 
 void Model::leave() {
   if (!joined_) return;
-  setJoined(std::nullopt);
+  // Still joined until the local store is in place: switchToLocal ends it.
   std::shared_ptr<Store> local;
   const bool example = localPath_ == examplePath();
   if (!localPath_.empty()) {

@@ -1,13 +1,17 @@
 #include "app/shell/App.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
 #include <QStyleFactory>
+#include <algorithm>
 
 #include "app/shell/Appearance.h"
 #include "app/shell/ErrorAlert.h"
 #include "app/shell/MainWindow.h"
 #include "app/model/Model.h"
 #include "app/shell/SettingsWindow.h"
+#include "app/widgets/Sheet.h"
 #include "kit/base/Words.h"
 
 namespace bc::app {
@@ -18,6 +22,7 @@ App::App(Model& model, bool quitWithLastWindow, QObject* parent)
   Appearance::apply(model_.style());
   connect(&model_, &Model::styleChanged, this, [this] { Appearance::apply(model_.style()); });
   alert_ = new ErrorAlert(model_, [this] { return alertWindow(); }, this);
+  qApp->installEventFilter(this);
 }
 
 void App::setUpApplication() {
@@ -81,6 +86,24 @@ void App::quit() {
   // Oldest first; each is deleted when it closes.
   for (MainWindow* window : windows()) window->close();
   QCoreApplication::exit(0);
+}
+
+bool App::eventFilter(QObject* watched, QEvent* event) {
+  // A modal window blocks the shortcuts of the window below it, so Ctrl+Q
+  // reaches a sheet or an alert as a plain key press.
+  if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+  const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+  if (!MainWindow::quitKeys().contains(pressed)) return false;
+  if (!blocksMainWindow(static_cast<QWidget*>(watched)->window())) return false;
+  quit();
+  return true;
+}
+
+bool App::blocksMainWindow(const QWidget* window) const {
+  if (!qobject_cast<const Sheet*>(window) && !qobject_cast<const QMessageBox*>(window)) return false;
+  if (window->windowModality() == Qt::NonModal || !window->parentWidget()) return false;
+  const QWidget* below = window->parentWidget()->window();
+  return std::any_of(windows_.begin(), windows_.end(), [below](const Open& open) { return open.window == below; });
 }
 
 QWidget* App::alertWindow() const {

@@ -3,7 +3,9 @@
 // window and the one error alert. The appearance of the model's style goes
 // to every window at once. With quitWithLastWindow the program ends when its
 // last main window closes, even while the settings window is open, which
-// closes with it. Quit closes every window and ends the program.
+// closes with it. Quit closes every window and ends the program; Ctrl+Q
+// quits also while a sheet or an alert over a main window blocks that
+// window's own shortcut, and what the sheet holds goes unsaved.
 
 #include <QObject>
 #include <QPointer>
@@ -41,8 +43,13 @@ public:
   // loop with status 0.
   void quit();
 
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
   QWidget* alertWindow() const;
+  // A sheet or an alert, modal over one of the main windows.
+  bool blocksMainWindow(const QWidget* window) const;
   void windowGone(QObject* window);
 
   Model& model_;

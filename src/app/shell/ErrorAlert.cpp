@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "app/model/Model.h"
+#include "app/widgets/Ui.h"
 #include "kit/base/Words.h"
 
 namespace bc::app {
@@ -33,6 +34,7 @@ void ErrorAlert::sync() {
   box->setWindowTitle(QString::fromStdString(Words::t("app")));
   box->setText(QString::fromStdString(Words::t("error_title")));
   box->setInformativeText(text);
+  Ui::plainTexts(box); // a failure may quote what was typed
   // The button's text is the literal "OK", not a word of the table.
   box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
   box->setWindowModality(Qt::WindowModal);

@@ -45,6 +45,7 @@ MainWindow::MainWindow(Model& model, QWidget* parent) : QMainWindow(parent), mod
   titleColumn->setContentsMargins(8, 4, 8, 4);
   titleColumn->setSpacing(0);
   title_ = new QLabel(titles);
+  title_->setTextFormat(Qt::PlainText); // the company's name as typed
   title_->setObjectName("windowTitle");
   Styles::font(title_, Styles::Font::headline);
   subtitle_ = new ElidedLabel(titles);
@@ -115,8 +116,14 @@ void MainWindow::buildMenu() {
   QAction* close = menu->addAction(word("menu_close_window"), this, &QWidget::close);
   close->setShortcut(QKeySequence::Close);
   QAction* quit = menu->addAction(word("menu_quit"), this, &MainWindow::quitWanted);
-  quit->setShortcut(QKeySequence::Quit);
+  quit->setShortcuts(quitKeys());
   quit->setMenuRole(QAction::QuitRole);
+}
+
+QList<QKeySequence> MainWindow::quitKeys() {
+  QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Quit);
+  if (keys.isEmpty()) keys.append(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  return keys;
 }
 
 QLabel* MainWindow::titleLabel() const { return title_; }

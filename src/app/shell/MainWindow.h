@@ -5,6 +5,8 @@
 // the open file, and, for an own store, "Open…" and "Start own store"; the
 // banner offers the same two while the example is open.
 
+#include <QKeySequence>
+#include <QList>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -30,6 +32,8 @@ public:
 
   static constexpr QSize defaultSize{1180, 720};
   static constexpr QSize minimumContentSize{860, 520};
+  // The keys of Quit: the platform's, or Ctrl+Q where it names none.
+  static QList<QKeySequence> quitKeys();
 
   // The company of the open store; the word "app" when it cannot be read.
   QString title() const;

@@ -63,17 +63,24 @@ void save(QWidget* window, const std::string& path) {
   QCoreApplication::exit(0);
 }
 
-// Scrolls the sheets open over window down by px, or to their end.
+// Scrolls the sheets open over window down by px, or to their end; without
+// a sheet, the window's own pages.
 void scrollSheets(QWidget* window, const std::string& scroll) {
   const auto px = Number::readInteger(scroll);
   if (scroll != "end" && !px) return;
-  for (QWidget* top : QApplication::topLevelWidgets()) {
-    if (top == window || !top->isVisible() || !top->parentWidget() || top->parentWidget()->window() != window) continue;
+  auto scrollAll = [&](QWidget* top) {
     for (QScrollArea* area : top->findChildren<QScrollArea*>()) {
       QScrollBar* bar = area->verticalScrollBar();
       bar->setValue(px ? int(*px) : bar->maximum());
     }
+  };
+  bool sheet = false;
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (top == window || !top->isVisible() || !top->parentWidget() || top->parentWidget()->window() != window) continue;
+    sheet = true;
+    scrollAll(top);
   }
+  if (!sheet) scrollAll(window);
 }
 
 } // namespace

@@ -21,6 +21,8 @@ StartSheet::StartSheet(Model& model, QWidget* parent) : Sheet(model, word("start
   form()->addRow(word("start_who"), who_);
   cancel_ = addCancelButton();
   save_ = addPrimaryButton(word("start_save"));
+  // It writes nothing into the open store: its own save opens another one.
+  setClosesWithStore(false);
 
   connect(company_, &QLineEdit::textChanged, this, &StartSheet::update);
   connect(who_, &QLineEdit::textChanged, this, &StartSheet::update);

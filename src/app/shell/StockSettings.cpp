@@ -39,7 +39,12 @@ StockSettings::StockSettings(Model& model, QWidget* parent) : SettingsTab(model,
   file_->setReadOnly(true);
   file_->setFrame(false);
   file_->setFocusPolicy(Qt::ClickFocus);
-  file_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+  // No field of its own behind the path: the page shows through. Only that
+  // role is set, so the text keeps following light and dark (a style sheet
+  // would fix every colour as it was when the tab was made).
+  QPalette clear;
+  clear.setBrush(QPalette::Base, Qt::transparent);
+  file_->setPalette(clear);
   company_ = new QLineEdit(this);
   perWeek_ = new QLineEdit(this);
   perWeek_->setMaximumWidth(90);

@@ -7,6 +7,7 @@
 #include <QStyleOptionComboBox>
 
 #include "app/widgets/ActionButton.h"
+#include "app/widgets/ElidedLabel.h"
 #include "app/widgets/Pickers.h"
 #include "app/widgets/Texts.h"
 #include "app/widgets/Ui.h"
@@ -132,9 +133,8 @@ CheckPartCell::CheckPartCell(QWidget* parent) : QWidget(parent) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(4, 0, 4, 0);
   row->setSpacing(6);
-  name_ = new QLabel(this);
-  name_->setMinimumWidth(40);
-  name_->setTextFormat(Qt::PlainText);
+  // Shortened beside the buttons when the column is narrow, whole in its tooltip.
+  name_ = ElidedLabel::inCell(Qt::ElideRight, this);
   yes_ = new ActionButton(word("check_yes"), this);
   yes_->setSmall(true);
   // As wide as its word: the style's least button width would squeeze the name.
@@ -149,8 +149,7 @@ void CheckPartCell::showResult(const CheckResult& r) {
   // A line matched surely since (a nickname kept) shows as plain text
   // under an empty control.
   const bool pick = CheckResults::offersPick(r);
-  name_->setText(pick ? partName(r) : QString());
-  name_->setToolTip(pick && r.partName ? Ui::text(*r.partName) : QString());
+  name_->setFullText(pick ? partName(r) : QString());
   yes_->setVisible(CheckResults::offersYes(r));
   pick_->setVisible(pick);
 }

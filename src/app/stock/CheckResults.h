@@ -25,6 +25,7 @@ class QLabel;
 namespace bc::app {
 
 class ActionButton;
+class ElidedLabel;
 class IdPicker;
 class PickList;
 
@@ -92,12 +93,12 @@ public:
   explicit CheckPartCell(QWidget* parent);
   void showResult(const CheckResult& result);
 
-  QLabel* name() const { return name_; }
+  ElidedLabel* name() const { return name_; }
   ActionButton* yes() const { return yes_; }
   CheckPickButton* pick() const { return pick_; }
 
 private:
-  QLabel* name_;
+  ElidedLabel* name_;
   ActionButton* yes_;
   CheckPickButton* pick_;
 };

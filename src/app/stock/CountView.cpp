@@ -247,11 +247,13 @@ void CountView::buildCountBox(QWidget* page) {
 
   progress_ = Ui::label(QString(), panel, Styles::Tone::secondary);
   box->addWidget(progress_);
+  // A long name or path wraps: the panel never grows wider than the window.
   name_ = new QLabel(panel);
   name_->setTextFormat(Qt::PlainText);
+  name_->setWordWrap(true);
   name_->setFont(scaled(name_, 36.0 / 13, true));
   box->addWidget(name_);
-  path_ = Ui::label(QString(), panel, Styles::Tone::primary, Styles::Font::title2);
+  path_ = Ui::label(QString(), panel, Styles::Tone::primary, Styles::Font::title2, true);
   path_->setTextFormat(Qt::PlainText);
   box->addWidget(path_);
 
@@ -278,6 +280,7 @@ void CountView::buildCountBox(QWidget* page) {
   count_->setAccessibleName(word("count_new"));
   fieldLayout->addWidget(count_);
   unit_ = new QLabel(panel);
+  unit_->setTextFormat(Qt::PlainText);
   unit_->setFont(scaled(unit_, 15.0 / 13, false));
   Styles::tone(unit_, Styles::Tone::secondary);
   weigh_ = new ActionButton(word("count_weigh"), panel);

@@ -5,6 +5,7 @@
 
 #include "app/model/Model.h"
 #include "app/widgets/ActionButton.h"
+#include "app/widgets/ElidedLabel.h"
 #include "app/widgets/Ui.h"
 #include "kit/base/Words.h"
 
@@ -18,10 +19,9 @@ HeldBuildsBox::HeldBuildsBox(Model& model, QWidget* parent) : Section(model, wor
   rows_ = new KeyedRows<HeldBuild, Cells>(
       [](const HeldBuild& b) { return b.id; },
       [this](const HeldBuild& b, KeyedCells& cells) {
-        Cells c{cells.add(new QLabel), cells.add(Ui::label(QString(), nullptr, Styles::Tone::secondary)),
+        Cells c{cells.add(ElidedLabel::inCell()), cells.add(Ui::label(QString(), nullptr, Styles::Tone::secondary)),
                 cells.add(new QWidget), cells.add(new ActionButton(word("build_now"))),
                 cells.add(new ActionButton(word("build_release")))};
-        c.what->setTextFormat(Qt::PlainText);
         c.now->setSmall(true);
         c.release->setSmall(true);
         const int64_t id = b.id;

@@ -16,6 +16,7 @@ class QLabel;
 namespace bc::app {
 
 class ActionButton;
+class ElidedLabel;
 
 class HeldBuildsBox : public Section {
   Q_OBJECT
@@ -39,7 +40,7 @@ protected:
 
 private:
   struct Cells {
-    QLabel* what;
+    ElidedLabel* what;
     QLabel* day;
     QWidget* space;
     ActionButton* now;

@@ -7,6 +7,7 @@
 
 #include "app/model/Model.h"
 #include "app/widgets/ActionButton.h"
+#include "app/widgets/ElidedLabel.h"
 #include "app/widgets/Ask.h"
 #include "app/widgets/Pickers.h"
 #include "app/widgets/Refresher.h"
@@ -38,6 +39,9 @@ QLabel* cell(QWidget* parent = nullptr) {
   label->setTextFormat(Qt::PlainText);
   return label;
 }
+
+// A part's name: shortened in a narrow window, whole in its tooltip.
+ElidedLabel* nameCell() { return ElidedLabel::inCell(); }
 
 QHBoxLayout* row(int spacing) {
   auto* layout = new QHBoxLayout;
@@ -73,19 +77,25 @@ KitEditor::KitEditor(Model& model, PickList* parts, QWidget* parent) : QWidget(p
   lines_ = new KeyedRows<KitLine, LineCells>(
       [](const KitLine& l) { return l.id; },
       [this](const KitLine& l, KeyedCells& cells) {
-        LineCells c{cells.add(cell()), cells.add(new QLineEdit), cells.add(new ActionButton(word("remove")))};
+        LineCells c{cells.add(nameCell()), cells.add(new QLineEdit), cells.add(new ActionButton(word("remove")))};
         c.qty->setFixedWidth(60);
         c.qty->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
         c.qty->setAccessibleName(word("kit_each"));
         c.remove->setSmall(true);
         const int64_t id = l.id;
         connect(c.qty, &QLineEdit::textEdited, this, [this, id](const QString& text) { storeLineQty(id, text); });
+        // A text that stored nothing ("0", letters) does not stay once the
+        // field is left: the field shows what the kit holds.
+        connect(c.qty, &QLineEdit::editingFinished, this, [this, id] {
+          if (LineCells* shown = lines_->cells(id)) shown->qty->setText(number(shown->stored));
+        });
         connect(c.remove, &QPushButton::clicked, this,
                 [this, id] { model_.attempt([&] { model_.store()->markGone("kit_lines", id); }); });
         return c;
       },
       [](const KitLine& l, LineCells& c) {
         c.name->setText(Ui::text(l.name));
+        c.stored = l.qty;
         Refresher::setTextUnlessEditing(c.qty, number(l.qty));
       },
       this);
@@ -134,7 +144,7 @@ KitEditor::KitEditor(Model& model, PickList* parts, QWidget* parent) : QWidget(p
   checks_ = new KeyedRows<KitCheck, CheckCells>(
       [](const KitCheck& c) { return c.part; },
       [](const KitCheck&, KeyedCells& cells) {
-        CheckCells c{cells.add(cell()), cells.add(cell(), Qt::AlignTrailing), cells.add(cell(), Qt::AlignTrailing),
+        CheckCells c{cells.add(nameCell()), cells.add(cell(), Qt::AlignTrailing), cells.add(cell(), Qt::AlignTrailing),
                      cells.add(cell(), Qt::AlignTrailing), cells.add(cell())};
         QFont bold = c.status->font();
         bold.setBold(true);
@@ -236,7 +246,12 @@ void KitEditor::showButtons() {
 void KitEditor::storeLineQty(int64_t line, const QString& text) {
   // Each edit that reads as a quantity is a change of its own; anything
   // else (empty, 0, not a number) stores nothing.
-  if (const auto qty = positive(text)) model_.attempt([&] { Kits::setLineQty(*model_.store(), line, *qty); });
+  const auto qty = positive(text);
+  if (!qty) return;
+  // Known at once, before the refresh that follows: the field may be left
+  // before that runs.
+  if (model_.attempt([&] { Kits::setLineQty(*model_.store(), line, *qty); }))
+    if (LineCells* shown = lines_->cells(line)) shown->stored = *qty;
 }
 
 void KitEditor::addLine() {
@@ -313,7 +328,7 @@ void KitEditor::buildStep(int64_t kit, double n, const QString& kitName, std::op
   for (const auto& name : refused) names += (names.empty() ? "" : ", ") + name;
   const QString message =
       word("kit_short_ask", {{"count", Words::number(count(count_->text()))}, {"parts", names}});
-  Ask::confirm(this, {word("kit_build"), message, word("kit_build")}, [this] { build(true); });
+  Ask::confirm(this, model_, {word("kit_build"), message, word("kit_build")}, [this] { build(true); });
 }
 
 } // namespace bc::app

@@ -22,6 +22,7 @@ class QLineEdit;
 namespace bc::app {
 
 class ActionButton;
+class ElidedLabel;
 class IdPicker;
 class Model;
 class PickList;
@@ -67,12 +68,13 @@ public:
 
 private:
   struct LineCells {
-    QLabel* name;
+    ElidedLabel* name;
     QLineEdit* qty;
     ActionButton* remove;
+    double stored = 0; // the quantity per kit the store holds
   };
   struct CheckCells {
-    QLabel* name;
+    ElidedLabel* name;
     QLabel* each;
     QLabel* need;
     QLabel* have;

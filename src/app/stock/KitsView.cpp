@@ -6,7 +6,6 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScrollArea>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -62,8 +61,6 @@ KitsView::KitsView(Model& model, QWidget* parent) : ScreenBase(model, parent) {
   QVBoxLayout* column = Ui::scrollColumn(right, 12);
   column->setContentsMargins(16, 16, 16, 16);
   QWidget* content = column->parentWidget();
-  // Sideways too when the window is narrower than the kit's grids.
-  if (auto* scroll = right->findChild<QScrollArea*>()) scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   column->addWidget(Ui::note(word("kits_intro"), content));
   parts_ = PickList::parts(model, this);
   editor_ = new KitEditor(model, parts_, content);

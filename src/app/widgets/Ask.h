@@ -4,11 +4,13 @@
 // records what was asked.
 //
 // How a screen uses it (the build-anyway question of the kits screen):
-//   Ask::confirm(this, {word("kit_build"), word("kit_short_ask", fill), word("kit_build")},
+//   Ask::confirm(this, model_, {word("kit_build"), word("kit_short_ask", fill), word("kit_build")},
 //                [this] { build(/*allowShort=*/true); });
 // The alert does not block: confirm returns at once, and onConfirm runs
 // later, only when the confirming button is chosen. Its buttons are the
-// word "cancel" (also Escape and closing the alert) and the confirming one.
+// word "cancel" (also Escape, Return and closing the alert: the safe answer
+// is the default) and the confirming one. The question is about the open
+// store: when another store is opened the alert closes as cancel does.
 //
 // In a test:
 //   Ask::Fake ask;  ask.answers = {true};  ...click build...;  ask.asked[0].message
@@ -22,6 +24,10 @@
 
 class QWidget;
 
+namespace bc::app {
+class Model;
+}
+
 namespace bc::app::Ask {
 
 struct Question {
@@ -31,7 +37,10 @@ struct Question {
   bool operator==(const Question&) const = default;
 };
 
-void confirm(QWidget* parent, const Question& question, std::function<void()> onConfirm);
+void confirm(QWidget* parent, Model& model, const Question& question, std::function<void()> onConfirm);
+
+// The width of the alert's text, so that a list of names reads in a few lines.
+constexpr int textWidth = 420;
 
 // For tests: while one lives, confirm asks it instead; an empty queue
 // answers cancel. Answers come at once, inside confirm.

@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "app/widgets/ElidedLabel.h"
 #include "app/widgets/Ui.h"
 
 namespace bc::app {
@@ -130,8 +131,10 @@ void ColumnMapping::rebuild() {
       blocks_.push_back(block);
       line_->insertWidget(int(column), block);
     }
-    auto* header = oneLine(block, Styles::Tone::primary,
-                           shape_ == Shape::strip ? Styles::Font::headline : Styles::Font::body);
+    // The grid's texts are shortened in a narrow window (a table of any
+    // bytes may have headers of any length); the strip scrolls instead.
+    QLabel* header = shape_ == Shape::strip ? oneLine(block, Styles::Tone::primary, Styles::Font::headline)
+                                            : ElidedLabel::inCell(Qt::ElideRight, block);
     auto* picker = new KeyCombo(false, block);
     picker->setFixedWidth(shape_ == Shape::grid ? gridPickerWidth : stripPickerWidth);
     picker->setEntries(roles_);
@@ -145,7 +148,8 @@ void ColumnMapping::rebuild() {
     headerLabels_.push_back(header);
     pickers_.push_back(picker);
     if (shape_ == Shape::grid) {
-      auto* sample = oneLine(this, Styles::Tone::secondary, Styles::Font::body);
+      ElidedLabel* sample = ElidedLabel::inCell(Qt::ElideRight, this);
+      Styles::tone(sample, Styles::Tone::secondary);
       sampleLabels_.push_back(sample);
       auto* grid = static_cast<QGridLayout*>(layout());
       const int row = int(column) + 1;
@@ -158,9 +162,12 @@ void ColumnMapping::rebuild() {
     }
   }
   for (size_t c = 0; c < n; ++c) {
-    headerLabels_[c]->setText(Ui::text(headers_[c]));
+    if (auto* whole = qobject_cast<ElidedLabel*>(headerLabels_[c]))
+      whole->setFullText(Ui::text(headers_[c]));
+    else
+      headerLabels_[c]->setText(Ui::text(headers_[c]));
     picker(int(c))->setAccessibleName(Ui::text(headers_[c]));
-    if (c < sampleLabels_.size()) sampleLabels_[c]->setText(c < samples_.size() ? Ui::text(samples_[c]) : QString());
+    if (c < sampleLabels_.size()) sampleLabels_[c]->setFullText(c < samples_.size() ? Ui::text(samples_[c]) : QString());
   }
   if (scroll_) {
     // As tall as a block and the scroll bar, never taller.

@@ -25,7 +25,9 @@
 //
 // Grid: three columns titled by setTitles (the import screen's "header",
 // "sample", "target"), one row per column of the table: the header, the
-// sample in the secondary tone on one line, the picker 220 wide.
+// sample in the secondary tone on one line, the picker 220 wide. In a
+// narrow window the header and the sample are shortened, each whole in its
+// tooltip.
 // Strip: a line scrolling sideways, one block per column: the header in
 // bold on one line above its picker, 150 wide, 12 between blocks.
 
@@ -42,6 +44,8 @@ class QLabel;
 class QScrollArea;
 
 namespace bc::app {
+
+class ElidedLabel;
 
 class ColumnMapping : public QWidget {
   Q_OBJECT
@@ -87,7 +91,8 @@ private:
   QHBoxLayout* line_ = nullptr;
   std::vector<QWidget*> blocks_;
   std::vector<KeyCombo*> pickers_;
-  std::vector<QLabel*> headerLabels_, sampleLabels_;
+  std::vector<QLabel*> headerLabels_;
+  std::vector<ElidedLabel*> sampleLabels_;
 };
 
 } // namespace bc::app

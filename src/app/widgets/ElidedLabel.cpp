@@ -2,29 +2,47 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
+#include <algorithm>
 #include <cmath>
+
+#include "app/widgets/Texts.h"
 
 namespace bc::app {
 
 ElidedLabel::ElidedLabel(QWidget* parent, Qt::TextElideMode mode) : QLabel(parent), mode_(mode) {
   setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  setTextFormat(Qt::PlainText);
+}
+
+ElidedLabel* ElidedLabel::inCell(Qt::TextElideMode mode, QWidget* parent) {
+  auto* label = new ElidedLabel(parent, mode);
+  label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  return label;
 }
 
 void ElidedLabel::setFullText(const QString& text) {
   full_ = text;
-  setToolTip(text);
+  setToolTip(Texts::plainTip(text));
   elide();
   updateGeometry();
 }
 
-QSize ElidedLabel::minimumSizeHint() const { return {0, QLabel::minimumSizeHint().height()}; }
+void ElidedLabel::setLeast(int pixels) {
+  least_ = pixels;
+  updateGeometry();
+}
 
-QSize ElidedLabel::sizeHint() const {
+int ElidedLabel::fullWidth() const {
   // The exact advance, rounded up: eliding measures in fractions of a pixel,
   // and a width rounded down would cut a text that fits.
-  const int width = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(full_)));
-  return {width, QLabel::sizeHint().height()};
+  return int(std::ceil(QFontMetricsF(font()).horizontalAdvance(full_)));
 }
+
+QSize ElidedLabel::minimumSizeHint() const {
+  return {std::min(least_, fullWidth()), QLabel::minimumSizeHint().height()};
+}
+
+QSize ElidedLabel::sizeHint() const { return {fullWidth(), QLabel::sizeHint().height()}; }
 
 void ElidedLabel::resizeEvent(QResizeEvent* event) {
   QLabel::resizeEvent(event);
@@ -38,7 +56,7 @@ void ElidedLabel::changeEvent(QEvent* event) {
 
 void ElidedLabel::elide() {
   const QString shown = fontMetrics().elidedText(full_, mode_, width());
-  if (shown != text()) setText(shown);
+  if (shown != text()) QLabel::setText(shown);
 }
 
 } // namespace bc::app

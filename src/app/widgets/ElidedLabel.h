@@ -12,8 +12,17 @@ class ElidedLabel : public QLabel {
 
 public:
   explicit ElidedLabel(QWidget* parent = nullptr, Qt::TextElideMode mode = Qt::ElideMiddle);
+  // A label for a cell of a grid or a row: as wide as its text where there
+  // is room, shortened where there is not.
+  static ElidedLabel* inCell(Qt::TextElideMode mode = Qt::ElideRight, QWidget* parent = nullptr);
+
+  // Shortened no narrower than this many pixels (a text that needs fewer
+  // keeps its own width): what a row shortens last.
+  void setLeast(int pixels);
 
   void setFullText(const QString& text);
+  // The same: the whole text, shortened as it is shown.
+  void setText(const QString& text) { setFullText(text); }
   const QString& fullText() const { return full_; }
 
   QSize minimumSizeHint() const override;
@@ -25,8 +34,11 @@ protected:
 
 private:
   void elide();
+  int fullWidth() const;
+
   QString full_;
   Qt::TextElideMode mode_;
+  int least_ = 0;
 };
 
 } // namespace bc::app

@@ -2,7 +2,8 @@
 // A picker of one row by its id, over entries of its own: for short lists a
 // screen builds itself (units, a field's choices, label stocks, vendors,
 // word entries of Pickers.h). Parts and places come from IdPicker over a
-// shared PickList instead (Pickers.h).
+// shared PickList instead (Pickers.h). Drawn too narrow, it shortens its
+// entry (ElidingCombo).
 //
 // Its first entry "—" stands for none (unless made without it, or given
 // another text with setNoneText: "Vendor" above a list of vendors). It shows the
@@ -15,7 +16,6 @@
 //   vendor_->onPicked([this](const std::optional<int64_t>& id) { packVendor_ = id; });
 //   vendor_->setEntries(entries);   // in refresh()
 
-#include <QComboBox>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -24,10 +24,12 @@
 #include <utility>
 #include <vector>
 
+#include "app/widgets/ElidingCombo.h"
+
 namespace bc::app {
 
 template <typename Id>
-class IdComboOf : public QComboBox {
+class IdComboOf : public ElidingCombo {
 public:
   struct Entry {
     Id id;
@@ -38,7 +40,7 @@ public:
 
   static constexpr const char* noneText = "\u2014";
 
-  explicit IdComboOf(bool withNone = true, QWidget* parent = nullptr) : QComboBox(parent), withNone_(withNone) {
+  explicit IdComboOf(bool withNone = true, QWidget* parent = nullptr) : ElidingCombo(parent), withNone_(withNone) {
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     setMinimumContentsLength(12);
     QObject::connect(this, &QComboBox::activated, this, [this](int index) { choose(index); });

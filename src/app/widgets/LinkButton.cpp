@@ -2,14 +2,22 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QHelpEvent>
 #include <QMouseEvent>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+#include <QToolTip>
+#include <algorithm>
 
 #include "app/widgets/Opener.h"
+#include "app/widgets/Texts.h"
 
 namespace bc::app {
 
 LinkButton::LinkButton(QWidget* parent) : QPushButton(parent) {
   setFlat(true);
+  // May be narrower than its title: see minimumSizeHint.
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   setAutoDefault(false);
   setDefault(false);
   setCursor(Qt::PointingHandCursor);
@@ -25,8 +33,10 @@ LinkButton::LinkButton(QWidget* parent) : QPushButton(parent) {
 
 void LinkButton::setLink(const QString& title, const std::optional<QUrl>& address) {
   address_ = address && Opener::isWebAddress(*address) ? address : std::nullopt;
-  setText(title);
-  setToolTip(address_ ? address_->toDisplayString() : QString());
+  title_ = title;
+  // Titles hold a user's text (a vendor's name): never a keyboard shortcut.
+  setText(Texts::plainTitle(title));
+  setToolTip(address_ ? Texts::plainTip(address_->toDisplayString()) : QString());
   setVisible(address_.has_value());
 }
 
@@ -35,6 +45,45 @@ std::optional<QUrl> LinkButton::asWritten(std::string_view text) {
   const QUrl url(QString::fromUtf8(text.data(), qsizetype(text.size())), QUrl::TolerantMode);
   if (!Opener::isWebAddress(url)) return std::nullopt;
   return url;
+}
+
+int LinkButton::titleWidth() const { return fontMetrics().size(Qt::TextShowMnemonic, text()).width(); }
+
+int LinkButton::titleRoom() const { return titleWidth() - (QPushButton::sizeHint().width() - width()); }
+
+QString LinkButton::shownTitle() const {
+  if (titleRoom() >= titleWidth()) return title_;
+  return fontMetrics().elidedText(title_, Qt::ElideRight, std::max(titleRoom(), 0));
+}
+
+QSize LinkButton::minimumSizeHint() const {
+  // As narrow as "…" with the button's margins.
+  QSize least = QPushButton::sizeHint();
+  least.setWidth(least.width() - titleWidth() + fontMetrics().horizontalAdvance(QStringLiteral("\u2026")));
+  return least;
+}
+
+void LinkButton::paintEvent(QPaintEvent* event) {
+  if (titleRoom() >= titleWidth()) {
+    QPushButton::paintEvent(event);
+    return;
+  }
+  QStylePainter painter(this);
+  QStyleOptionButton option;
+  initStyleOption(&option);
+  option.text = Texts::plainTitle(shownTitle());
+  painter.drawControl(QStyle::CE_PushButton, option);
+}
+
+bool LinkButton::event(QEvent* event) {
+  // Shortened, the whole title goes above the address in the tooltip.
+  if (event->type() == QEvent::ToolTip && titleRoom() < titleWidth()) {
+    QString tip = title_;
+    if (address_) tip += QLatin1Char('\n') + address_->toDisplayString();
+    QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), Texts::plainTip(tip), this, rect());
+    return true;
+  }
+  return QPushButton::event(event);
 }
 
 void LinkButton::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -52,12 +101,20 @@ void LinkButton::changeEvent(QEvent* event) {
 
 void LinkButton::applyColour() {
   // The link colour of the palette the button inherits, also after the
-  // appearance changes.
+  // appearance changes. Only the text colour is the button's own: every
+  // other role keeps following the window, and a new appearance reaches the
+  // button as a change of them.
   if (colouring_) return;
-  colouring_ = true;
-  QPalette own = QApplication::palette(this);
+  const QPalette app = QApplication::palette(this);
+  const QPalette now = palette();
+  bool same = testAttribute(Qt::WA_SetPalette);
   for (auto group : {QPalette::Active, QPalette::Inactive})
-    own.setColor(group, QPalette::ButtonText, own.color(group, QPalette::Link));
+    same = same && now.color(group, QPalette::ButtonText) == app.color(group, QPalette::Link);
+  if (same) return;
+  colouring_ = true;
+  QPalette own;
+  for (auto group : {QPalette::Active, QPalette::Inactive})
+    own.setColor(group, QPalette::ButtonText, app.color(group, QPalette::Link));
   setPalette(own);
   colouring_ = false;
 }

@@ -2,7 +2,8 @@
 // A link: its title in the link colour, underlined, that opens a web address
 // in the user's browser through Opener (so only http and https addresses
 // ever open). It hides itself while it has no address, and a double click
-// opens the page once.
+// opens the page once. Narrower than its title (a small window), it shows
+// the title shortened, and the whole title in its tooltip above the address.
 //
 //   track_ = new LinkButton(this);
 //   track_->setLink(Ui::word("track"), LinkButton::asWritten(Buy::trackingLink(typed)));
@@ -29,13 +30,23 @@ public:
   // http or https with a host; absent otherwise.
   static std::optional<QUrl> asWritten(std::string_view text);
 
+  // The title as it is drawn now: whole, or shortened.
+  QString shownTitle() const;
+  QSize minimumSizeHint() const override;
+
 protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  bool event(QEvent* event) override;
 
 private:
   void applyColour();
+  // The room the title has, and the width it needs.
+  int titleRoom() const;
+  int titleWidth() const;
 
+  QString title_; // as given, before "&" was doubled
   std::optional<QUrl> address_;
   bool colouring_ = false;
 };

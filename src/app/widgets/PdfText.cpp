@@ -4,16 +4,19 @@
 
 namespace bc::app::PdfText {
 
-std::optional<std::string> read(const std::string& path) {
+Result read(const std::string& path) {
   if (Fake* fake = Fake::current()) {
     fake->asked.push_back(path);
+    if (fake->tooLarge.count(path)) return {std::nullopt, true};
     auto it = fake->texts.find(path);
-    return it != fake->texts.end() ? it->second : std::nullopt;
+    return {it != fake->texts.end() ? it->second : std::nullopt};
   }
   try {
-    return Docs::pdfText(path);
+    return {Docs::pdfText(path)};
+  } catch (const Docs::TooLarge&) {
+    return {std::nullopt, true};
   } catch (...) {
-    return std::nullopt; // not readable as a PDF: the screen says so
+    return {}; // not readable as a PDF: the screen says so
   }
 }
 

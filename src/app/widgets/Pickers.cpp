@@ -4,6 +4,8 @@
 #include <QKeyEvent>
 #include <QListView>
 #include <QScreen>
+#include <QStyle>
+#include <algorithm>
 #include <QVBoxLayout>
 
 #include "app/model/Model.h"
@@ -34,13 +36,27 @@ PickList* PickList::parts(Model& model, QWidget* owner) {
 }
 
 PickList* PickList::places(Model& model, QWidget* owner, PlaceText text) {
-  return new PickList(model, owner, [text](Store& store) {
+  auto* list = new PickList(model, owner, [text](Store& store) {
     std::vector<Entry> out;
     for (const auto& place : store.placesTree())
       out.push_back({place.id, text == PlaceText::path ? Texts::placePath(place.path)
                                                        : Texts::indented(place.name, int(place.depth))});
     return out;
   });
+  list->paths_ = text == PlaceText::path;
+  return list;
+}
+
+QStringList PickList::longestTexts(size_t n) const {
+  std::vector<const QString*> texts;
+  texts.reserve(entries_.size());
+  for (const Entry& e : entries_) texts.push_back(&e.text);
+  n = std::min(n, texts.size());
+  auto longer = [](const QString* a, const QString* b) { return a->size() > b->size(); };
+  std::nth_element(texts.begin(), texts.begin() + qsizetype(n), texts.end(), longer);
+  QStringList out;
+  for (size_t i = 0; i < n; ++i) out << *texts[i];
+  return out;
 }
 
 void PickList::refresh() {
@@ -181,7 +197,8 @@ QString firstText(IdPicker::First first) {
 } // namespace
 
 IdPicker::IdPicker(PickList* list, First first, QWidget* parent)
-    : QComboBox(parent), list_(list), rows_(new PickerRows(list, firstText(first), this)) {
+    : ElidingCombo(parent), list_(list), rows_(new PickerRows(list, firstText(first), this)) {
+  if (list_->holdsPaths()) setElideMode(Qt::ElideMiddle);
   // Never measured by its entries: a long list costs nothing until it opens.
   setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   setMinimumContentsLength(16);
@@ -228,6 +245,7 @@ void IdPicker::showPopup() {
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setFrameShape(QFrame::NoFrame);
+    list->setTextElideMode(elideMode()); // only in a screen narrower than an entry
     list->installEventFilter(new MenuKeys(menu_));
     auto* layout = new QVBoxLayout(menu_);
     layout->setContentsMargins(1, 1, 1, 1);
@@ -245,10 +263,16 @@ void IdPicker::showPopup() {
   auto* list = menu_->findChild<QListView*>();
   const int rowHeight = list->sizeHintForRow(0) > 0 ? list->sizeHintForRow(0) : fontMetrics().height() + 4;
   const int rows = std::min(count(), std::max(maxVisibleItems(), 10));
-  QSize size(std::max(width(), 320), rows * rowHeight + 2);
+  // As wide as the widest entry: measured among the longest texts, as
+  // measuring every one of 50,000 would take a while.
+  int widest = 0;
+  for (const QString& text : list_->longestTexts(50)) widest = std::max(widest, list->fontMetrics().horizontalAdvance(text));
+  const int entryWidth = widest + 16 + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list) + 2;
+  QSize size(std::max({width(), 320, entryWidth}), rows * rowHeight + 2);
   QPoint at = mapToGlobal(QPoint(0, height()));
   if (const QScreen* screen = this->screen()) {
     const QRect room = screen->availableGeometry();
+    size.setWidth(std::min(size.width(), room.width()));
     if (at.y() + size.height() > room.bottom()) at.setY(std::max(room.top(), mapToGlobal(QPoint()).y() - size.height()));
     at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - size.width())));
   }

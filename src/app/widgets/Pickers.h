@@ -27,7 +27,6 @@
 //   kind_->setEntries(wordEntries("field_kinds", {"text", "number", "yesno"}));
 
 #include <QAbstractListModel>
-#include <QComboBox>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -81,6 +80,11 @@ public:
   // after each change.
   void setOnDemand(bool onDemand) { onDemand_ = onDemand; }
   const std::vector<Entry>& entries() const { return entries_; }
+  // Whether the entries are place paths (a picker shortens them in the middle).
+  bool holdsPaths() const { return paths_; }
+  // The texts of the n longest entries by length, for measuring the widest
+  // without measuring tens of thousands.
+  QStringList longestTexts(size_t n) const;
   // The row of an id, or -1.
   int rowOf(int64_t id) const;
   // How many times the store was read (for tests).
@@ -100,13 +104,15 @@ private:
   int64_t readVersion_ = -1;
   int reads_ = 0;
   bool onDemand_ = false;
+  bool paths_ = false;
   Refresher* refresher_;
 };
 
 class PickerRows;
 
-// A picker of one id of a PickList.
-class IdPicker : public QComboBox {
+// A picker of one id of a PickList. Drawn too narrow, it shortens its entry
+// (ElidingCombo): a place path in the middle, a name at its end.
+class IdPicker : public ElidingCombo {
   Q_OBJECT
 
 public:

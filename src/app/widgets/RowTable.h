@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "app/widgets/Styles.h"
+#include "app/widgets/Texts.h"
 
 class QTableView;
 
@@ -224,7 +225,7 @@ QVariant RowTable<Row, Key>::data(const QModelIndex& index, int role) const {
     }
   case Qt::ToolTipRole: {
     const QString tip = c.tooltip ? c.tooltip(*r) : QString();
-    return tip.isEmpty() ? QVariant() : QVariant(tip);
+    return tip.isEmpty() ? QVariant() : QVariant(Texts::plainTip(tip));
   }
   case Qt::TextAlignmentRole:
     return QVariant(int(c.align));

@@ -4,11 +4,14 @@
 #include <cstdlib>
 
 #include "app/model/Model.h"
+#include "app/widgets/WheelGuard.h"
 
 namespace bc::app {
 
 ScreenBase::ScreenBase(Model& model, QWidget* parent)
-    : QWidget(parent), model_(model), refresher_(new Refresher(model, this, [this] { refresh(); })) {}
+    : QWidget(parent), model_(model), refresher_(new Refresher(model, this, [this] { refresh(); })) {
+  WheelGuard::install();
+}
 
 void ScreenBase::start() {
   // Read at once unless showing it has read it already.

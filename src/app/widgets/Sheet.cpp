@@ -3,6 +3,7 @@
 #include <QAbstractSpinBox>
 #include <QEvent>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -12,11 +13,15 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <tuple>
+#include <vector>
 
+#include "app/model/Model.h"
 #include "app/widgets/ActionButton.h"
 #include "app/widgets/Refresher.h"
 #include "app/widgets/Styles.h"
 #include "app/widgets/Ui.h"
+#include "app/widgets/WheelGuard.h"
 
 namespace bc::app {
 
@@ -35,10 +40,60 @@ bool takesFocus(const QWidget* w) {
   return w && w->isEnabled() && !w->isHidden() && (w->focusPolicy() & Qt::TabFocus);
 }
 
+void collectFocus(QLayout* layout, QList<QWidget*>& out);
+
+// A widget Tab stops at, or else what it holds, in the order of its layout.
+// Hidden and disabled widgets are placed too, for when they are shown.
+void collectFocus(QWidget* widget, QList<QWidget*>& out) {
+  if (!widget || widget->isWindow()) return;
+  if ((widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy()) {
+    out.append(widget);
+    return;
+  }
+  if (QLayout* own = widget->layout()) {
+    collectFocus(own, out);
+    return;
+  }
+  for (QObject* child : widget->children())
+    if (child->isWidgetType()) collectFocus(static_cast<QWidget*>(child), out);
+}
+
+void collectFocus(QLayoutItem* item, QList<QWidget*>& out) {
+  if (!item) return;
+  if (QWidget* widget = item->widget())
+    collectFocus(widget, out);
+  else if (QLayout* inner = item->layout())
+    collectFocus(inner, out);
+}
+
+void collectFocus(QLayout* layout, QList<QWidget*>& out) {
+  if (auto* form = qobject_cast<QFormLayout*>(layout)) {
+    for (int row = 0; row < form->rowCount(); ++row)
+      for (auto role : {QFormLayout::LabelRole, QFormLayout::FieldRole, QFormLayout::SpanningRole})
+        collectFocus(form->itemAt(row, role), out);
+    return;
+  }
+  if (auto* grid = qobject_cast<QGridLayout*>(layout)) {
+    // Row by row, each from the leading column; the items are kept in the
+    // order they were added, which is not the order of the rows.
+    std::vector<std::tuple<int, int, int>> cells;
+    for (int i = 0; i < grid->count(); ++i) {
+      int row = 0, column = 0, rows = 0, columns = 0;
+      grid->getItemPosition(i, &row, &column, &rows, &columns);
+      cells.emplace_back(row, column, i);
+    }
+    std::sort(cells.begin(), cells.end());
+    for (const auto& [row, column, i] : cells) collectFocus(grid->itemAt(i), out);
+    return;
+  }
+  for (int i = 0; i < layout->count(); ++i) collectFocus(layout->itemAt(i), out);
+}
+
 } // namespace
 
 Sheet::Sheet(Model& model, const QString& title, Shape shape, QWidget* parent)
     : QDialog(parent), model_(model), shape_(shape) {
+  WheelGuard::install();
   setWindowModality(Qt::WindowModal);
   setAttribute(Qt::WA_DeleteOnClose);
   setSizeGripEnabled(false);
@@ -76,6 +131,10 @@ Sheet::Sheet(Model& model, const QString& title, Shape shape, QWidget* parent)
     if (shape_.mostHeight > 0) setMaximumHeight(shape_.mostHeight);
   }
   refresher_ = new Refresher(model_, this, [this] { refresh(); });
+  // Saving after that would write into a store the sheet never read.
+  connect(&model_, &Model::otherStoreOpened, this, [this] {
+    if (closesWithStore_) reject();
+  });
 }
 
 void Sheet::addSection(QWidget* section) {
@@ -120,6 +179,33 @@ QWidget* Sheet::firstField() const {
     if (!focusable && takesFocus(proxy)) focusable = proxy;
   }
   return focusable;
+}
+
+QList<QWidget*> Sheet::focusOrder() const {
+  QList<QWidget*> order;
+  collectFocus(content_->layout(), order);
+  return order;
+}
+
+bool Sheet::focusNextPrevChild(bool next) {
+  // Qt's chain follows the order widgets were made in, which puts rows made
+  // after the buttons (custom fields, the lines of a list) after Save; and a
+  // widget that hands its focus to a child stays a stop of its own there.
+  const QList<QWidget*> order = focusOrder();
+  const QWidget* now = focusWidget();
+  qsizetype at = -1;
+  for (qsizetype i = 0; i < order.size() && at < 0; ++i)
+    if (now && (order[i] == now || order[i]->isAncestorOf(now))) at = i;
+  if (at < 0) return QDialog::focusNextPrevChild(next);
+  const qsizetype count = order.size();
+  for (qsizetype step = 1; step <= count; ++step) {
+    QWidget* candidate = order[((next ? at + step : at - step) % count + count) % count];
+    if (candidate->isEnabled() && candidate->isVisibleTo(this)) {
+      candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+      return true;
+    }
+  }
+  return false;
 }
 
 void Sheet::keyPressEvent(QKeyEvent* event) {

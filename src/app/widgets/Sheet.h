@@ -23,8 +23,11 @@
 // the width given once, 20 around and the spacing between its parts; Return
 // in a field neither saves nor closes it (no default button); Escape
 // cancels; the focus is in the first field when it opens (the first text
-// field of the form unless setFirstField names another). A screen opens its
-// sheets through SheetHost.
+// field of the form unless setFirstField names another); Tab goes through
+// the sheet top to bottom, the button row last, whenever its rows were made
+// (see focusOrder); and when another store is opened the sheet closes
+// as Cancel does, since what it would save belongs to the store it was
+// opened on. A screen opens its sheets through SheetHost.
 
 #include <QDialog>
 
@@ -75,6 +78,18 @@ public:
   // The field that has the focus when the sheet opens.
   void setFirstField(QWidget* field) { firstField_ = field; }
   QWidget* firstField() const;
+  // Whether the sheet closes as Cancel does when another store is opened
+  // (the default). Only a sheet that writes nothing into the open store
+  // stays (the start sheet, which makes a store of its own).
+  void setClosesWithStore(bool closes) { closesWithStore_ = closes; }
+
+  // The widgets Tab and Shift+Tab go through, in the order of the sheet's
+  // layout: the form row by row, the sections, then the button row; a grid
+  // row by row. Rows made later (custom fields, the lines of a list) take
+  // their place by where they are laid out, not by when they were made, as
+  // Qt's own focus chain would have it. Hidden and disabled widgets are in
+  // it too, and skipped while so.
+  QList<QWidget*> focusOrder() const;
 
   Refresher& refresher() const { return *refresher_; }
 
@@ -84,6 +99,7 @@ protected:
   void keyPressEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
   bool event(QEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
 
 private:
   void fitHeight();
@@ -99,6 +115,7 @@ private:
   int leading_ = 0; // leading buttons placed so far
   QWidget* firstField_ = nullptr;
   bool opened_ = false;
+  bool closesWithStore_ = true;
   Refresher* refresher_;
 };
 

@@ -1,5 +1,6 @@
 #include "app/widgets/Texts.h"
 
+#include <QTextDocument>
 #include <algorithm>
 
 #include "app/widgets/Ui.h"
@@ -40,6 +41,17 @@ QColor statusColour(const std::string& status) {
   if (status == "short") return QColor::fromRgbF(0.85f, 0.55f, 0.0f);
   if (status == "buy") return QColor::fromRgbF(0.8f, 0.15f, 0.15f);
   return QColor(142, 142, 147);
+}
+
+QString plainTitle(const QString& text) {
+  QString out = text;
+  return out.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+QString plainTip(const QString& text) {
+  if (!Qt::mightBeRichText(text)) return text;
+  // Escaped, on lines of its own as a plain tooltip is.
+  return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
 } // namespace bc::app::Texts

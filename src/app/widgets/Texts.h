@@ -7,6 +7,8 @@
 //   Texts::indented(place.name, place.depth)      three blanks per level, then the name
 //   Texts::packOption(pack)                       "Reichelt: Reel of 5000 (5000)" and the like
 //   Texts::statusColour("short")                  the fixed colour of a status word
+//   Texts::plainTitle(word("make_order", fill))   a title with a user's text: "R&D" stays "R&D"
+//   Texts::plainTip(path)                         a tooltip shown exactly as typed
 
 #include <QColor>
 #include <QString>
@@ -39,5 +41,12 @@ QString packOption(const PackRow& pack);
 // orange, "buy" red, every other word ("count") the standard gray. Fixed
 // colours, the same in light and dark.
 QColor statusColour(const std::string& status);
+
+// A text made with a user's text as the title of a button, link or check
+// box: every "&" shows as itself, and none becomes a keyboard shortcut.
+QString plainTitle(const QString& text);
+// A user's text as a tooltip, drawn exactly as typed: the platform draws a
+// tooltip that looks like markup ("<b>Amp</b>") as rich text.
+QString plainTip(const QString& text);
 
 } // namespace bc::app::Texts

@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QMessageBox>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -10,7 +11,9 @@ namespace bc::app::Ui {
 QString word(const Words::Path& path, const Words::Fill& fill) { return QString::fromStdString(Words::t(path, fill)); }
 
 QLabel* label(const QString& text, QWidget* parent, Styles::Tone tone, Styles::Font font, bool wrap) {
-  auto* l = new QLabel(text, parent);
+  auto* l = new QLabel(parent);
+  l->setTextFormat(Qt::PlainText);
+  l->setText(text);
   if (tone != Styles::Tone::primary) Styles::tone(l, tone);
   if (font != Styles::Font::body) Styles::font(l, font);
   l->setWordWrap(wrap);
@@ -26,10 +29,17 @@ QLabel* headline(const QString& text, QWidget* parent) {
 }
 
 QLabel* selectable(const QString& text, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
+  auto* l = new QLabel(parent);
+  l->setTextFormat(Qt::PlainText);
+  l->setText(text);
   l->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   l->setCursor(Qt::IBeamCursor);
   return l;
+}
+
+void plainTexts(QMessageBox* alert) {
+  alert->setTextFormat(Qt::PlainText); // the title; the message's own label is made with its text
+  for (QLabel* label : alert->findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
 }
 
 QFrame* divider(QWidget* parent) {

@@ -10,6 +10,7 @@
 
 class QFrame;
 class QLabel;
+class QMessageBox;
 class QVBoxLayout;
 class QWidget;
 
@@ -20,7 +21,9 @@ QString word(const Words::Path& path, const Words::Fill& fill = {});
 // A UTF-8 text of the engine as a QString.
 inline QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
 
-// A label; wrapped labels break long texts into lines.
+// A label; wrapped labels break long texts into lines. The labels made
+// here show their text as plain text: a user's name that looks like markup
+// ("<b>Amp</b>") is shown as typed.
 QLabel* label(const QString& text, QWidget* parent, Styles::Tone tone = Styles::Tone::primary,
               Styles::Font font = Styles::Font::body, bool wrap = false);
 // A note or hint: secondary tone, wrapped.
@@ -29,6 +32,10 @@ QLabel* note(const QString& text, QWidget* parent);
 QLabel* headline(const QString& text, QWidget* parent);
 // A label whose text the user can select and copy.
 QLabel* selectable(const QString& text, QWidget* parent);
+// Shows every text of an alert as plain text, its message included: a
+// message often names what the user typed (a part's name, a count). Call it
+// once the texts are set.
+void plainTexts(QMessageBox* alert);
 // A horizontal line between groups.
 QFrame* divider(QWidget* parent);
 // A column laid on a widget: no margins of its own, the given spacing.

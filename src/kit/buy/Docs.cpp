@@ -76,6 +76,7 @@ std::vector<DocLine> digikeyOf(const std::string& text) {
 std::vector<DocLine> taydaOf(const std::vector<std::string>& lines) {
   std::vector<DocLine> out;
   for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].find("SKU:") == std::string::npos) continue;  // no need to ask the expression
     auto sku = taydaSKU().groups(lines[i]);
     if (!sku) continue;
     DocLine line;
@@ -142,40 +143,80 @@ std::vector<DocLine> invoiceOf(const std::string& text) {
 
 // Each is made on first use; a function-local static is made once even when
 // several threads ask at the same time.
+//
+// A document is pasted or chosen by anyone, so every expression reads any
+// text in time linear in its length, and reads what the plain form shown
+// above each reads:
+// - a line's own leading blanks are white space but no line break
+//   ([^\S and the breaks]), so a try at every line start no longer runs on
+//   over all the empty lines that follow;
+// - where tries from many starting points would run over the same
+//   characters, a start sure to end as an earlier one did is cut short;
+// - a class that repeats is in brackets ([\s], [\d], [^\s]) and repeats
+//   greedily: ICU steps through such a run keeping one place to come back
+//   to, where for \s+, \d+, {4,} or a possessive run it keeps one per
+//   character and, past some 100,000 of them, gives up as if nothing
+//   matched. For the same reason the lazy runs repeat one character at a
+//   time.
+// ICU's line breaks (where ^ and $ match under (?m), and what . does not
+// take) are \n, \x0B, \f, \r, \x85, \x2028 and \x2029; \s is those and the
+// blanks.
 
 const Pattern& dkItem() {
-  static const Pattern p(R"((?m)^\s*(\d+)\s+(\d+)\s+(\d+)\s+(\d+)\s+PART:\s*(\S+))");
+  // (?m)^\s*(\d+)\s+(\d+)\s+(\d+)\s+(\d+)\s+PART:\s*(\S+). The groups are the
+  // same; the whole match begins at the item's own line, not at the first of
+  // the empty lines before it (so those lines end the item before instead).
+  static const Pattern p(
+      R"((?m)^[^\S\n\x{0B}\f\r\x{85}\x{2028}\x{2029}]*([\d]+)[\s]+([\d]+)[\s]+([\d]+)[\s]+([\d]+)[\s]+PART:[\s]*([^\s]+))");
   return p;
 }
 const Pattern& dkMfg() {
-  // "On the same line": the slash is looked for up to the next line break of
-  // any kind, not only a line feed, so a carriage return or a page break
-  // ends the line too.
-  static const Pattern p(R"(MFG\s*:\s*[^\n\r\x{0B}\x{0C}\x{85}\x{2028}\x{2029}/]*?/\s*(\S+))");
+  // MFG\s*:\s*[^\n/]*?/\s*(\S+), where "on the same line" means up to the
+  // next line break of any kind, not only a line feed, so a carriage return
+  // or a page break ends the line too. Group 1 is the same. The blanks after
+  // the colon are all taken at once (giving some back leads to the same
+  // slash), and a later "MFG" and colon before the slash ends the try: the
+  // try from that later MFG reaches the same slash, so the whole match
+  // begins at the last MFG before the slash rather than the first.
+  static const Pattern p(
+      R"(MFG[\s]*:[\s]*(?![\s])(?:(?!MFG[\s]*:)[^\n\x{0B}\f\r\x{85}\x{2028}\x{2029}/])*?/[\s]*([^\s]+))");
   return p;
 }
 const Pattern& dkDesc() {
-  static const Pattern p(R"((?m)DESC:\s*(.+?)(?=\s+TARIFF\b|\s+MFG\s*:|\s+\d+\.\d{4,}\s|\s*$))");
+  // (?m)DESC:\s*(.+?)(?=\s+TARIFF\b|\s+MFG\s*:|\s+\d+\.\d{4,}\s|\s*$), the
+  // same match. The look ahead can only hold before white space or at the
+  // end, which is asked first. Inside a run of blanks it ends as it does at
+  // the run's first blank, so it is asked there only; past the run, where
+  // all that is left is line breaks, it holds as \s*$ does.
+  static const Pattern p(
+      R"((?m)DESC:[\s]*(.+?)(?=[\s]|\z)(?=(?<![^\S\n\x{0B}\f\r\x{85}\x{2028}\x{2029}])(?:[\s]+(?:TARIFF\b|MFG[\s]*:|[\d]+\.[\d]{4}[\d]*[\s])|[\s]*$)|[\n\x{0B}\f\r\x{85}\x{2028}\x{2029}]*\z))");
   return p;
 }
 const Pattern& dkPrice() {
-  static const Pattern p(R"((\d+\.\d{4,})\s+(\d+\.\d{2})\b)");
+  // (\d+\.\d{4,})\s+(\d+\.\d{2})\b, the same match: it can only begin where
+  // a run of digits begins, so it is not tried again inside one.
+  static const Pattern p(R"((?<![\d])([\d]+\.[\d]{4}[\d]*)[\s]+([\d]+\.[\d]{2})\b)");
   return p;
 }
 const Pattern& taydaSKU() {
-  static const Pattern p(R"(^\s*SKU:\s*(\S+)\s*$)");
+  // ^\s*SKU:\s*(\S+)\s*$
+  static const Pattern p(R"(^[\s]*SKU:[\s]*([^\s]+)[\s]*$)");
   return p;
 }
 const Pattern& qtyAmount() {
-  static const Pattern p(R"(^\s*(\d+)\s+\$?([\d,]+\.\d+)\s*$)");
+  // ^\s*(\d+)\s+\$?([\d,]+\.\d+)\s*$
+  static const Pattern p(R"(^[\s]*([\d]+)[\s]+\$?([\d,]+\.[\d]+)[\s]*$)");
   return p;
 }
 const Pattern& invoiceHead() {
-  static const Pattern p(R"((?m)^\s*SKU\s+Name\s+Price\s+Qty\s*$)");
+  // (?m)^\s*SKU\s+Name\s+Price\s+Qty\s*$; it ends where that does, and
+  // begins at the head's own line (see dkItem).
+  static const Pattern p(R"((?m)^[^\S\n\x{0B}\f\r\x{85}\x{2028}\x{2029}]*SKU[\s]+Name[\s]+Price[\s]+Qty[\s]*$)");
   return p;
 }
 const Pattern& priceQty() {
-  static const Pattern p(R"(^\s*\$?([\d,]+\.\d+)\s+(\d+)\s*$)");
+  // ^\s*\$?([\d,]+\.\d+)\s+(\d+)\s*$
+  static const Pattern p(R"(^[\s]*\$?([\d,]+\.[\d]+)[\s]+([\d]+)[\s]*$)");
   return p;
 }
 
@@ -213,14 +254,19 @@ std::vector<std::string> lines(std::string_view text) {
 }
 
 std::pair<std::string, std::vector<DocLine>> recognize(std::string_view input) {
+  if (input.size() > largestText) throw TooLarge();
   const std::string text = Text::validUTF8(input);
-  if (dkItem().groups(text) && text.find("PART:") != std::string::npos) return {"digikey_ack", digikeyOf(text)};
+  // Each expression is asked only where the text holds a word it needs:
+  // asking costs more than looking for the word, on every line of a long text.
+  auto holds = [](std::string_view in, std::string_view word) { return in.find(word) != std::string_view::npos; };
+  if (holds(text, "PART:") && dkItem().groups(text)) return {"digikey_ack", digikeyOf(text)};
   const std::vector<std::string> split = lines(text);
-  auto any = [&](const Pattern& p) {
-    return std::any_of(split.begin(), split.end(), [&](const std::string& l) { return p.groups(l).has_value(); });
+  auto any = [&](const Pattern& p, std::string_view word) {
+    return std::any_of(split.begin(), split.end(),
+                       [&](const std::string& l) { return holds(l, word) && p.groups(l).has_value(); });
   };
-  if (any(taydaSKU()) && any(qtyAmount())) return {"tayda_email", taydaOf(split)};
-  if (invoiceHead().groups(text)) return {"invoice_sku", invoiceOf(text)};
+  if (any(taydaSKU(), "SKU:") && any(qtyAmount(), ".")) return {"tayda_email", taydaOf(split)};
+  if (holds(text, "Qty") && invoiceHead().groups(text)) return {"invoice_sku", invoiceOf(text)};
   return {"table", {}};
 }
 

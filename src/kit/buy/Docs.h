@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "kit/base/Pattern.h"
+#include "kit/base/SQLite.h"
 
 namespace bc {
 
@@ -72,6 +73,16 @@ inline constexpr std::array<std::string_view, 6> targets = {"skip", "vendor_pn",
 
 // ---- Recognising --------------------------------------------------------------
 
+// The most text a document may hold, in bytes of UTF-8: far beyond any real
+// document (a few hundred lines), and read well within a second.
+inline constexpr size_t largestText = size_t(1) << 20;
+
+// A document past what the readers take: more text than largestText, or a
+// PDF whose text is longer or takes longer to get than its limits allow.
+struct TooLarge : SQLError {
+  TooLarge() : SQLError("the document is too large to read") {}
+};
+
 // The expressions of the three layouts, compiled on first use.
 const Pattern& dkItem();       // an acknowledgement's item line
 const Pattern& dkMfg();        // "MFG : maker / part number"
@@ -87,7 +98,8 @@ const Pattern& priceQty();     // an invoice's price and quantity line
 std::optional<std::vector<std::string>> groups(const Pattern& pattern, std::string_view text);
 
 // The document's kind and its item lines in document order (none for a
-// "table"). Never fails.
+// "table"). Throws TooLarge for a text longer than largestText, before
+// reading any of it; fails in no other way.
 std::pair<std::string, std::vector<DocLine>> recognize(std::string_view text);
 
 // The lines of one layout (recognize() calls them).
@@ -140,13 +152,22 @@ std::string orderVendor(Store& store, int64_t order);
 
 // ---- PDF documents -------------------------------------------------------------------
 
+// How long getting a PDF's text may take, and how much text it may give,
+// before the document is refused as too large to read.
+struct PdfLimits {
+  double seconds = 10;
+  size_t bytes = largestText;
+};
+
 // The whole text of a PDF file in reading order, as a text extractor lays
 // it out: lines end in "\n", every page ends in a form feed, and a word
-// hyphenated at a line end is joined again. Throws SQLError for a file that cannot be read, is no PDF, is
-// damaged or locked, or has no text (a scanned page).
-std::string pdfText(const std::string& path);
+// hyphenated at a line end is joined again. The file is read in a child
+// process, ended at the limits. Throws TooLarge past the limits (or when the
+// reader runs out of memory), and SQLError for a file that cannot be read,
+// is no PDF, is damaged or locked, or has no text (a scanned page).
+std::string pdfText(const std::string& path, const PdfLimits& limits = {});
 // The same for the file's bytes.
-std::string pdfTextOf(std::string_view bytes);
+std::string pdfTextOf(std::string_view bytes, const PdfLimits& limits = {});
 
 } // namespace Docs
 } // namespace bc

@@ -34,6 +34,19 @@ std::optional<Slot> slotOf(std::string_view target) {
 
 std::string rowNote(size_t row, const std::string& rest) { return "Row " + Number::integer(int64_t(row)) + ": " + rest; }
 
+// The statements of the store's own writes of one row (Store::addPart,
+// Store::addPack, Store::setCount, Store::log): the import runs them where
+// it cannot gather rows, and names them where a statement of gathered rows
+// fails.
+const char* const kInsertPart =
+    "INSERT INTO parts (name, maker, mpn, value, package, unit, min, note) VALUES (?,?,?,?,?,?,?,?)";
+const char* const kInsertPack = "INSERT INTO packs (part, vendor, vendor_pn, label, size) VALUES (?,?,?,?,?)";
+const char* const kSetCount =
+    "INSERT INTO stock (part, place, qty, about, counted) VALUES (?,?,?,?,?) "
+    "ON CONFLICT (part, place) DO UPDATE SET qty = excluded.qty, about = excluded.about, counted = excluded.counted";
+const char* const kInsertHistory =
+    "INSERT INTO history (t, who, action, tbl, row, before, after) VALUES (?,?,?,?,?,?,?)";
+
 // A set of ids, most often of one or two: a few kept in place, which turn
 // into a hash set when they grow.
 class IdSet {
@@ -93,10 +106,11 @@ public:
         packs_(*store.db, "packs", {"part", "vendor", "vendor_pn", "label", "size"}),
         stock_(*store.db, "stock", {"part", "place", "qty", "about", "counted"}),
         newParts_{"INSERT OR IGNORE INTO parts (id, name, maker, mpn, value, package, unit, min, note) VALUES ", 9,
-                  true},
-        newPacks_{"INSERT OR IGNORE INTO packs (id, part, vendor, vendor_pn, label, size) VALUES ", 6, true},
-        newStock_{"INSERT OR IGNORE INTO stock (part, place, qty, about, counted) VALUES ", 5, true},
-        history_{"INSERT INTO history (t, who, action, tbl, row, before, after) VALUES ", 7, false} {}
+                  true, kInsertPart},
+        newPacks_{"INSERT OR IGNORE INTO packs (id, part, vendor, vendor_pn, label, size) VALUES ", 6, true,
+                  kInsertPack},
+        newStock_{"INSERT OR IGNORE INTO stock (part, place, qty, about, counted) VALUES ", 5, true, kSetCount},
+        history_{"INSERT INTO history (t, who, action, tbl, row, before, after) VALUES ", 7, false, kInsertHistory} {}
 
   // Store::addPart.
   int64_t addPart(const std::string& name, const std::string& maker, const std::string& mpn, const std::string& value,
@@ -120,8 +134,7 @@ public:
     }
     flush();
     lastPart_.reset();
-    store_.db->query("INSERT INTO parts (name, maker, mpn, value, package, unit, min, note) VALUES (?,?,?,?,?,?,?,?)",
-                     params);
+    store_.db->query(kInsertPart, params);
     int64_t id = store_.db->lastID();
     log("add", "parts", StoreWrites::keyText({{"id", id}}), after(parts_, id, params, "parts", "id = ?", {id}));
     return id;
@@ -146,7 +159,7 @@ public:
       }
     }
     flush();
-    store_.db->query("INSERT INTO packs (part, vendor, vendor_pn, label, size) VALUES (?,?,?,?,?)", params);
+    store_.db->query(kInsertPack, params);
     int64_t id = store_.db->lastID();
     log("add", "packs", StoreWrites::keyText({{"id", id}}), after(packs_, id, params, "packs", "id = ?", {id}));
     return id;
@@ -169,10 +182,7 @@ public:
       return;
     }
     flush();
-    store_.db->query("INSERT INTO stock (part, place, qty, about, counted) VALUES (?,?,?,?,?) "
-                     "ON CONFLICT (part, place) DO UPDATE SET qty = excluded.qty, about = excluded.about, "
-                     "counted = excluded.counted",
-                     params);
+    store_.db->query(kSetCount, params);
     log("add", "stock", StoreWrites::keyText({{"part", part}, {"place", place}}),
         after(stock_, store_.db->lastID(), params, "stock", "part = ? AND place = ?", {part, place}));
   }
@@ -215,11 +225,13 @@ private:
   // statement: a row the table refused fails the import, as it did when
   // each row was written alone.
   struct Pending {
-    Pending(std::string head, size_t width, bool counted) : head(std::move(head)), width(width), counted(counted) {}
+    Pending(std::string head, size_t width, bool counted, const char* oneRow)
+        : head(std::move(head)), width(width), counted(counted), oneRow(oneRow) {}
 
     std::string head;
-    size_t width;  // values per row
-    bool counted;  // whether each statement's count of rows written is checked
+    size_t width;        // values per row
+    bool counted;        // whether each statement's count of rows written is checked
+    const char* oneRow;  // the store's own statement for one row, which a failure names
     SQLParams values;
     size_t rows = 0;
     std::map<size_t, std::string> statements;
@@ -258,7 +270,12 @@ private:
         params.clear();
         params.reserve(width * n);
         for (size_t i = at * width; i < (at + n) * width; ++i) params.push_back(std::move(values[i]));
-        db.query(sql, params);
+        try {
+          db.query(sql, params);
+        } catch (SQLError& e) {
+          nameOneRow(e);
+          throw;
+        }
         if (counted) {
           int64_t written = -1;
           db.each("SELECT changes()", {}, [&](const SQLCursor& r) { written = r.int_(0).value_or(-1); });
@@ -272,6 +289,16 @@ private:
       }
       values.clear();
       rows = 0;
+    }
+
+    // A failure's message names the statement it failed in (message, " in ",
+    // statement): there the statement of one row takes the place of the
+    // one of many rows, which is long and means nothing to a reader. A
+    // message cut short on the way (from a sharing host) is named as well;
+    // one that does not name the statement stays as it is.
+    void nameOneRow(SQLError& e) const {
+      const size_t at = e.description.rfind(" in " + head);
+      if (at != std::string::npos) e.description.replace(at, std::string::npos, std::string(" in ") + oneRow);
     }
   };
 

@@ -4,8 +4,10 @@
 // orders newest first, and the BC_ORDER launch hook.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QGridLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -16,6 +18,7 @@
 #include "app/buy/OrderSheet.h"
 #include "app/buy/YearBox.h"
 #include "app/widgets/ActionButton.h"
+#include "app/widgets/ElidedLabel.h"
 #include "app/widgets/LinkButton.h"
 #include "app/widgets/Opener.h"
 #include "app/widgets/SheetHost.h"
@@ -173,6 +176,54 @@ TEST_F(BuyViewTest, BoxesShowLinesPickersTextsAndLinks) {
   (void)reel;
 }
 
+// A title as a button draws it: "&&" is one "&", a lone "&" marks the
+// shortcut's letter and is not drawn.
+QString drawnTitle(const QString& title) {
+  QString out;
+  for (qsizetype i = 0; i < title.size(); ++i) {
+    if (title[i] == QLatin1Char('&') && i + 1 < title.size()) ++i;
+    out += title[i];
+  }
+  return out;
+}
+
+TEST_F(BuyViewTest, AnAmpersandInAVendorsNameIsShownAndMakesNoShortcut) {
+  // Alt+D would stand for the one button of R&D Supply alone.
+  const int64_t v = vendor("R&D Supply");
+  const int64_t w = vendor("W&B", "", "https://wb.example/s?q={q}");
+  const int64_t k = vendor("Kestrel", "Q&A.example");
+  const int64_t r = part("Resistor"), c = part("Cap"), d = part("Diode");
+  pack(r, v, 100);
+  pack(c, w, 10);
+  pack(d, k, 10);
+  for (int64_t p : {r, c, d}) want(p, 10);
+  screen();
+  view->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(view.get())) << "shortcuts act in the active window only";
+  ASSERT_TRUE(screen().box(v) && line(w, c) && line(k, d));
+  EXPECT_EQ(screen().box(v)->title()->text(), "R&D Supply");
+  struct Case {
+    QAbstractButton* button;
+    QString shown;
+  } cases[] = {
+      {screen().box(v)->makeOrderButton(), Ui::word("make_order", {{"vendor", "R&D Supply"}})},
+      {line(w, c)->link, Ui::word("search_vendor", {{"vendor", "W&B"}})},
+      {line(k, d)->link, Ui::word("visit", {{"site", "Q&A.example"}})},
+  };
+  for (const Case& t : cases) {
+    EXPECT_EQ(drawnTitle(t.button->text()).toStdString(), t.shown.toStdString());
+    EXPECT_TRUE(QKeySequence::mnemonic(t.button->text()).isEmpty()) << t.button->text().toStdString();
+  }
+
+  const size_t before = history();
+  fprintf(stderr, "DBG active=%p view=%p shortcut=%s vis=%d\n", (void*)QApplication::activeWindow(), (void*)view.get(),
+          screen().box(v)->makeOrderButton()->shortcut().toString().toStdString().c_str(), screen().box(v)->makeOrderButton()->isVisible());
+  QTest::keyClick(view.get(), Qt::Key_D, Qt::AltModifier);
+  QTest::qWait(300); // a shortcut clicks its button once the button has shown itself pressed
+  EXPECT_EQ(history(), before);
+  EXPECT_TRUE(Buy::orders(*store).empty()) << "Alt+D made no order";
+}
+
 TEST_F(BuyViewTest, PickingAPackWritesOnceAndMovesTheLine) {
   const int64_t v = vendor("Voltmere"), k = vendor("Kestrel");
   const int64_t r = part("Resistor");
@@ -193,6 +244,31 @@ TEST_F(BuyViewTest, PickingAPackWritesOnceAndMovesTheLine) {
   ASSERT_TRUE(line(k, r)) << "the line is in the box of the pack's vendor now";
   EXPECT_EQ(line(k, r)->pack->value(), reel);
   EXPECT_FALSE(screen().box(v));
+}
+
+TEST_F(BuyViewTest, TheWheelOverAPackPickerStoresNothing) {
+  const int64_t v = vendor("Voltmere"), k = vendor("Kestrel");
+  const int64_t r = part("Resistor");
+  const int64_t tape = pack(r, v, 100, "Cut tape");
+  pack(r, k, 5000, "Reel");
+  want(r, 5900);
+  screen();
+  auto* resistor = line(v, r);
+  ASSERT_TRUE(resistor);
+  const size_t before = history();
+  const int64_t version = model.version();
+  for (bool focused : {false, true}) {
+    SCOPED_TRACE(focused ? "focused" : "not focused");
+    if (focused) resistor->pack->setFocus();
+    EXPECT_EQ(test::turnWheel(resistor->pack), 0) << "each notch goes on to the page, which scrolls";
+    test::pump();
+    EXPECT_EQ(history(), before) << "no other pack stored";
+    EXPECT_EQ(model.version(), version);
+    ASSERT_EQ(line(v, r), resistor) << "the line stays in its vendor's box";
+    EXPECT_EQ(resistor->pack->value(), tape);
+    EXPECT_EQ(resistor->pack->currentIndex(), 0);
+  }
+  EXPECT_NE(resistor->pack->focusPolicy() & Qt::WheelFocus, Qt::WheelFocus) << "the wheel gives it no focus";
 }
 
 TEST_F(BuyViewTest, MakeOrderTurnsTheBoxIntoTheNewestOrderAndRemoveDropsALine) {

@@ -3,6 +3,8 @@
 // grid of matches, and filling the arrived quantities and prices.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <QCheckBox>
 #include <QLabel>
 
@@ -225,6 +227,57 @@ TEST_F(DocBoxTest, TextAndScannedPdfs) {
   // Cancelled: nothing changes.
   click(box().pdfButton());
   EXPECT_EQ(box().text(), "pasted by hand");
+}
+
+TEST_F(DocBoxTest, ADocumentTooLargeToReadIsRefusedAndNothingIsFilledFromIt) {
+  readTable("SKU,Qty\nVM-R10K,250\n");
+  ASSERT_TRUE(box().fillButton()->isEnabled());
+  const size_t history = f.history();
+
+  // Pasted: one byte past the largest text. What the earlier text gave goes.
+  std::string large = "SKU,Qty\n";
+  while (large.size() <= Docs::largestText) large += "VM-R10K,250,a line of a table much longer than any real one\n";
+  readTable(large);
+  EXPECT_EQ(box().message(), Ui::word("doc_too_large"));
+  EXPECT_TRUE(box().messageLabel()->isVisible());
+  EXPECT_EQ(box().kind(), "table");
+  EXPECT_TRUE(box().rows().empty());
+  EXPECT_TRUE(box().matches().empty());
+  EXPECT_EQ(box().grid()->rowCount(), 0);
+  EXPECT_FALSE(box().fillButton()->isEnabled());
+  EXPECT_EQ(box().text().size(), large.size()); // the pasted text stays for the user to cut down
+
+  // Chosen as a text file or a PDF: the pasted text stays as it was.
+  test::Scratch scratch;
+  const std::string file = scratch.path("large.csv");
+  test::writeFile(file, large);
+  paste("pasted by hand");
+  FilePanels::Fake panels;
+  PdfText::Fake pdf;
+  pdf.tooLarge.insert("/tmp/inflating.pdf");
+  panels.answers = {QString::fromStdString(file)};
+  click(box().chooseButton());
+  EXPECT_EQ(box().text(), "pasted by hand");
+  EXPECT_EQ(box().message(), Ui::word("doc_too_large"));
+  // A file far past the limit (sparse: no disk taken) is refused as well.
+  const std::string huge = scratch.path("huge.csv");
+  test::writeFile(huge, "SKU,Qty\n");
+  std::filesystem::resize_file(huge, 64u << 20);
+  paste("pasted by hand");
+  panels.answers = {QString::fromStdString(huge)};
+  click(box().chooseButton());
+  EXPECT_EQ(box().text(), "pasted by hand");
+  EXPECT_EQ(box().message(), Ui::word("doc_too_large"));
+  paste("pasted by hand");
+  box().read(); // a text that reads clears the message
+  EXPECT_FALSE(box().message());
+  panels.answers = {"/tmp/inflating.pdf"};
+  click(box().pdfButton());
+  EXPECT_EQ(pdf.asked, (std::vector<std::string>{"/tmp/inflating.pdf"}));
+  EXPECT_EQ(box().text(), "pasted by hand");
+  EXPECT_EQ(box().message(), Ui::word("doc_too_large"));
+  EXPECT_NE(Ui::word("doc_too_large"), Ui::word("doc_pdf_unreadable"));
+  EXPECT_EQ(f.history(), history);
 }
 
 TEST_F(DocBoxTest, ATextFileIsLoadedAndRead) {

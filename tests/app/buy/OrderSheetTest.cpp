@@ -162,19 +162,25 @@ TEST_F(OrderSheetTest, ASheetThatReadNothingWritesNothing) {
   EXPECT_EQ(row(orderID)["paid"].double_(), 9.0);
 }
 
-TEST_F(OrderSheetTest, AFailedReadIsTriedAgainAndFailedLinesSendNoPrices) {
+TEST_F(OrderSheetTest, AFailedReadIsTriedAgainAndFailedLinesSendOnlyTypedPrices) {
   auto counted = test::countedStore();
   Store& s = *counted.store;
   const int64_t v = s.addVendor("Voltmere", "", "", false);
-  const int64_t p = s.addPart("R", "", "", "", "", "piece", std::nullopt, "");
-  s.addPack(p, v, 10, "", "");
-  CheckResult want;
-  want.part = p;
-  want.short_ = 5;
-  Buy::addWants(s, {{want}, {}, {}}, "Board");
+  CheckOutcome wants;
+  for (const char* name : {"R", "C", "L"}) {
+    const int64_t p = s.addPart(name, "", "", "", "", "piece", std::nullopt, "");
+    s.addPack(p, v, 10, "", "");
+    CheckResult want;
+    want.part = p;
+    want.short_ = 5;
+    wants.results.push_back(want);
+  }
+  Buy::addWants(s, wants, "Board");
   const int64_t id = Buy::makeOrder(s, v);
-  const int64_t line = Buy::orderLines(s, id)[0].id;
-  Buy::setLinePrice(s, line, 3);
+  const auto stored = Buy::orderLines(s, id);
+  ASSERT_EQ(stored.size(), 3u);
+  const int64_t typed = stored[0].id, cleared = stored[1].id, untouched = stored[2].id;
+  for (const OrderLine& l : stored) Buy::setLinePrice(s, l.id, 3);
   Buy::updateOrder(s, id, {{"number", std::string("N-1")}});
   Model m(counted.store, ":memory:");
 
@@ -196,14 +202,44 @@ TEST_F(OrderSheetTest, AFailedReadIsTriedAgainAndFailedLinesSendNoPrices) {
   failing.clear();
   sheet.hide();
   sheet.show();
-  ASSERT_TRUE(sheet.lines()->cells(line)) << "the lines are read again on showing";
-  EXPECT_EQ(sheet.lines()->cells(line)->price->text(), QString()) << "the price was not read";
+  for (int64_t line : {typed, cleared, untouched}) {
+    ASSERT_TRUE(sheet.lines()->cells(line)) << "the lines are read again on showing";
+    EXPECT_EQ(sheet.lines()->cells(line)->price->text(), QString()) << "the price was not read";
+  }
 
   type(sheet.field("number"), "N-2");
+  typeKeys(sheet.lines()->cells(typed)->price, "2.5");
+  typeKeys(sheet.lines()->cells(cleared)->price, "9");
+  typeKeys(sheet.lines()->cells(cleared)->price, "");
   QTest::mouseClick(sheet.saveButton(), Qt::LeftButton);
   EXPECT_EQ((*s.row("orders", "id = ?", {id}))["number"].string(), "N-2");
-  EXPECT_EQ(Buy::orderLines(s, id)[0].price, 3.0) << "no price sent for a line never read";
+  const auto saved = Buy::orderLines(s, id);
+  EXPECT_EQ(saved[0].price, 2.5) << "typed after the failed read";
+  EXPECT_EQ(saved[1].price, std::nullopt) << "typed, then cleared";
+  EXPECT_EQ(saved[2].price, 3.0) << "no price sent for a line never read nor typed in";
   EXPECT_FALSE(m.problem());
+}
+
+TEST_F(OrderSheetTest, TabGoesDownTheFormAndThePricesWithTheButtonsLast) {
+  const int64_t second = addLine("Capacitor");
+  const int64_t first = lines()[0].id;
+  auto sheet = open(orderID);
+  test::pump();
+  std::vector<QWidget*> expected;
+  for (const char* key : {"number", "tracking", "paid", "shipping", "tax", "placed"})
+    expected.push_back(sheet->field(key));
+  expected.push_back(sheet->markPlacedButton());
+  expected.push_back(sheet->field("note"));
+  expected.push_back(sheet->lines()->cells(first)->price);
+  expected.push_back(sheet->lines()->cells(second)->price);
+  expected.push_back(sheet->receipts()->addButton());
+  ActionButton* cancel = nullptr;
+  for (ActionButton* button : sheet->findChildren<ActionButton*>())
+    if (button->text() == Ui::word("cancel")) cancel = button;
+  expected.push_back(cancel);
+  expected.push_back(sheet->saveButton());
+  // The track link shows only for a tracking number it knows.
+  EXPECT_EQ(test::tabChain(sheet.get()), expected);
 }
 
 TEST_F(OrderSheetTest, MarkPlacedFillsTodayAndWritesOnlyOnSave) {

@@ -71,6 +71,15 @@ TEST_F(YearBoxTest, ExportsTheTrimmedYearIntoTheChosenFolder) {
   EXPECT_EQ(lineCount(chosen + "/Acme 1999/orders.csv"), 1u);
 }
 
+TEST_F(YearBoxTest, AFolderPathThatLooksLikeMarkupShowsAsTyped) {
+  chosen = scratch.path("<b>books</b>");
+  fs::create_directories(chosen);
+  exportYear("2025");
+  const QString shown = Ui::word("year_done", {{"folder", chosen + "/Acme 2025"}});
+  EXPECT_EQ(box.madeLabel()->text(), shown);
+  EXPECT_EQ(box.madeLabel()->textFormat(), Qt::PlainText);
+}
+
 TEST_F(YearBoxTest, NothingIsWrittenOutsideTheChosenFolder) {
   store->db->query("UPDATE meta SET value = '' WHERE key = 'company'");
   order(vendor("Voltmere"), "A");

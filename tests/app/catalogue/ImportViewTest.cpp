@@ -8,6 +8,7 @@
 
 #include "app/catalogue/ImportView.h"
 #include "app/widgets/ActionButton.h"
+#include "app/widgets/ElidedLabel.h"
 #include "app/widgets/ColumnMapping.h"
 #include "app/widgets/FilePanels.h"
 #include "app/widgets/Ui.h"
@@ -157,6 +158,27 @@ TEST_F(ImportViewTest, EqualHeadersShareATargetAShortRowHasEmptySamplesAndNothin
   EXPECT_FALSE(screen().report());
   EXPECT_TRUE(screen().importButton()->isEnabled());
   EXPECT_EQ(shows(), "111100");
+}
+
+TEST_F(ImportViewTest, TheWheelOverATargetPickerChangesNoColumn) {
+  test::ScopedEnv hook("BC_IMPORT", file("stock.csv", "Part,Qty,Where\n10k,5,Shelf A\n"));
+  const size_t before = history();
+  const auto mapping = screen().mapping();
+  const auto shown = grid();
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[1][2], "qty");
+  for (bool focused : {false, true}) {
+    SCOPED_TRACE(focused ? "focused" : "not focused");
+    for (int column = 0; column < 3; ++column) {
+      KeyCombo* picker = screen().mappingGrid()->picker(column);
+      if (focused) picker->setFocus();
+      EXPECT_EQ(test::turnWheel(picker), 0) << column;
+    }
+    EXPECT_EQ(grid(), shown) << "the quantity column stays a quantity";
+    EXPECT_EQ(screen().mapping(), mapping);
+  }
+  EXPECT_EQ(history(), before);
+  EXPECT_EQ(parts(), 0);
 }
 
 TEST_F(ImportViewTest, ARememberedMappingIsTakenInsteadOfTheGuessAndPassedOnWhole) {

@@ -36,7 +36,7 @@ protected:
   int64_t vendor(const std::string& name) { return store->addVendor(name, "", "", true); }
 };
 
-QString word(const Words::Path& path, const Words::Fill& fill = {}) { return Ui::word(path, fill); }
+using Ui::word;
 
 TEST_F(PartListsTest, LotsAsTheyAreShown) {
   const int64_t id = part("LED", std::nullopt, "metre");

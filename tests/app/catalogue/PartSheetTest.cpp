@@ -240,6 +240,87 @@ TEST_F(PartSheetTest, CustomFieldsFollowTheStoreAndKeepWhatWasTyped) {
   EXPECT_EQ(input(*sheet, "tol"), typedIn);
 }
 
+TEST_F(PartSheetTest, TabGoesDownTheFormAndTheSectionsWithTheButtonsLast) {
+  store->addField("tol", "Tolerance", "text", {});
+  store->addField("rohs", "RoHS", "yesno", {});
+  store->addField("series", "Series", "choice", {"E12", "E24"});
+  auto own = [](PartSheet& sheet) {
+    std::vector<QWidget*> out;
+    for (const char* key : PartSheet::partKeys) out.push_back(sheet.textField(key));
+    for (QWidget* w : std::initializer_list<QWidget*>{sheet.unitPicker(), sheet.minField(), sheet.noteField(),
+                                                      sheet.floorLifeField()})
+      out.push_back(w);
+    for (FieldInput* in : sheet.fieldInputs()) out.push_back(in->control());
+    return out;
+  };
+
+  // A new part: the form, then the buttons; Space after Floor life ticks
+  // RoHS, not Cancel.
+  auto add = open();
+  type(add->textField("name"), "R1");
+  std::vector<QWidget*> expected = own(*add);
+  ASSERT_EQ(expected.size(), 12u);
+  expected.push_back(add->cancelButton());
+  expected.push_back(add->saveButton());
+  EXPECT_EQ(test::tabChain(add.get()), expected);
+  add->floorLifeField()->setFocus();
+  QTest::keyClick(add->floorLifeField(), Qt::Key_Tab);
+  QTest::keyClick(add->focusWidget(), Qt::Key_Tab);
+  QTest::keyClick(add->focusWidget(), Qt::Key_Space);
+  EXPECT_TRUE(add->isVisible());
+  EXPECT_TRUE(qobject_cast<QCheckBox*>(input(*add, "rohs")->control())->isChecked());
+
+  // An existing part: the form, every section, then Remove, Cancel, Save;
+  // a field added while it is open takes its place in the form.
+  const int64_t id = part("LED");
+  store->setCount(id, place("Drawer"), 9, false);
+  auto edit = open(id);
+  test::pump();
+  model.attempt([&] { store->addField("volt", "Voltage", "text", {}); });
+  test::pump(); // the inputs are made again
+  test::pump(); // and shown
+  ASSERT_EQ(edit->fieldInputs().size(), 4u);
+  const std::vector<QWidget*> form = own(*edit);
+  const std::vector<QWidget*> chain = test::tabChain(edit.get());
+  ASSERT_GT(chain.size(), form.size() + 3);
+  EXPECT_EQ(std::vector<QWidget*>(chain.begin(), chain.begin() + ptrdiff_t(form.size())), form);
+  EXPECT_EQ(std::vector<QWidget*>(chain.end() - 3, chain.end()),
+            (std::vector<QWidget*>{edit->goneButton(), edit->cancelButton(), edit->saveButton()}));
+  // Each stop lies below the one before, or beside it on its row.
+  for (size_t i = 1; i < chain.size(); ++i) {
+    auto middle = [&](QWidget* w) { return w->mapTo(edit->content(), w->rect().center()).y(); };
+    EXPECT_GE(middle(chain[i]), middle(chain[i - 1]) - 8)
+        << i << ": " << chain[i]->metaObject()->className() << " " << chain[i]->accessibleName().toStdString();
+  }
+}
+
+TEST_F(PartSheetTest, AnotherStoreOpenedUnderTheSheetGetsNothingFromIt) {
+  const std::string a = scratch.path("a.brindlecove"), b = scratch.path("b.brindlecove");
+  int64_t ids[2] = {0, 0};
+  int at = 0;
+  for (const std::string& path : {a, b}) {
+    auto made = Store::create(path, "ann", path == a ? "Alpha" : "Beta");
+    ids[at++] = made->addPart(path == a ? "Alpha R1" : "Beta R1", "", "", "", "", "piece", std::nullopt, "kept");
+  }
+  ASSERT_EQ(ids[0], ids[1]) << "the same id in both";
+  auto historyOf = [](const std::string& path) { return Store::open(path, "x")->history().size(); };
+  const size_t inA = historyOf(a), inB = historyOf(b);
+
+  Model files(Store::open(a, "ann"), a);
+  auto sheet = std::make_unique<PartSheet>(files, ids[0]);
+  sheet->setAttribute(Qt::WA_DeleteOnClose, false);
+  sheet->show();
+  type(sheet->textField("name"), "Renamed");
+  type(sheet->noteField(), "");
+  files.open(b);
+  EXPECT_FALSE(sheet->isVisible()) << "closed as Cancel closes it";
+  if (sheet->isVisible()) sheet->saveButton()->click();
+  EXPECT_EQ(historyOf(a), inA);
+  EXPECT_EQ(historyOf(b), inB);
+  EXPECT_EQ(files.store()->part(ids[1])["name"].string(), "Beta R1");
+  EXPECT_EQ(files.store()->part(ids[1])["note"].string(), "kept");
+}
+
 TEST_F(PartSheetTest, CancelAndEscapeWriteNothing) {
   const int64_t id = part("Kept");
   store->addField("tol", "Tolerance", "text", {});

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 
 #include "app/catalogue/PartStockSection.h"
@@ -27,7 +28,7 @@ namespace {
 
 using PartStockTest = test::PartSheetFixture;
 
-QString word(const Words::Path& path, const Words::Fill& fill = {}) { return Ui::word(path, fill); }
+using Ui::word;
 
 bool secondary(const QLabel* label) {
   return label->palette().color(QPalette::WindowText) == Styles::color(Styles::Tone::secondary, QApplication::palette());
@@ -167,6 +168,15 @@ TEST_F(PartStockTest, HeldAndWhereUsed) {
   EXPECT_EQ(sheet->useSection()->whereUsedLine()->text(), word("where_used_none"));
 }
 
+TEST_F(PartStockTest, AKitNameThatLooksLikeMarkupShowsAsTyped) {
+  const int64_t used = part("Cap");
+  Kits::addLine(*store, Kits::addKit(*store, "<b>Amp</b>"), used, 1);
+  auto sheet = open(used);
+  QLabel* line = sheet->useSection()->whereUsedLine();
+  EXPECT_EQ(line->text(), word("where_used", {{"kits", "<b>Amp</b>"}}));
+  EXPECT_EQ(line->textFormat(), Qt::PlainText);
+}
+
 TEST_F(PartStockTest, TakeShowsTheShortfallUntilATakeIsServedInFull) {
   const int64_t id = part("LED");
   const int64_t at = place("Drawer");
@@ -266,6 +276,38 @@ TEST_F(PartStockTest, TakeReasons) {
   EXPECT_EQ(takes[0]["reason"].string(), "damaged");
   EXPECT_EQ(takes[0]["qty"].double_(), 2);
   EXPECT_TRUE(takes[0]["build"].isNull());
+}
+
+TEST_F(PartStockTest, TheWheelOverAnyPickerOfTheSheetChangesNothing) {
+  const int64_t id = part("LED");
+  const int64_t drawer = place("Drawer"), shelf = place("Shelf");
+  store->setCount(id, drawer, 9, false);
+  store->setCount(id, shelf, 4, false);
+  store->addField("series", "Series", "choice", {"E12", "E24"});
+  store->addVendor("Voltmere", "", "", false);
+  part("Other LED");
+  auto sheet = open(id);
+  const QList<QComboBox*> pickers = sheet->findChildren<QComboBox*>();
+  ASSERT_GE(pickers.size(), 8) << "unit, custom choice, set-count place, take place and reason, move from and to, "
+                                  "pack vendor, substitute";
+  std::vector<int> chosen;
+  for (QComboBox* picker : pickers) chosen.push_back(picker->currentIndex());
+  const size_t before = history();
+  for (bool focused : {false, true}) {
+    SCOPED_TRACE(focused ? "focused" : "not focused");
+    for (QComboBox* picker : pickers) {
+      if (focused) picker->setFocus();
+      EXPECT_EQ(test::turnWheel(picker), 0) << picker->currentText().toStdString();
+    }
+    test::pump();
+    for (int i = 0; i < pickers.size(); ++i) EXPECT_EQ(pickers[i]->currentIndex(), chosen[size_t(i)]) << i;
+  }
+  EXPECT_EQ(sheet->unitPicker()->value(), "piece");
+  EXPECT_EQ(sheet->useSection()->reasonPicker()->value(), "used");
+  // Scrolled down to Save: what the sheet saves is what it read.
+  sheet->saveButton()->click();
+  EXPECT_EQ(history(), before);
+  EXPECT_EQ(store->part(id)["unit"].string(), "piece");
 }
 
 TEST_F(PartStockTest, Move) {

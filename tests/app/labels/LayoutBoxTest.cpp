@@ -5,6 +5,7 @@
 
 #include <QLabel>
 
+#include "AppTest.h"
 #include "app/model/Model.h"
 #include "app/widgets/Ui.h"
 #include "labels/LabelsTest.h"
@@ -51,6 +52,26 @@ TEST_F(LayoutBoxTest, EachKindShowsItsDefaultsAndShowingStoresNothing) {
   EXPECT_EQ(offered(), std::vector<std::string>{"kind"});
   EXPECT_TRUE(store->db->query("SELECT key FROM meta WHERE key LIKE 'labels:%'").empty()) << "nothing stored";
   EXPECT_EQ(model.version(), 0);
+}
+
+TEST_F(LayoutBoxTest, TheWheelOverTheCodeAndStockPickersStoresNothing) {
+  screen();
+  const std::string stock = *screen().stockPicker()->value();
+  for (bool focused : {false, true}) {
+    SCOPED_TRACE(focused ? "focused" : "not focused");
+    for (KeyCombo* picker : {layout().codePicker(), layout().addPicker(), screen().stockPicker()}) {
+      if (focused) picker->setFocus();
+      EXPECT_EQ(test::turnWheel(picker), 0);
+    }
+    test::pump();
+    EXPECT_EQ(layout().codePicker()->value(), "qr");
+    EXPECT_EQ(stored("parts").code, "qr") << "every part label keeps its QR code";
+    EXPECT_TRUE(store->db->query("SELECT key FROM meta WHERE key LIKE 'labels:%'").empty()) << "nothing stored";
+    EXPECT_EQ(layout().addPicker()->currentText(), "\u2014");
+    EXPECT_FALSE(layout().addButton()->isEnabled());
+    EXPECT_EQ(screen().stockPicker()->value(), stock);
+    EXPECT_EQ(model.version(), 0);
+  }
 }
 
 TEST_F(LayoutBoxTest, EachEditIsStoredAtOnce) {

@@ -193,6 +193,40 @@ TEST_F(MeasureSheetTest, TheNameGatesSaveAndCancelStoresNothing) {
   EXPECT_EQ(store->db->query("SELECT id FROM label_stocks").size(), 1u);
 }
 
+// A connection whose commits fail, after rolling back as a full disk leaves it.
+class MeasureCommitFails : public test::CountingDB {
+public:
+  using CountingDB::CountingDB;
+  void endOp(bool ok) override {
+    CountingDB::endOp(false);
+    if (ok) throw SQLError("disk I/O error");
+  }
+};
+
+TEST_F(MeasureSheetTest, ASaveWhoseCommitFailsHandsBackNoId) {
+  auto made = Store::create(":memory:", "ann", "Acme");
+  auto db = std::make_shared<MeasureCommitFails>(made->db);
+  Model failing(std::make_shared<Store>(db, "ann"), ":memory:");
+  auto sheet = open(test::newLetterSheet("Shelf sheet"), failing);
+  sheet->saveButton()->click();
+  EXPECT_FALSE(sheet->isVisible());
+  EXPECT_TRUE(saved.empty()) << "the stock's id was known, but nothing was stored under it";
+  EXPECT_EQ(failing.problem(), "disk I/O error");
+  EXPECT_TRUE(made->db->query("SELECT id FROM label_stocks").empty());
+}
+
+TEST_F(MeasureSheetTest, AnotherStoreClosesItAsCancel) {
+  const std::string other = scratch.path("other.brindlecove");
+  Store::create(other, "ann", "Other");
+  auto sheet = open(test::newLetterSheet("Shelf sheet"));
+  model.open(other);
+  EXPECT_FALSE(sheet->isVisible());
+  EXPECT_EQ(sheet->result(), QDialog::Rejected);
+  EXPECT_TRUE(saved.empty());
+  EXPECT_TRUE(store->db->query("SELECT id FROM label_stocks").empty());
+  EXPECT_TRUE(model.store()->db->query("SELECT id FROM label_stocks").empty());
+}
+
 TEST_F(MeasureSheetTest, AFailedSaveClosesWithoutAnId) {
   auto counted = test::countedStore();
   Model failing(counted.store, ":memory:");

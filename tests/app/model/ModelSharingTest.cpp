@@ -174,6 +174,44 @@ TEST_F(ModelSharing, AJoinerChangesTheHostsStoreAndLeavesForItsOwn) {
   EXPECT_EQ(joiner->version(), 8) << "leaving when not joined does nothing";
 }
 
+TEST_F(ModelSharing, OnlyAnotherStoreIsSaidToBeOpened) {
+  // The same store on another connection is no other store: what a sheet
+  // began on it may still be saved there.
+  settings(false, port);
+  auto host = modelOn(acme);
+  QSignalSpy hostOther(host.get(), &Model::otherStoreOpened);
+  host->startSharing();
+  ASSERT_TRUE(host->sharingOn());
+
+  auto joiner = modelOn(beta);
+  QSignalSpy joinerOther(joiner.get(), &Model::otherStoreOpened);
+  joiner->join(address, "WXYZ-WXYZ-WXYZ-WXYZ");
+  EXPECT_TRUE(joiner->problem()) << "a refused key opens nothing";
+  EXPECT_EQ(joinerOther.count(), 0);
+  joiner->join(address, key);
+  EXPECT_EQ(joinerOther.count(), 1);
+  joiner->join(address, key);
+  joiner->setWho("Jo");
+  EXPECT_EQ(joinerOther.count(), 1) << "the same host again, and a new name";
+  joiner->leave();
+  EXPECT_EQ(joinerOther.count(), 2) << "back to its own store";
+  joiner->leave();
+  EXPECT_EQ(joinerOther.count(), 2);
+
+  host->setWho("Hal");
+  host->newKey();
+  host->stopSharing();
+  host->startSharing();
+  EXPECT_EQ(hostOther.count(), 0) << "sharing, a new name and a new key keep the file";
+  host->open(acme);
+  EXPECT_EQ(hostOther.count(), 0);
+  EXPECT_FALSE(host->sharingOn());
+  host->open(beta);
+  EXPECT_EQ(hostOther.count(), 1);
+  host->startOwn("Gamma", "Hal", scratch.path("Gamma.brindlecove"));
+  EXPECT_EQ(hostOther.count(), 2);
+}
+
 TEST_F(ModelSharing, StopSharingOpensTheFileAgainAndRefusesJoiners) {
   auto host = sharingHost();
   auto joiner = modelOn(beta);

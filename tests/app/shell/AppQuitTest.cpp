@@ -1,19 +1,27 @@
 // The program ends: closing the last main window or Quit ends the event
-// loop with status 0 and takes the settings window with it; Ctrl+W closes
-// the settings window as it closes a main window.
+// loop with status 0 and takes the settings window with it, and Ctrl+Q
+// quits over a sheet or an alert too, saving nothing; Ctrl+W closes the
+// settings window as it closes a main window.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
 #include "AppTest.h"
 #include "app/model/Model.h"
+#include "app/catalogue/PartSheet.h"
+#include "app/catalogue/PartsView.h"
 #include "app/shell/App.h"
+#include "app/shell/ErrorAlert.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/SettingsWindow.h"
+#include "app/widgets/ActionButton.h"
+#include "app/widgets/SheetHost.h"
 #include "kit/base/Words.h"
 
 using namespace bc;
@@ -108,6 +116,45 @@ TEST_F(AppQuitTest, TheLastMainWindowTakesTheSettingsWindowWithIt) {
   EXPECT_EQ(status, 0);
   EXPECT_TRUE(settingsAloneRan);
   EXPECT_FALSE(settings->isVisible());
+}
+
+TEST_F(AppQuitTest, CtrlQQuitsOverASheetOrAnAlertAndNothingIsWritten) {
+  const std::string path = makeStore("Acme.brindlecove", "Acme");
+  test::ScopedEnv store("BC_STORE", path);
+  const size_t before = Store::open(path, "x")->history().size();
+  for (bool sheetOpen : {true, false}) {
+    SCOPED_TRACE(sheetOpen ? "a part sheet" : "the error alert");
+    Model model;
+    App app(model);
+    MainWindow* window = app.newWindow();
+    QPointer<QWidget> over;
+    const int status = run({
+        [&] {
+          if (sheetOpen) {
+            auto* parts = qobject_cast<PartsView*>(window->screen());
+            ASSERT_TRUE(parts);
+            parts->addButton()->click();
+            auto* sheet = qobject_cast<PartSheet*>(parts->sheets()->sheet());
+            ASSERT_TRUE(sheet);
+            sheet->textField("name")->setText("Never saved");
+            over = sheet;
+          } else {
+            model.setProblem("Something failed");
+            over = app.alert()->box();
+          }
+        },
+        [&] {
+          ASSERT_TRUE(over);
+          QApplication::setActiveWindow(over);
+          QWidget* focus = over->focusWidget() ? over->focusWidget() : over.data();
+          QTest::keyClick(focus, Qt::Key_Q, Qt::ControlModifier);
+        },
+    });
+    EXPECT_EQ(status, 0) << "Ctrl+Q ended the program";
+    EXPECT_TRUE(app.windows().empty());
+  }
+  EXPECT_EQ(Store::open(path, "x")->history().size(), before);
+  EXPECT_TRUE(Store::open(path, "x")->partsList("").empty());
 }
 
 TEST_F(AppQuitTest, CtrlWClosesTheSettingsWindow) {

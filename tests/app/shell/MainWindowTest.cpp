@@ -137,6 +137,15 @@ TEST_F(MainWindowTest, TwoWindowsShareTheChosenScreenAndOneAlert) {
   EXPECT_EQ(app.windows().size(), 1u);
 }
 
+TEST_F(MainWindowTest, TheAlertShowsWhatWasTypedAsTyped) {
+  model.setProblem("Count: <b>12</b>");
+  QMessageBox* box = app.alert()->box();
+  ASSERT_TRUE(box);
+  model.setProblem("Count: <i>13</i>"); // the same alert, a new message
+  EXPECT_EQ(box->informativeText(), "Count: <i>13</i>");
+  for (QLabel* label : box->findChildren<QLabel*>()) EXPECT_EQ(label->textFormat(), Qt::PlainText);
+}
+
 TEST_F(MainWindowTest, TheAlertShowsAFailedChangeAndClearsWhenClosed) {
   EXPECT_FALSE(app.alert()->box());
   model.attempt([] { throw SQLError("The disk is full"); });

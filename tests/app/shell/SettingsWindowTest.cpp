@@ -2,6 +2,7 @@
 // by merely looking at them.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QTabWidget>
 
 #include "SettingsFixture.h"
@@ -56,6 +57,40 @@ TEST_F(SettingsWindowTabs, LookingAtEveryTabWritesNothing) {
   EXPECT_EQ(history(), 0);
   EXPECT_EQ(model.version(), 0);
   EXPECT_FALSE(model.problem());
+}
+
+TEST_F(SettingsWindowTabs, TheWheelChangesNoPickerOfAnyTab) {
+  LabelSettings::setNudge("My printer", "avery-6467", 1, 2);
+  // Each tab looked at once: the sharing tab makes its key on first sight.
+  window.show();
+  for (const auto& name : SettingsWindow::tabNames()) {
+    window.showTab(name);
+    test::pump();
+  }
+  const std::string uiBefore = test::readFile(UISettings::file());
+  const std::string labelsBefore = test::readFile(LabelSettings::file());
+  int pickers = 0;
+  for (const auto& name : SettingsWindow::tabNames()) {
+    window.showTab(name);
+    test::pump();
+    for (QComboBox* picker : window.tab<QWidget>(name)->findChildren<QComboBox*>()) {
+      if (!picker->isVisible()) continue;
+      SCOPED_TRACE(name + ": " + picker->currentText().toStdString());
+      ++pickers;
+      const int chosen = picker->currentIndex();
+      EXPECT_NE(picker->focusPolicy() & Qt::WheelFocus, Qt::WheelFocus);
+      EXPECT_EQ(test::turnWheel(picker), 0);
+      picker->setFocus();
+      EXPECT_EQ(test::turnWheel(picker), 0);
+      EXPECT_EQ(picker->currentIndex(), chosen);
+    }
+  }
+  test::pump();
+  EXPECT_GE(pickers, 2) << "the appearance and the default label stock at least";
+  EXPECT_EQ(test::readFile(UISettings::file()), uiBefore);
+  EXPECT_EQ(test::readFile(LabelSettings::file()), labelsBefore);
+  EXPECT_EQ(history(), 0);
+  EXPECT_EQ(model.version(), 0);
 }
 
 TEST(SettingsWindowOfTheApp, OneWindowThatOutlivesNoMainWindow) {

@@ -13,6 +13,7 @@
 #include "app/stock/CheckResults.h"
 #include "app/stock/CheckView.h"
 #include "app/widgets/ActionButton.h"
+#include "app/widgets/ElidedLabel.h"
 #include "app/widgets/ColumnMapping.h"
 #include "app/widgets/FilePanels.h"
 #include "app/widgets/PasteBox.h"

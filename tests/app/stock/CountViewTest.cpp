@@ -463,15 +463,19 @@ TEST_F(CountViewTest, TheReasonSaysWhenAPlaceWasCountedAndHowBusyItIs) {
 }
 
 TEST_F(CountViewTest, TheQuotaTakesOnlyStrictWholeNumbers) {
-  Counting::setPerWeek(*store, 5);
+  // Each case starts from a quota that no reading of its text gives, so a
+  // text that should be ignored shows as ignored.
   struct Case {
     QString typed;
+    int64_t before;
     int64_t stored;
   };
-  const Case cases[] = {{"7", 7}, {" 7", 7}, {"7.5", 7}, {"", 7}, {"seven", 7}, {"0", 1},
-                        {"9", 9}, {"-3", 1},  {"+4", 4},  {"4 ", 4}, {"99999999999999999999", 4}};
+  const Case cases[] = {{"7", 5, 7},  {" 7", 3, 3},  {"7.5", 3, 3},  {"", 3, 3},
+                        {"seven", 3, 3}, {"0", 5, 1}, {"9", 5, 9},   {"-3", 5, 1},
+                        {"+4", 5, 4}, {"4 ", 6, 6},  {"99999999999999999999", 6, 6}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed.toStdString());
+    Counting::setPerWeek(*store, c.before);
     screen().perWeekField()->setText(c.typed);
     QTest::keyClick(screen().perWeekField(), Qt::Key_Return);
     EXPECT_EQ(Counting::perWeek(*store), c.stored);

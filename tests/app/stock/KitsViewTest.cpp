@@ -3,8 +3,11 @@
 // builds built now or released, and failed changes.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 
@@ -12,6 +15,7 @@
 #include "app/stock/KitEditor.h"
 #include "app/stock/KitsView.h"
 #include "app/widgets/ActionButton.h"
+#include "app/widgets/ElidedLabel.h"
 #include "app/widgets/Ask.h"
 #include "app/widgets/Pickers.h"
 #include "app/widgets/Ui.h"
@@ -160,6 +164,31 @@ TEST_F(KitsViewTest, EachQuantityEditThatReadsAboveZeroIsOneChange) {
   EXPECT_EQ(editor().lines()->rowCount(), 1);
 }
 
+TEST_F(KitsViewTest, ALineFieldLeftShowsTheStoredQuantity) {
+  lamp();
+  screen();
+  QApplication::setActiveWindow(view.get());
+  const int64_t line = Kits::lines(*store, *view->kit())[1].id; // the resistors, 2 a kit
+  QLineEdit* qty = editor().lineQty(line);
+  ASSERT_TRUE(qty);
+  struct Case {
+    const char* typed;
+    const char* shown; // once the field is left, before and after the refresh
+  } cases[] = {{"0", "2"}, {"abc", "2"}, {"", "2"}, {"-3", "2"}, {"2.50", "2.5"}, {"7", "7"}, {"x", "7"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    qty->setFocus();
+    qty->selectAll();
+    QTest::keyClick(qty, Qt::Key_Backspace);
+    QTest::keyClicks(qty, c.typed);
+    editor().countField()->setFocus(); // left before the change's refresh runs
+    EXPECT_EQ(qty->text(), c.shown);
+    test::pump();
+    EXPECT_EQ(qty->text(), c.shown);
+    EXPECT_EQ(Words::number(Kits::lines(*store, *view->kit())[1].qty), c.shown);
+  }
+}
+
 TEST_F(KitsViewTest, AddingALineNeedsAPartAndAQuantityAboveZero) {
   lamp();
   screen();
@@ -219,6 +248,37 @@ TEST_F(KitsViewTest, AShortBuildAsksCancelStoresNothingBuildingStoresOnce) {
                 Ui::word("kit_reorders", {{"parts", "Resistor (20)"}}));
   EXPECT_TRUE(editor().messageLabel()->isVisible());
   EXPECT_EQ(store->db->query("SELECT qty FROM wants")[0]["qty"].double_(), 20);
+}
+
+TEST_F(KitsViewTest, TheBuildAnywayAlertTakesCancelOnReturnAndClosesWithTheStore) {
+  lamp();
+  screen();
+  typeCount("10"); // 10 LEDs, one on hand
+  const size_t before = history();
+  auto alert = [&] { return view->findChild<QMessageBox*>(); };
+
+  click(editor().buildButton());
+  ASSERT_TRUE(alert());
+  EXPECT_EQ(alert()->defaultButton()->text(), Ui::word("cancel"));
+  EXPECT_GE(alert()->width(), Ask::textWidth) << "a width of its own, for the names of the short lines";
+  QTest::keyClick(alert(), Qt::Key_Return);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(alert());
+  EXPECT_TRUE(buildRows().empty()) << "Return builds nothing";
+  EXPECT_EQ(history(), before);
+
+  // Another store opened while it asks: it closes as cancel, and neither
+  // store is built in.
+  const std::string other = scratch.path("other.brindlecove");
+  Store::create(other, "ann", "Other");
+  click(editor().buildButton());
+  ASSERT_TRUE(alert());
+  model.open(other);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(alert());
+  EXPECT_TRUE(buildRows().empty());
+  EXPECT_EQ(history(), before);
+  EXPECT_TRUE(model.store()->db->query("SELECT id FROM builds").empty());
 }
 
 TEST_F(KitsViewTest, HeldBuildsAreBuiltNowInTheirKitOrReleased) {

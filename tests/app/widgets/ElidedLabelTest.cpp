@@ -2,6 +2,8 @@
 // with "…" below it, the whole text as its tooltip.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "AppTest.h"
 #include "app/widgets/ElidedLabel.h"
 
@@ -24,6 +26,25 @@ TEST(ElidedLabel, ShowsItsWholeTextAtTheWidthItAsksFor) {
     bc::test::pump();
     EXPECT_TRUE(label->text().endsWith(QString::fromUtf8("…"))) << text;
   }
+}
+
+} // namespace
+
+namespace {
+
+TEST(ElidedLabel, MarkupShowsAsTypedAndALeastWidthIsKept) {
+  auto* label = ElidedLabel::inCell();
+  std::unique_ptr<QLabel> owner(label);
+  label->setText("<b>Amp</b> kit, the long one"); // as setFullText
+  EXPECT_EQ(label->fullText(), "<b>Amp</b> kit, the long one");
+  EXPECT_EQ(label->textFormat(), Qt::PlainText);
+  EXPECT_NE(label->toolTip(), label->fullText()) << "a tooltip that looks like markup is escaped";
+  EXPECT_TRUE(label->toolTip().contains("&lt;b&gt;Amp"));
+  EXPECT_EQ(label->minimumSizeHint().width(), 0);
+  label->setLeast(40);
+  EXPECT_EQ(label->minimumSizeHint().width(), 40);
+  label->setText("i");
+  EXPECT_EQ(label->minimumSizeHint().width(), label->sizeHint().width()) << "a shorter text: its own width";
 }
 
 } // namespace

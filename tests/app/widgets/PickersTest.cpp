@@ -2,13 +2,16 @@
 // entries and the quantity field.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QHelpEvent>
 #include <QListView>
 #include <QSignalSpy>
 #include <QTest>
-
+#include <QToolTip>
 
 #include "AppTest.h"
 #include "app/model/Model.h"
+#include "app/widgets/ElidingCombo.h"
 #include "app/widgets/IdCombo.h"
 #include "app/widgets/Pickers.h"
 #include "app/widgets/QuantityEdit.h"
@@ -204,6 +207,83 @@ TEST_F(PickListTest, ALongListOpensAMenuOfItsOwn) {
   QTest::keyClick(picker.longMenu(), Qt::Key_Escape);
   EXPECT_FALSE(picker.longMenu());
   EXPECT_EQ(picked.size(), 1u) << "Escape picks nothing";
+}
+
+// The tooltip a picker shows for the mouse over it, or empty.
+QString pickerTipAt(QWidget* picker) {
+  QToolTip::hideText();
+  const QPoint at = picker->rect().center();
+  QHelpEvent hover(QEvent::ToolTip, at, picker->mapToGlobal(at));
+  QApplication::sendEvent(picker, &hover);
+  return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+TEST_F(PickListTest, ANarrowPickerShortensItsEntryAndItsMenuShowsEveryEntryWhole) {
+  const int64_t workshop = store->addPlace("Workshop", std::nullopt, "");
+  const int64_t shelf = store->addPlace("Shelf A with the long name", workshop, "");
+  const int64_t drawer = store->addPlace("Drawer 4", shelf, "");
+  const int64_t r1 = part("Resistor 4.7k 0603 1% thick film, the long one");
+  PickList* places = PickList::places(model, &screen);
+  PickList* parts = PickList::parts(model, &screen);
+  IdPicker place(places, IdPicker::First::dash, &screen), name(parts, IdPicker::First::dash, &screen);
+  IdCombo own(true, &screen);
+  own.setElideMode(Qt::ElideMiddle);
+  model.attempt([] {});
+  bc::test::pump();
+  place.setValue(drawer);
+  name.setValue(r1);
+  own.setEntries({{drawer, place.currentText()}});
+  own.setValue(drawer);
+  const QString path = place.currentText(), partName = name.currentText(), dots = QString::fromUtf8("\u2026");
+  ASSERT_EQ(path, QString::fromUtf8("Workshop \u203A Shelf A with the long name \u203A Drawer 4"));
+
+  struct Case {
+    ElidingCombo* picker;
+    QString whole;
+    bool keepsEnd; // a path shows its last place
+  } cases[] = {{&place, path, true}, {&own, path, true}, {&name, partName, false}};
+  for (const Case& c : cases) {
+    c.picker->setFixedWidth(600);
+    c.picker->show();
+    bc::test::pump();
+    EXPECT_EQ(c.picker->shownText(), c.whole) << "room enough: whole";
+    EXPECT_EQ(pickerTipAt(c.picker), QString()) << "and no tooltip";
+
+    c.picker->setFixedWidth(170);
+    bc::test::pump();
+    const QString shown = c.picker->shownText();
+    EXPECT_TRUE(shown.contains(dots)) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(c.whole.left(3))) << shown.toStdString();
+    EXPECT_EQ(shown.endsWith("Drawer 4"), c.keepsEnd) << shown.toStdString();
+    EXPECT_EQ(pickerTipAt(c.picker), c.whole) << "the whole entry as the tooltip";
+
+    // The menu as wide as its widest entry, wider than the picker.
+    c.picker->showPopup();
+    QAbstractItemView* menu = c.picker->view();
+    EXPECT_GE(menu->viewport()->width(), menu->fontMetrics().horizontalAdvance(c.whole)) << c.whole.toStdString();
+    c.picker->hidePopup();
+  }
+  QToolTip::hideText();
+}
+
+TEST_F(PickListTest, ALongListsMenuIsAsWideAsItsWidestEntry) {
+  store->begin();
+  const int64_t top = store->addPlace("Store room", std::nullopt, "");
+  for (int i = 0; i < IdPicker::longList + 10; ++i) store->addPlace("Bin " + std::to_string(i), top, "");
+  const int64_t deep = store->addPlace("Drawer of the very long name at the back", store->addPlace("Cabinet", top, ""), "");
+  store->end(true);
+  PickList* places = PickList::places(model, &screen);
+  IdPicker picker(places, IdPicker::First::dash, &screen);
+  picker.setFixedWidth(150);
+  picker.show();
+  bc::test::pump();
+  picker.setValue(deep);
+  const QString whole = picker.currentText();
+  picker.showPopup();
+  QListView* menu = picker.longMenu();
+  ASSERT_TRUE(menu);
+  EXPECT_GE(menu->viewport()->width(), menu->fontMetrics().horizontalAdvance(whole));
+  picker.hidePopup();
 }
 
 TEST_F(PickListTest, AHiddenOwnersListReadsNothing) {

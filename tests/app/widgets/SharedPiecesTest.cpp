@@ -7,9 +7,11 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include "AppTest.h"
+#include "app/model/Model.h"
 #include "app/widgets/Ask.h"
 #include "app/widgets/ColumnMapping.h"
 #include "app/widgets/FilePanels.h"
@@ -116,21 +118,43 @@ TEST(FilePanels, TableAndPdfFiltersAndSeveralFiles) {
 }
 
 TEST(Ask, TheFakeAnswersAndRecords) {
+  Model model(Store::create(":memory:", "ann", "Acme"), ":memory:");
   Ask::Fake ask;
   ask.answers = {true, false};
   int built = 0;
   const Ask::Question question{"Build", "Two lines are short: R1, C1", "Build"};
-  for (int i = 0; i < 3; ++i) Ask::confirm(nullptr, question, [&] { ++built; });
+  for (int i = 0; i < 3; ++i) Ask::confirm(nullptr, model, question, [&] { ++built; });
   EXPECT_EQ(built, 1) << "yes, no, then nothing queued: cancel";
   EXPECT_EQ(ask.asked, (std::vector<Ask::Question>{question, question, question}));
 }
 
-TEST(Ask, TheAlertRunsTheStepOnlyOnConfirm) {
+TEST(Ask, NamesInTheMessageShowAsTyped) {
+  Model model(Store::create(":memory:", "ann", "Acme"), ":memory:");
   QWidget screen;
   screen.show();
-  for (bool yes : {false, true}) {
+  Ask::confirm(&screen, model, {"Build <i>Amp</i>", "Short: <b>R1</b> & C1", "Build"}, [] {});
+  auto* alert = screen.findChild<QMessageBox*>();
+  ASSERT_TRUE(alert);
+  const auto labels = alert->findChildren<QLabel*>();
+  EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel* l) { return l->text() == "Short: <b>R1</b> & C1"; }));
+  for (QLabel* label : labels) EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+  alert->reject();
+}
+
+TEST(Ask, TheAlertRunsTheStepOnlyOnConfirm) {
+  test::Scratch scratch;
+  const std::string first = scratch.path("first.brindlecove"), second = scratch.path("second.brindlecove");
+  Store::create(first, "ann", "First");
+  Store::create(second, "ann", "Second");
+  Model model(Store::open(first, "ann"), first);
+  QWidget screen;
+  screen.show();
+  // Answered with each button, with Return, and by another store opening.
+  enum class Answer { cancel, confirm, returnKey, otherStore };
+  for (Answer answer : {Answer::cancel, Answer::confirm, Answer::returnKey, Answer::otherStore}) {
+    SCOPED_TRACE(int(answer));
     int built = 0;
-    Ask::confirm(&screen, {"Build", "Short lines", "Build anyway"}, [&] { ++built; });
+    Ask::confirm(&screen, model, {"Build", "Short lines", "Build anyway"}, [&] { ++built; });
     auto* alert = screen.findChild<QMessageBox*>();
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
@@ -143,8 +167,15 @@ TEST(Ask, TheAlertRunsTheStepOnlyOnConfirm) {
     }
     ASSERT_TRUE(cancel && go);
     EXPECT_EQ(alert->escapeButton(), cancel);
-    (yes ? go : cancel)->click();
-    EXPECT_EQ(built, yes ? 1 : 0);
+    EXPECT_EQ(alert->defaultButton(), cancel) << "Return takes the safe answer";
+    EXPECT_GE(alert->sizeHint().width(), Ask::textWidth) << "a width of its own, not its buttons'";
+    switch (answer) {
+    case Answer::cancel: cancel->click(); break;
+    case Answer::confirm: go->click(); break;
+    case Answer::returnKey: QTest::keyClick(alert, Qt::Key_Return); break;
+    case Answer::otherStore: model.open(model.path() == first ? second : first); break;
+    }
+    EXPECT_EQ(built, answer == Answer::confirm ? 1 : 0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(screen.findChild<QMessageBox*>()) << "gone once answered";
   }
@@ -154,14 +185,16 @@ TEST(PdfText, TheSeamAndTheReader) {
   test::Scratch scratch;
   const std::string notPdf = scratch.path("note.pdf");
   test::writeFile(notPdf, "just text, no PDF");
-  EXPECT_EQ(PdfText::read(notPdf), std::nullopt);
-  EXPECT_EQ(PdfText::read(scratch.path("missing.pdf")), std::nullopt);
+  EXPECT_EQ(PdfText::read(notPdf), PdfText::Result{});
+  EXPECT_EQ(PdfText::read(scratch.path("missing.pdf")), PdfText::Result{});
 
   PdfText::Fake pdf;
   pdf.texts["/tmp/invoice.pdf"] = "SKU 123  2 pcs";
-  EXPECT_EQ(PdfText::read("/tmp/invoice.pdf"), "SKU 123  2 pcs");
-  EXPECT_EQ(PdfText::read(notPdf), std::nullopt);
-  EXPECT_EQ(pdf.asked, (std::vector<std::string>{"/tmp/invoice.pdf", notPdf}));
+  pdf.tooLarge.insert("/tmp/huge.pdf");
+  EXPECT_EQ(PdfText::read("/tmp/invoice.pdf"), PdfText::Result{"SKU 123  2 pcs"});
+  EXPECT_EQ(PdfText::read(notPdf), PdfText::Result{});
+  EXPECT_EQ(PdfText::read("/tmp/huge.pdf"), (PdfText::Result{std::nullopt, true}));
+  EXPECT_EQ(pdf.asked, (std::vector<std::string>{"/tmp/invoice.pdf", notPdf, "/tmp/huge.pdf"}));
 }
 
 TEST(Texts, SharedTexts) {

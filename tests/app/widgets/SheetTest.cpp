@@ -6,12 +6,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+#include <filesystem>
 
 #include "AppTest.h"
 #include "app/catalogue/PartSheet.h"
@@ -182,6 +184,68 @@ TEST_F(SheetTest, ATallSheetOpensInsideItsWindow) {
   EXPECT_EQ(sheet.height(), 560);
   EXPECT_TRUE(window.geometry().contains(sheet.geometry())) << "sheet " << sheet.y() << "+" << sheet.height();
   EXPECT_NEAR(sheet.geometry().center().x(), window.geometry().center().x(), 2);
+}
+
+TEST_F(SheetTest, TabGoesTopToBottomWithTheButtonRowLast) {
+  for (bool scrolling : {false, true}) {
+    SCOPED_TRACE(scrolling ? "scrolling" : "fitting");
+    Counted sheet(model, &screen, scrolling ? Sheet::Shape{640, 10, 300, 700, 820} : Sheet::Shape{});
+    // Made after the buttons, as rows read later are: a form row, and a
+    // grid whose second row is filled before its first.
+    auto* late = new QLineEdit(sheet.content());
+    sheet.form()->addRow("Late", late);
+    auto* grid = new QWidget;
+    auto* cells = new QGridLayout(grid);
+    auto* secondRow = new QLineEdit(grid);
+    auto* firstRowEnd = new QLineEdit(grid);
+    auto* firstRowStart = new QLineEdit(grid);
+    cells->addWidget(secondRow, 1, 0);
+    cells->addWidget(firstRowEnd, 0, 1);
+    cells->addWidget(firstRowStart, 0, 0);
+    sheet.addSection(grid);
+    sheet.show();
+    const std::vector<QWidget*> expected{sheet.first,    late,       firstRowStart, firstRowEnd,
+                                         secondRow,      sheet.gone, sheet.cancel,  sheet.save,
+                                         sheet.picker};
+    EXPECT_EQ(test::tabChain(&sheet), expected);
+
+    // Shift+Tab goes back the same way; a row made while open takes its place.
+    auto* later = new QLineEdit(sheet.content());
+    sheet.form()->addRow("Later", later);
+    later->show();
+    sheet.first->setFocus();
+    QTest::keyClick(sheet.first, Qt::Key_Tab);
+    QTest::keyClick(sheet.focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(sheet.focusWidget(), later);
+    QTest::keyClick(later, Qt::Key_Backtab);
+    EXPECT_EQ(sheet.focusWidget(), late);
+    EXPECT_EQ(sheet.focusOrder().back(), sheet.save);
+  }
+}
+
+TEST_F(SheetTest, AnotherStoreClosesItAsCancelTheSameStoreKeepsItOpen) {
+  const std::string first = scratch.path("first.brindlecove"), second = scratch.path("second.brindlecove");
+  Store::create(first, "ann", "First");
+  Store::create(second, "ann", "Second");
+  std::filesystem::create_symlink(first, scratch.path("link.brindlecove"));
+  Model files(Store::open(first, "ann"), first);
+  SheetHost host(&screen, [&](std::optional<int64_t>, QWidget* parent) -> Sheet* { return new Counted(files, parent); });
+  host.present();
+  QSignalSpy rejected(host.sheet(), &QDialog::rejected);
+  QSignalSpy closed(&host, &SheetHost::closed);
+
+  // The same file again, by its name or another: the sheet stays.
+  files.open(first);
+  files.open(scratch.path("link.brindlecove"));
+  files.setWho("Bo");
+  ASSERT_FALSE(files.problem()) << *files.problem();
+  EXPECT_TRUE(host.isOpen());
+  EXPECT_EQ(closed.count(), 0);
+
+  files.open(second);
+  EXPECT_FALSE(host.isOpen()) << "closed with the store it was opened on";
+  EXPECT_EQ(rejected.count(), 1) << "as Cancel closes it";
+  EXPECT_EQ(closed.count(), 1);
 }
 
 TEST_F(SheetTest, ListsAndSectionsReadOncePerBurstWhileOpen) {

@@ -26,7 +26,7 @@ std::string errorOf(const std::function<void()>& fn) {
 }
 
 const double inf = std::numeric_limits<double>::infinity();
-const double nan = std::numeric_limits<double>::quiet_NaN();
+const double notANumber = std::numeric_limits<double>::quiet_NaN();
 
 } // namespace
 
@@ -239,7 +239,7 @@ TEST(BuyOrders, UpdateOrderRefusesBadInput) {
   BuyFixture f;
   int64_t o = f.order(f.vendor("V"));
   size_t h = f.history();
-  for (double bad : {inf, -inf, nan})
+  for (double bad : {inf, -inf, notANumber})
     EXPECT_EQ(errorOf([&] { Buy::updateOrder(*f.s, o, {{"paid", 1.0}, {"shipping", bad}}); }),
               "An amount must be a finite number");
   EXPECT_EQ(errorOf([&] { Buy::updateOrder(*f.s, 999, {{"note", "x"}}); }), "No order with id 999");
@@ -336,7 +336,7 @@ TEST(BuyOrders, SetLinePrice) {
   EXPECT_EQ(f.value("SELECT cost FROM lots WHERE id = ?", {goneLot}).double_(), 0.6);  // gone lots keep theirs
 
   h = f.history();
-  EXPECT_EQ(errorOf([&] { Buy::setLinePrice(*f.s, l, nan); }), "A price must be a finite number");
+  EXPECT_EQ(errorOf([&] { Buy::setLinePrice(*f.s, l, notANumber); }), "A price must be a finite number");
   EXPECT_EQ(errorOf([&] { Buy::setLinePrice(*f.s, l, inf); }), "A price must be a finite number");
   EXPECT_EQ(errorOf([&] { Buy::setLinePrice(*f.s, 999, 1.0); }), "No order line with id 999");
   EXPECT_EQ(f.history(), h);

@@ -1,8 +1,13 @@
 // The text of PDF documents: small PDF files (MakePDF.h, one text line per
 // drawn line, Helvetica), read back in reading order with a form feed
-// ending each page; files that are no PDF, damaged, or without text.
+// ending each page; files that are no PDF, damaged, or without text; and
+// documents past the limits of time and text.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
 
 #include "MakePDF.h"
@@ -84,5 +89,41 @@ TEST(DocsPDF, ReadsAFileByItsPath) {
   } catch (const SQLError& e) {
     EXPECT_EQ(e.description, (folder / "missing.pdf").string() + " could not be read");
   }
+  fs::remove_all(folder);
+}
+
+TEST(DocsPDF, ADocumentPastItsLimitsIsRefusedAsTooLarge) {
+  // Whatever the reader does inside, it is ended at the limits and nothing
+  // of it is left behind. A second stands for the program's ten.
+  const std::string inflating = test::makeInflatingPDF(10);
+  ASSERT_LT(inflating.size(), 4096u);
+  const std::string pages = makePDF({{"First page", "of three"}, {"Second page"}, {"Third page"}});
+  const std::string whole = Docs::pdfTextOf(pages);
+  const struct {
+    const char* what;
+    std::string pdf;
+    Docs::PdfLimits limits;
+  } cases[] = {
+      {"a page that draws its one line a thousand million times", inflating, {1, Docs::largestText}},
+      {"more text than the limit", pages, {10, whole.size() - 1}},
+  };
+  for (const auto& c : cases) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(Docs::pdfTextOf(c.pdf, c.limits), Docs::TooLarge) << c.what;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, c.limits.seconds + 5) << c.what;
+    // The reader was ended and waited for.
+    errno = 0;
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << c.what;
+    EXPECT_EQ(errno, ECHILD) << c.what;
+  }
+  // Text of exactly the limit is read whole.
+  EXPECT_EQ(Docs::pdfTextOf(pages, {10, whole.size()}), whole);
+
+  // Through its path, the refusal keeps its kind.
+  fs::path folder = fs::temp_directory_path() / ("bc-pdf-large-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  Files::writeWhole(folder / "inflating.pdf", inflating);
+  EXPECT_THROW(Docs::pdfText((folder / "inflating.pdf").string(), {0.5, Docs::largestText}), Docs::TooLarge);
   fs::remove_all(folder);
 }

@@ -7,13 +7,14 @@
 
 #include "buy/BuyFixture.h"
 #include "kit/buy/Docs.h"
+#include "Absent.h"
 
 using namespace bc;
 using test::BuyFixture;
 
 namespace {
 
-const auto none = std::nullopt;
+using test::none;
 
 // An order of resistors in packs of 100, capacitors as pieces, and LEDs on
 // two lines; a part the order does not hold.

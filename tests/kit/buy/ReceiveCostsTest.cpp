@@ -8,13 +8,14 @@
 #include "kit/buy/Buy.h"
 #include "kit/base/Words.h"
 #include "kit/buy/Receive.h"
+#include "Absent.h"
 
 using namespace bc;
 using test::BuyFixture;
 
 namespace {
 
-const auto none = std::nullopt;
+using test::none;
 
 // The status of one order by itself and in the order list, which must agree.
 std::string statusOf(Store& s, int64_t order) {

@@ -10,13 +10,14 @@
 #include "buy/BuyFixture.h"
 #include "kit/buy/Buy.h"
 #include "kit/buy/Receive.h"
+#include "Absent.h"
 
 using namespace bc;
 using test::BuyFixture;
 
 namespace {
 
-const auto none = std::nullopt;
+using test::none;
 
 struct Stock {
   std::optional<double> qty;

@@ -10,6 +10,7 @@
 #include "ErrorOf.h"
 #include "FixedClock.h"
 #include "HostConnection.h"
+#include "Absent.h"
 
 using namespace bc;
 
@@ -17,7 +18,7 @@ namespace {
 
 using test::FixedClock;
 
-const auto none = std::nullopt;
+using test::none;
 
 struct Fixture {
   std::shared_ptr<Store> s = Store::create(":memory:", "ann", "Acme");

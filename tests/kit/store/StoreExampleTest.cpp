@@ -8,15 +8,14 @@
 #include "kit/base/Json.h"
 #include "kit/store/Store.h"
 #include "kit/base/Table.h"
+#include "RowCount.h"
 
 using namespace bc;
 namespace fs = std::filesystem;
 
 namespace {
 
-int64_t rows(Store& s, const std::string& table) {
-  return s.db->query("SELECT COUNT(*) AS n FROM " + table).front()["n"].int_().value_or(-1);
-}
+using test::rows;
 
 struct ExampleData : ::testing::Test {
   void TearDown() override { Data::restore(); }

@@ -8,6 +8,7 @@
 #include "FixedClock.h"
 #include "HostConnection.h"
 #include "RecordingDB.h"
+#include "RowCount.h"
 
 using namespace bc;
 
@@ -46,9 +47,7 @@ std::optional<double> qtyAt(Store& s, int64_t part, int64_t place) {
 const std::string insertPart =
     "INSERT INTO parts (name, maker, mpn, value, package, unit, min, note) VALUES (?,?,?,?,?,?,?,?)";
 
-int64_t rows(Store& s, const std::string& table) {
-  return s.db->query("SELECT COUNT(*) AS n FROM " + table).front()["n"].int_().value_or(-1);
-}
+using test::rows;
 
 } // namespace
 
@@ -460,6 +459,66 @@ TEST(Import, AnUndoThatFailsStillCommitsNothing) {
   table.pop_back();
   EXPECT_EQ(s->importRows(table, m, "good.csv").partsAdded, 1);
   EXPECT_EQ(rows(*s, "parts"), 1);
+}
+
+namespace {
+
+// A connection whose statements of several rows of one table fail as the
+// disk would fail them, naming the statement.
+class FailingRowsDB : public bc::testing::RecordingDB {
+public:
+  FailingRowsDB(std::shared_ptr<SQLDatabase> inner, std::string table)
+      : RecordingDB(std::move(inner)), table_(std::move(table)) {}
+  std::vector<SQLRow> query(const std::string& sql, const SQLParams& params) override {
+    if (sql.find(" INTO " + table_ + " (") != std::string::npos && sql.find("),(") != std::string::npos)
+      throw SQLError("database or disk is full in " + sql);
+    return RecordingDB::query(sql, params);
+  }
+  using RecordingDB::query;
+
+private:
+  std::string table_;
+};
+
+} // namespace
+
+TEST(Import, AFailedWriteOfManyRowsNamesTheStatementOfOne) {
+  // The import writes rows and history records several to a statement; a
+  // failure names the statement the store's own write of one row runs.
+  Rows table = {{"N", "L", "Q", "V", "C"}};
+  for (int i = 0; i < 300; ++i) {
+    const std::string n = std::to_string(i);
+    table.push_back({"Part " + n, "Shelf / Box " + std::to_string(i % 7), "5", "Voltmere", "VM-" + n});
+  }
+  Mapping m = {{"N", "name"}, {"L", "place"}, {"Q", "qty"}, {"V", "vendor"}, {"C", "vendor_pn"}};
+  const std::string insertHistory =
+      "INSERT INTO history (t, who, action, tbl, row, before, after) VALUES (?,?,?,?,?,?,?)";
+  const struct {
+    std::string table;
+    std::string statement;
+  } cases[] = {
+      {"parts", insertPart},
+      {"packs", "INSERT INTO packs (part, vendor, vendor_pn, label, size) VALUES (?,?,?,?,?)"},
+      {"stock", "INSERT INTO stock (part, place, qty, about, counted) VALUES (?,?,?,?,?) ON CONFLICT (part, place) "
+                "DO UPDATE SET qty = excluded.qty, about = excluded.about, counted = excluded.counted"},
+      {"history", insertHistory},
+  };
+  for (const auto& c : cases) {
+    auto plain = Store::create(":memory:", "tester", "Co");
+    auto s = Store::on(std::make_shared<FailingRowsDB>(plain->db, c.table), "tester");
+    EXPECT_EQ(test::errorOf([&] { s->importRows(table, m, "full.csv"); }), "database or disk is full in " + c.statement)
+        << c.table;
+    EXPECT_EQ(rows(*s, "parts"), 0) << c.table;
+  }
+
+  // A record the database itself refuses, on the store as it is (on a
+  // sharing host too, whose message comes cut short).
+  auto s = Store::create(":memory:", "tester", "Co");
+  test::hostConnection(*s).exec("CREATE TRIGGER no_stock_records BEFORE INSERT ON history WHEN NEW.tbl = 'stock' "
+                                "BEGIN SELECT RAISE(ABORT, 'no records of stock'); END");
+  EXPECT_EQ(test::errorOf([&] { s->importRows(table, m, "refused.csv"); }),
+            "no records of stock in " + insertHistory);
+  EXPECT_EQ(rows(*s, "history"), 0);
 }
 
 TEST(Import, ZeroBytesInCellsDoNotCutNamesOrBreakMatching) {

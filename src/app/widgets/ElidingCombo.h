@@ -1,0 +1,37 @@
+#pragma once
+// A picker that shows its chosen entry shortened with "…" when it is drawn
+// narrower than the entry (in a small window), with the whole entry as its
+// tooltip. Its menu is as wide as its widest entry (the platform's menu
+// measures them), so every entry shows whole there. A place path loses its middle, so the last place still
+// shows: "Workshop › … › Drawer 4".
+//
+//   picker->setElideMode(Qt::ElideMiddle);   // place paths; names lose their end
+
+#include <QComboBox>
+
+class QStyleOptionComboBox;
+
+namespace bc::app {
+
+class ElidingCombo : public QComboBox {
+  Q_OBJECT
+
+public:
+  explicit ElidingCombo(QWidget* parent = nullptr);
+
+  void setElideMode(Qt::TextElideMode mode);
+  Qt::TextElideMode elideMode() const { return mode_; }
+  // The chosen entry as it is drawn now: whole, or shortened.
+  QString shownText() const;
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+  bool event(QEvent* event) override;
+
+private:
+  QString elided(const QStyleOptionComboBox& option) const;
+
+  Qt::TextElideMode mode_ = Qt::ElideRight;
+};
+
+} // namespace bc::app
