@@ -18,7 +18,7 @@ const bench::Goal kGoals[] = {
     {"Counting/queue/everything", "Baseline/allStock", bench::Goal::none, 0, 2.2},
     {"Counting/due", "Baseline/dueStatements", bench::Goal::milliseconds, 100, 0},
     {"Check/run/1000lines", "Baseline/liveParts", bench::Goal::milliseconds, 100, 0},
-    {"Import/table", "Baseline/sqlite3Import", bench::Goal::ratio, 5, 0},
+    {"Import/table", "Baseline/sqlite3Import", bench::Goal::ratio, 4, 0},
     {"Buy/orders", "Baseline/ordersQuery", bench::Goal::ratio, 2, 0},
 };
 
