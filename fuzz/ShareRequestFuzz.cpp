@@ -1,14 +1,37 @@
 // Feeds arbitrary bytes of one connection through the sharing server's
 // request reading: gathered in pieces of a size the input picks and at once
-// (which must agree), then the head's lines and the JSON body with every
-// argument coded back for the wire, and the statement as a failure's text.
+// (which must agree), then the head's lines and the JSON body (read as the
+// general JSON parser reads it) with every argument coded back for the wire,
+// and the statement as a failure's text.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
 #include "kit/base/Text.h"
 #include "kit/share/Share.h"
+#include "kit/share/ShareJSON.h"
 #include "kit/share/ShareRequest.h"
+
+namespace {
+
+// The same value of the same kinds all through.
+bool sameValue(const nlohmann::json& a, const nlohmann::json& b) {
+  if (a.is_discarded() || b.is_discarded()) return a.is_discarded() && b.is_discarded();
+  if (a.type() != b.type() || a.size() != b.size()) return false;
+  if (a.is_object()) {
+    for (auto it = a.begin(); it != a.end(); ++it)
+      if (!b.contains(it.key()) || !sameValue(it.value(), b.at(it.key()))) return false;
+    return true;
+  }
+  if (a.is_array()) {
+    for (size_t i = 0; i < a.size(); ++i)
+      if (!sameValue(a[i], b[i])) return false;
+    return true;
+  }
+  return a == b;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace bc;
@@ -22,6 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   whole.add(bytes);
   if (pieces.state() != whole.state() || pieces.head() != whole.head()) std::abort();
   if (pieces.state() == State::complete && pieces.body() != whole.body()) std::abort();
+
+  // The wire's JSON reader reads any text as the general parser does.
+  if (!sameValue(Share::readJSON(bytes), nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false)))
+    std::abort();
 
   if (!pieces.hasHead()) return 0;
   ShareRequest request = ShareRequest::parse(pieces.head());

@@ -177,36 +177,45 @@ void SQLDatabase::each(const std::string& sql, const SQLParams& params,
 namespace {
 
 
-void bind(sqlite3_stmt* stmt, const SQLParams& params) {
-  // Binding results are ignored: extra parameters fall away, missing ones stay NULL.
-  // Texts and bytes are not copied: the caller's parameters outlive the
-  // statement's run, and every placeholder is bound again (or cleared)
-  // before the statement runs again.
-  if (params.size() < size_t(sqlite3_bind_parameter_count(stmt))) sqlite3_clear_bindings(stmt);
+// Binds the parameters by position; the first result code of a parameter
+// the database refused, or SQLITE_OK. Parameters beyond the statement's
+// placeholders fall away (that refusal is not counted); missing ones stay
+// NULL. A value it refuses (longer than the connection's length limit, or
+// no memory for it) must fail the statement: bound as nothing, it would be
+// stored as NULL in its place.
+// Texts and bytes are not copied: the caller's parameters outlive the
+// statement's run, and every placeholder is bound again (or cleared)
+// before the statement runs again.
+int bind(sqlite3_stmt* stmt, const SQLParams& params) {
+  const int placeholders = sqlite3_bind_parameter_count(stmt);
+  if (params.size() < size_t(placeholders)) sqlite3_clear_bindings(stmt);
   int n = 1;
   for (const auto& p : params) {
-    std::visit(
+    if (n > placeholders) break;
+    int rc = std::visit(
         [&](const auto& v) {
           using T = std::decay_t<decltype(v)>;
           if constexpr (std::is_same_v<T, std::monostate>) {
-            sqlite3_bind_null(stmt, n);
+            return sqlite3_bind_null(stmt, n);
           } else if constexpr (std::is_same_v<T, int64_t>) {
-            sqlite3_bind_int64(stmt, n, v);
+            return sqlite3_bind_int64(stmt, n, v);
           } else if constexpr (std::is_same_v<T, double>) {
-            sqlite3_bind_double(stmt, n, v);
+            return sqlite3_bind_double(stmt, n, v);
           } else if constexpr (std::is_same_v<T, bool>) {
-            sqlite3_bind_int64(stmt, n, v ? 1 : 0);
+            return sqlite3_bind_int64(stmt, n, v ? 1 : 0);
           } else if constexpr (std::is_same_v<T, std::string>) {
-            sqlite3_bind_text64(stmt, n, v.data(), v.size(), SQLITE_STATIC, SQLITE_UTF8);
+            return sqlite3_bind_text64(stmt, n, v.data(), v.size(), SQLITE_STATIC, SQLITE_UTF8);
           } else {
             // An empty byte sequence is a zero-length blob, never NULL.
-            sqlite3_bind_blob64(stmt, n, v.empty() ? "" : static_cast<const void*>(v.data()), v.size(),
-                                SQLITE_STATIC);
+            return sqlite3_bind_blob64(stmt, n, v.empty() ? "" : static_cast<const void*>(v.data()), v.size(),
+                                       SQLITE_STATIC);
           }
         },
         p.value());
+    if (rc != SQLITE_OK) return rc;
     ++n;
   }
+  return SQLITE_OK;
 }
 
 SQLValue column(sqlite3_stmt* stmt, int i) {
@@ -233,6 +242,62 @@ SQLValue column(sqlite3_stmt* stmt, int i) {
 }
 
 } // namespace
+
+// ---- The allocator's limit -----------------------------------------------------
+
+namespace {
+
+// The database's own allocator, and the limit on this thread, if any.
+sqlite3_mem_methods plainMemory{};
+thread_local SQLMemoryLimit* memoryLimit = nullptr;
+
+void* limitedMalloc(int n) {
+  SQLMemoryLimit* limit = memoryLimit;
+  if (limit && limit->held + n > limit->most) {
+    limit->reached_ = true;
+    return nullptr;
+  }
+  void* p = plainMemory.xMalloc(n);
+  if (limit && p) limit->held += plainMemory.xSize(p);
+  return p;
+}
+
+void limitedFree(void* p) {
+  if (SQLMemoryLimit* limit = memoryLimit; limit && p) limit->held -= plainMemory.xSize(p);
+  plainMemory.xFree(p);
+}
+
+void* limitedRealloc(void* p, int n) {
+  SQLMemoryLimit* limit = memoryLimit;
+  if (!limit) return plainMemory.xRealloc(p, n);
+  const int before = p ? plainMemory.xSize(p) : 0;
+  if (limit->held - before + n > limit->most) {
+    limit->reached_ = true;
+    return nullptr;
+  }
+  void* q = plainMemory.xRealloc(p, n);
+  if (q) limit->held += plainMemory.xSize(q) - before;
+  return q;
+}
+
+int limitedSize(void* p) { return plainMemory.xSize(p); }
+int limitedRoundup(int n) { return plainMemory.xRoundup(n); }
+int limitedInit(void* data) { return plainMemory.xInit(data); }
+void limitedShutdown(void* data) { plainMemory.xShutdown(data); }
+
+// Put around the database's allocator once, before the library starts.
+void limitAllocations() {
+  if (sqlite3_config(SQLITE_CONFIG_GETMALLOC, &plainMemory) != SQLITE_OK || !plainMemory.xMalloc) return;
+  static sqlite3_mem_methods limited{limitedMalloc, limitedFree,   limitedRealloc,        limitedSize,
+                                     limitedRoundup, limitedInit, limitedShutdown, plainMemory.pAppData};
+  sqlite3_config(SQLITE_CONFIG_MALLOC, &limited);
+}
+
+} // namespace
+
+SQLMemoryLimit::SQLMemoryLimit(int64_t bytes) : most(bytes), outer_(memoryLimit) { memoryLimit = this; }
+
+SQLMemoryLimit::~SQLMemoryLimit() { memoryLimit = outer_; }
 
 // One statement borrowed from the connection's cache, or prepared afresh,
 // and left reset when it goes out of scope.
@@ -293,11 +358,16 @@ private:
 
 SQLite::SQLite(const std::string& path, OpenMode mode) {
   // The engine asks SQLite nothing about its memory use; without the count
-  // kept, allocations inside SQLite take no lock. This must come before the
-  // library starts, so it is done before the first connection opens (a
-  // library already started keeps its setting and says so, which is fine).
+  // kept, allocations inside SQLite take no lock. Its allocator is wrapped
+  // for SQLMemoryLimit, which costs a look at one thread-local pointer. This
+  // must come before the library starts, so it is done before the first
+  // connection opens (a library already started keeps its settings and says
+  // so, which is fine).
   static std::once_flag configured;
-  std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+  std::call_once(configured, [] {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    limitAllocations();
+  });
   // One connection is used by one thread at a time (the sharing host serialises
   // its sessions itself), so the library's per-call connection mutex is not needed.
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
@@ -334,7 +404,7 @@ std::vector<SQLRow> SQLite::query(const std::string& sql, const SQLParams& param
   CachedStatement s(*this, sql);
   if (s.rc != SQLITE_OK) throw SQLError(errorMessage() + " in " + sql);
   if (!s.stmt) return {};  // only blanks or comments
-  bind(s.stmt, params);
+  if (bind(s.stmt, params) != SQLITE_OK) throw SQLError(errorMessage() + " in " + sql);
 
   // The names are read after the first step: a kept statement is compiled
   // again there when the tables changed, and "*" may then name other columns.
@@ -377,16 +447,20 @@ std::vector<SQLRow> SQLite::query(const std::string& sql, const SQLParams& param
   return result;
 }
 
-SQLRows SQLite::rows(const std::string& sql, const SQLParams& params) { return rowsFrom(sql, params, true); }
+SQLRows SQLite::rows(const std::string& sql, const SQLParams& params) { return rowsFrom(sql, params, true, {}); }
 
-SQLRows SQLite::rowsOnce(const std::string& sql, const SQLParams& params) { return rowsFrom(sql, params, false); }
+SQLRows SQLite::rowsOnce(const std::string& sql, const SQLParams& params,
+                         const std::function<void(const SQLValue&)>& weigh) {
+  return rowsFrom(sql, params, false, weigh);
+}
 
-SQLRows SQLite::rowsFrom(const std::string& sql, const SQLParams& params, bool keep) {
+SQLRows SQLite::rowsFrom(const std::string& sql, const SQLParams& params, bool keep,
+                         const std::function<void(const SQLValue&)>& weigh) {
   CachedStatement s(*this, sql, keep);
   if (s.rc != SQLITE_OK) throw SQLError(errorMessage() + " in " + sql);
   SQLRows result;
   if (!s.stmt) return result;
-  bind(s.stmt, params);
+  if (bind(s.stmt, params) != SQLITE_OK) throw SQLError(errorMessage() + " in " + sql);
   int rc = sqlite3_step(s.stmt);  // names after the first step, as in query()
   int n = sqlite3_column_count(s.stmt);
   for (int i = 0; i < n; ++i) {
@@ -396,7 +470,10 @@ SQLRows SQLite::rowsFrom(const std::string& sql, const SQLParams& params, bool k
   for (; rc == SQLITE_ROW; rc = sqlite3_step(s.stmt)) {
     std::vector<SQLValue> row;
     row.reserve(n);
-    for (int i = 0; i < n; ++i) row.push_back(column(s.stmt, i));
+    for (int i = 0; i < n; ++i) {
+      row.push_back(column(s.stmt, i));
+      if (weigh) weigh(row.back());
+    }
     result.rows.push_back(std::move(row));
   }
   if (rc != SQLITE_DONE) throw SQLError(errorMessage() + " in " + sql);
@@ -407,7 +484,7 @@ std::optional<Bytes> SQLite::blob(const std::string& sql, const SQLParams& param
   CachedStatement s(*this, sql);
   if (s.rc != SQLITE_OK) throw SQLError(errorMessage());
   if (!s.stmt) return std::nullopt;
-  bind(s.stmt, params);
+  if (bind(s.stmt, params) != SQLITE_OK) throw SQLError(errorMessage());
   if (sqlite3_step(s.stmt) != SQLITE_ROW) return std::nullopt;
   auto p = static_cast<const uint8_t*>(sqlite3_column_blob(s.stmt, 0));
   int n = sqlite3_column_bytes(s.stmt, 0);
@@ -420,7 +497,7 @@ void SQLite::each(const std::string& sql, const SQLParams& params,
   CachedStatement s(*this, sql);
   if (s.rc != SQLITE_OK) throw SQLError(errorMessage() + " in " + sql);
   if (!s.stmt) return;
-  bind(s.stmt, params);
+  if (bind(s.stmt, params) != SQLITE_OK) throw SQLError(errorMessage() + " in " + sql);
   int rc = sqlite3_step(s.stmt);
   SQLCursor cursor;
   const size_t columns = size_t(sqlite3_column_count(s.stmt));

@@ -233,6 +233,29 @@ struct SQLRows {
   bool operator==(const SQLRows&) const = default;
 };
 
+// While one lives on a thread, the database allocates on that thread no
+// more than `bytes` beyond what it held when it began: an allocation past
+// that fails, and the statement with it ("out of memory"). For statements
+// from outside, whose values the database makes before any of them can be
+// weighed (a row's columns are all made before the row is handed out).
+class SQLMemoryLimit {
+public:
+  explicit SQLMemoryLimit(int64_t bytes);
+  ~SQLMemoryLimit();
+  SQLMemoryLimit(const SQLMemoryLimit&) = delete;
+  SQLMemoryLimit& operator=(const SQLMemoryLimit&) = delete;
+  // Whether an allocation was refused.
+  bool reached() const { return reached_; }
+
+  // For the allocator: what is held beyond the start, and the most.
+  int64_t held = 0;
+  const int64_t most;
+  bool reached_ = false;
+
+private:
+  SQLMemoryLimit* outer_;
+};
+
 // A connection to a local SQLite database file.
 class SQLite : public SQLDatabase {
 public:
@@ -261,8 +284,11 @@ public:
   SQLRows rows(const std::string& sql, const SQLParams& params);
   // As rows(), but the statement is prepared afresh and finalized after, never
   // taken from or kept in the cache: for statement texts from outside, which
-  // must pass the connection's authorizer each time they run.
-  SQLRows rowsOnce(const std::string& sql, const SQLParams& params);
+  // must pass the connection's authorizer each time they run. Each value read
+  // is handed to weigh (when given) before the next is read; weigh throws to
+  // end the read, so an answer too large to hand on stops growing.
+  SQLRows rowsOnce(const std::string& sql, const SQLParams& params,
+                   const std::function<void(const SQLValue&)>& weigh = {});
 
   // The native handle, for callers that run scripts on the host's own connection.
   sqlite3* db = nullptr;
@@ -270,7 +296,8 @@ public:
 private:
   friend class CachedStatement;
   std::string errorMessage() const;
-  SQLRows rowsFrom(const std::string& sql, const SQLParams& params, bool keep);
+  SQLRows rowsFrom(const std::string& sql, const SQLParams& params, bool keep,
+                   const std::function<void(const SQLValue&)>& weigh);
 
   // Prepared statements kept by their text, so a statement that runs once
   // per row of a large import is compiled once. A statement is marked busy

@@ -9,13 +9,28 @@
 #include "kit/base/Number.h"
 #include "kit/base/Text.h"
 #include "kit/share/Share.h"
+#include "kit/share/ShareJSON.h"
 
 namespace bc {
 
 namespace {
 
+// The answer as it arrives, with room made once for the length the host
+// announces (an answer is never longer than Share::answerLimit, so no more
+// room is made whatever it announces).
+struct Answer {
+  CURL* handle;
+  std::string bytes;
+};
+
 size_t collect(char* data, size_t size, size_t count, void* out) {
-  static_cast<std::string*>(out)->append(data, size * count);
+  auto& answer = *static_cast<Answer*>(out);
+  if (answer.bytes.empty()) {
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(answer.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0)
+      answer.bytes.reserve(size_t(std::min<curl_off_t>(length, curl_off_t(Share::answerLimit) + 4096)));
+  }
+  answer.bytes.append(data, size * count);
   return size * count;
 }
 
@@ -49,19 +64,26 @@ RemoteDB::~RemoteDB() {
   if (curl_) curl_easy_cleanup(static_cast<CURL*>(curl_));
 }
 
+namespace {
+const char* const kNotFinite = "A number that is not finite cannot be sent";
+}
+
 nlohmann::json RemoteDB::call(const std::string& route, const std::optional<nlohmann::json>& body) {
+  std::optional<std::string> payload;
+  if (body) {
+    payload = Share::writeJSON(*body);
+    if (!payload) throw Share::Failed(kNotFinite);
+  }
+  return send(route, payload);
+}
+
+nlohmann::json RemoteDB::send(const std::string& route, const std::optional<std::string>& body) {
   const std::string url = base + route;
   if (!validURL(url)) throw Share::Failed("Not a valid address: " + url);
   // A line break in the key would end its header and start another; no key
   // the host makes has one.
   if (std::any_of(key.begin(), key.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; }))
     throw Share::KeyWrong();
-  std::string payload;
-  if (body) {
-    auto text = Share::writeJSON(*body);
-    if (!text) throw Share::Failed("A number that is not finite cannot be sent");
-    payload = std::move(*text);
-  }
 
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -75,7 +97,7 @@ nlohmann::json RemoteDB::call(const std::string& route, const std::optional<nloh
   headers.add("Content-Type: application/json");
   headers.add("Expect:");  // the body goes at once, without waiting for a go-ahead
 
-  std::string answer;
+  Answer answer{h, {}};
   char error[CURL_ERROR_SIZE] = {};
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http");
@@ -95,8 +117,8 @@ nlohmann::json RemoteDB::call(const std::string& route, const std::optional<nloh
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
   if (body) {
     curl_easy_setopt(h, CURLOPT_POST, 1L);
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, payload.data());
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(payload.size()));
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, body->data());
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body->size()));
   } else {
     curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
   }
@@ -111,7 +133,8 @@ nlohmann::json RemoteDB::call(const std::string& route, const std::optional<nloh
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   if (status == 423) throw Share::Busy();
   if (status == 401) throw Share::KeyWrong();
-  auto parsed = nlohmann::json::parse(answer, nullptr, false);
+  auto parsed = Share::readJSON(answer.bytes);
+  answer.bytes = std::string();
   if (!parsed.is_object()) parsed = nlohmann::json::object();
   if (status == 200) return parsed;
   auto it = parsed.find("error");
@@ -122,10 +145,12 @@ nlohmann::json RemoteDB::call(const std::string& route, const std::optional<nloh
 nlohmann::json RemoteDB::hello() { return call("/bc/hello", std::nullopt); }
 
 SQLRows RemoteDB::sqlCall(const std::string& sql, const SQLParams& params, bool script) {
-  nlohmann::json args = nlohmann::json::array();
-  for (const auto& p : params) args.push_back(Share::argToJSON(p));
-  nlohmann::json answer =
-      call("/bc/sql", nlohmann::json{{"session", session}, {"sql", sql}, {"args", std::move(args)}, {"script", script}});
+  // Written straight to text: a receipt's bytes are coded once, not copied
+  // into a JSON value first.
+  std::optional<std::string> body = Share::sqlRequest(session, sql, params, script);
+  if (!body) throw Share::Failed(kNotFinite);
+  nlohmann::json answer = send("/bc/sql", body);
+  body.reset();
 
   if (auto it = answer.find("lastid"); it != answer.end() && it->is_number()) {
     lastID_ = it->is_number_float() ? SQLValue::real(it->get<double>()).int_().value_or(0) : it->get<int64_t>();

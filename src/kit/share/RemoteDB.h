@@ -48,6 +48,8 @@ public:
   long idleLimit = Share::requestIdle;
 
 private:
+  // One request with its body already written as JSON text, or none (GET).
+  nlohmann::json send(const std::string& route, const std::optional<std::string>& payload);
   int64_t lastID_ = 0;
   void* curl_ = nullptr;  // the transfer handle, made at the first call
 };

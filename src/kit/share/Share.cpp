@@ -8,11 +8,13 @@
 
 #include <algorithm>
 #include <array>
+#include <variant>
 #include <cerrno>
 #include <cmath>
 #include <memory>
 #include <random>
 
+#include "kit/base/Number.h"
 #include "kit/base/Text.h"
 
 namespace bc::Share {
@@ -57,15 +59,6 @@ uint64_t randomBelow(uint64_t n) {
 }
 
 constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-int base64Digit(unsigned char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
 
 bool allFinite(const nlohmann::json& value) {
   switch (value.type()) {
@@ -218,55 +211,270 @@ SQLParam toParam(const SQLValue& value) {
   }
 }
 
+SQLParam paramFromJSON(const nlohmann::json& value) {
+  if (value.is_object()) {
+    auto it = value.find("b64");
+    if (it != value.end() && it->is_string())
+      return SQLParam(fromBase64(it->get_ref<const std::string&>()).value_or(Bytes()));
+  }
+  return toParam(fromJSON(value));
+}
+
 std::optional<std::string> writeJSON(const nlohmann::json& value) {
   if (!allFinite(value)) return std::nullopt;
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+// The escape of one byte in a JSON string; empty for a byte written as it is.
+std::string_view jsonEscape(unsigned char c, char (&buffer)[7]) {
+  switch (c) {
+    case '"': return "\\\"";
+    case '\\': return "\\\\";
+    case '\b': return "\\b";
+    case '\f': return "\\f";
+    case '\n': return "\\n";
+    case '\r': return "\\r";
+    case '\t': return "\\t";
+    default: break;
+  }
+  if (c >= 0x20) return {};
+  buffer[0] = '\\', buffer[1] = 'u', buffer[2] = '0', buffer[3] = '0';
+  buffer[4] = kHex[c >> 4], buffer[5] = kHex[c & 15], buffer[6] = 0;
+  return {buffer, 6};
+}
+
+size_t jsonStringLength(std::string_view text) {
+  size_t n = 2;
+  char buffer[7];
+  for (char c : text) {
+    auto e = jsonEscape(static_cast<unsigned char>(c), buffer);
+    n += e.empty() ? 1 : e.size();
+  }
+  return n;
+}
+
+void appendJSONString(std::string& out, std::string_view text) {
+  out += '"';
+  char buffer[7];
+  size_t plain = 0;  // the start of the run of bytes written as they are
+  for (size_t i = 0; i < text.size(); ++i) {
+    auto e = jsonEscape(static_cast<unsigned char>(text[i]), buffer);
+    if (e.empty()) continue;
+    out.append(text.substr(plain, i - plain));
+    out += e;
+    plain = i + 1;
+  }
+  out.append(text.substr(plain));
+  out += '"';
+}
+
+// A real as JSON: the shortest text that reads back as the same double,
+// with a fraction when it has none, so that it reads back as a real.
+std::string jsonReal(double v) {
+  std::string text = Number::shortest(v);
+  if (text.find_first_of(".eE") == std::string::npos) text += ".0";
+  return text;
+}
+
+// Texts of the database are valid UTF-8 already; column names need not be.
+std::string_view validText(std::string_view text, std::string& mended) {
+  if (Text::isASCII(text) || Text::isValidUTF8(text)) return text;
+  mended = Text::validUTF8(text);
+  return mended;
+}
+
+const char* const kNotFinite = "The answer holds a number that is not finite and cannot be sent";
+
+} // namespace
+
+size_t jsonLength(const SQLValue& value) {
+  switch (value.kind()) {
+    case SQLValue::Kind::int_: return Number::integer(*value.int_()).size();
+    case SQLValue::Kind::real: return jsonReal(*value.double_()).size();
+    case SQLValue::Kind::text: {
+      std::string mended;
+      return jsonStringLength(validText(value.textView(), mended));
+    }
+    case SQLValue::Kind::blob: return 10 + (value.bytes().size() + 2) / 3 * 4;  // {"b64":"..."}
+    default: return 4;                                                           // null
+  }
+}
+
+std::optional<std::string> sqlRequest(const std::string& session, const std::string& sql, const SQLParams& params,
+                                      bool script) {
+  std::string out = R"({"session":)";
+  std::string mended;
+  appendJSONString(out, validText(session, mended));
+  out += R"(,"sql":)";
+  appendJSONString(out, validText(sql, mended));
+  out += R"(,"args":[)";
+  for (size_t i = 0; i < params.size(); ++i) {
+    if (i > 0) out += ',';
+    const bool written = std::visit(
+        [&](const auto& v) {
+          using T = std::decay_t<decltype(v)>;
+          if constexpr (std::is_same_v<T, std::monostate>) {
+            out += "null";
+          } else if constexpr (std::is_same_v<T, bool>) {
+            out += v ? '1' : '0';
+          } else if constexpr (std::is_same_v<T, int64_t>) {
+            out += Number::integer(v);
+          } else if constexpr (std::is_same_v<T, double>) {
+            if (!std::isfinite(v)) return false;
+            out += jsonReal(v);
+          } else if constexpr (std::is_same_v<T, std::string>) {
+            appendJSONString(out, validText(v, mended));
+          } else {
+            out += R"({"b64":")";
+            appendBase64(out, v);
+            out += R"("})";
+          }
+          return true;
+        },
+        params[i].value());
+    if (!written) return std::nullopt;
+  }
+  out += script ? R"(],"script":true})" : R"(],"script":false})";
+  return out;
+}
+
+std::string answerTooLarge(size_t limit) {
+  return "The answer was not sent: on a shared store an answer may hold " + Number::integer(int64_t(limit >> 20)) +
+         " MB at most";
+}
+
+std::string sqlAnswer(const std::vector<std::string>& cols, std::vector<std::vector<SQLValue>>&& rows,
+                      std::optional<int64_t> lastID, size_t limit) {
+  std::vector<std::string> names;
+  names.reserve(cols.size());
+  for (const auto& c : cols) {
+    std::string mended;
+    names.emplace_back(validText(c, mended));
+  }
+  const std::string last = lastID ? Number::integer(*lastID) : "null";
+
+  // The exact length first, so the text is made once, at its size, and a
+  // text too long is never made at all.
+  // (A comma counted after every name, value and row: a few bytes to spare.)
+  size_t length = std::string_view(R"({"cols":[],"rows":[],"lastid":})").size() + last.size();
+  for (const auto& n : names) length += jsonStringLength(n) + 1;
+  if (length > limit) throw SQLError(answerTooLarge(limit));
+  for (const auto& row : rows) {
+    length += 3;  // [ ] and a comma
+    for (const auto& v : row) {
+      if (v.kind() == SQLValue::Kind::real && !std::isfinite(*v.double_())) throw SQLError(kNotFinite);
+      length += jsonLength(v) + 1;
+    }
+    if (length > limit) throw SQLError(answerTooLarge(limit));
+  }
+
+  std::string out;
+  out.reserve(length);
+  out += R"({"cols":[)";
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) out += ',';
+    appendJSONString(out, names[i]);
+  }
+  out += R"(],"rows":[)";
+  for (size_t r = 0; r < rows.size(); ++r) {
+    if (r > 0) out += ',';
+    out += '[';
+    auto& row = rows[r];
+    for (size_t i = 0; i < row.size(); ++i) {
+      if (i > 0) out += ',';
+      SQLValue& v = row[i];
+      switch (v.kind()) {
+        case SQLValue::Kind::int_: out += Number::integer(*v.int_()); break;
+        case SQLValue::Kind::real: out += jsonReal(*v.double_()); break;
+        case SQLValue::Kind::text: {
+          std::string mended;
+          appendJSONString(out, validText(v.textView(), mended));
+          break;
+        }
+        case SQLValue::Kind::blob:
+          out += R"({"b64":")";
+          appendBase64(out, v.bytes());
+          out += R"("})";
+          break;
+        default: out += "null"; break;
+      }
+      v = SQLValue();  // written: its memory goes now, not with the whole answer
+    }
+    out += ']';
+  }
+  out += R"(],"lastid":)";
+  out += last;
+  out += '}';
+  return out;
+}
+
 std::string base64(const Bytes& bytes) {
   std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
+  appendBase64(out, bytes);
+  return out;
+}
+
+void appendBase64(std::string& out, const Bytes& bytes) {
+  // Written into room made once: a receipt's bytes are many millions of quads.
+  const size_t at = out.size();
+  out.resize(at + (bytes.size() + 2) / 3 * 4);
+  char* o = out.data() + at;
   size_t i = 0;
   for (; i + 3 <= bytes.size(); i += 3) {
-    uint32_t v = uint32_t(bytes[i]) << 16 | uint32_t(bytes[i + 1]) << 8 | bytes[i + 2];
-    out += kBase64[v >> 18];
-    out += kBase64[(v >> 12) & 63];
-    out += kBase64[(v >> 6) & 63];
-    out += kBase64[v & 63];
+    const uint32_t v = uint32_t(bytes[i]) << 16 | uint32_t(bytes[i + 1]) << 8 | bytes[i + 2];
+    *o++ = kBase64[v >> 18];
+    *o++ = kBase64[(v >> 12) & 63];
+    *o++ = kBase64[(v >> 6) & 63];
+    *o++ = kBase64[v & 63];
   }
   if (size_t rest = bytes.size() - i; rest > 0) {
-    uint32_t v = uint32_t(bytes[i]) << 16 | (rest == 2 ? uint32_t(bytes[i + 1]) << 8 : 0);
-    out += kBase64[v >> 18];
-    out += kBase64[(v >> 12) & 63];
-    out += rest == 2 ? kBase64[(v >> 6) & 63] : '=';
-    out += '=';
+    const uint32_t v = uint32_t(bytes[i]) << 16 | (rest == 2 ? uint32_t(bytes[i + 1]) << 8 : 0);
+    *o++ = kBase64[v >> 18];
+    *o++ = kBase64[(v >> 12) & 63];
+    *o++ = rest == 2 ? kBase64[(v >> 6) & 63] : '=';
+    *o++ = '=';
   }
-  return out;
 }
 
 std::optional<Bytes> fromBase64(std::string_view text) {
   if (text.size() % 4 != 0) return std::nullopt;
-  size_t pad = 0;
-  if (!text.empty() && text.back() == '=') pad = text[text.size() - 2] == '=' ? 2 : 1;
-  Bytes out;
-  out.reserve(text.size() / 4 * 3);
-  for (size_t i = 0; i < text.size(); i += 4) {
-    const bool last = i + 4 == text.size();
-    uint32_t v = 0;
-    for (size_t k = 0; k < 4; ++k) {
-      unsigned char c = static_cast<unsigned char>(text[i + k]);
-      int d = base64Digit(c);
-      if (d < 0) {
-        // Padding only at the very end of the text.
-        if (c != '=' || !last || k < 4 - pad) return std::nullopt;
-        d = 0;
-      }
-      v = v << 6 | uint32_t(d);
-    }
-    out.push_back(static_cast<uint8_t>(v >> 16));
-    if (!last || pad < 2) out.push_back(static_cast<uint8_t>(v >> 8));
-    if (!last || pad < 1) out.push_back(static_cast<uint8_t>(v));
+  if (text.empty()) return Bytes();
+  static const auto digit = [] {
+    std::array<int8_t, 256> t;
+    t.fill(-1);
+    for (int i = 0; i < 64; ++i) t[static_cast<unsigned char>(kBase64[i])] = int8_t(i);
+    return t;
+  }();
+  const size_t pad = text.back() != '=' ? 0 : text[text.size() - 2] == '=' ? 2 : 1;
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  Bytes out(text.size() / 4 * 3 - pad);
+  uint8_t* o = out.data();
+  const size_t last = text.size() - 4;
+  for (size_t i = 0; i < last; i += 4) {
+    const int a = digit[p[i]], b = digit[p[i + 1]], c = digit[p[i + 2]], d = digit[p[i + 3]];
+    if ((a | b | c | d) < 0) return std::nullopt;
+    const uint32_t v = uint32_t(a) << 18 | uint32_t(b) << 12 | uint32_t(c) << 6 | uint32_t(d);
+    *o++ = uint8_t(v >> 16);
+    *o++ = uint8_t(v >> 8);
+    *o++ = uint8_t(v);
   }
+  // Padding only at the very end of the text.
+  uint32_t v = 0;
+  for (size_t k = 0; k < 4; ++k) {
+    int d = digit[p[last + k]];
+    if (d < 0) {
+      if (p[last + k] != '=' || k < 4 - pad) return std::nullopt;
+      d = 0;
+    }
+    v = v << 6 | uint32_t(d);
+  }
+  *o++ = uint8_t(v >> 16);
+  if (pad < 2) *o++ = uint8_t(v >> 8);
+  if (pad < 1) *o++ = uint8_t(v);
   return out;
 }
 

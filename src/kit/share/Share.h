@@ -25,6 +25,20 @@ inline constexpr double idle = 15;
 inline constexpr double statementLimit = 5;
 // Seconds a remote connection's request may stay idle before it fails.
 inline constexpr long requestIdle = 30;
+// The longest request body the sharing server takes: above the largest
+// receipt a user attaches, which travels as one INSERT with its bytes in
+// Base64, a third larger than the file. While a remote statement runs, no
+// text or blob of the database may be longer either.
+inline constexpr size_t requestLimit = 128 * 1024 * 1024;
+// The longest answer the host writes for one statement (its JSON): above the
+// largest receipt read back, far below what would strain the host's memory.
+inline constexpr size_t answerLimit = 256 * 1024 * 1024;
+// The longest LIKE pattern of a remote statement, in bytes: the engine's own
+// patterns are short, and a match takes time in proportion to it.
+inline constexpr int likePatternLimit = 64;
+// The most memory the database may take for one remote statement, in bytes:
+// several times what the largest receipt needs on its way in or out.
+inline constexpr int64_t statementMemory = 512 * 1024 * 1024;
 // A request that waits the whole wait and then runs the longest statement
 // is still answered before the joined machine gives up on it.
 static_assert(wait + statementLimit < requestIdle);
@@ -74,13 +88,33 @@ nlohmann::json valueToJSON(const SQLValue& value);
 SQLValue fromJSON(const nlohmann::json& value);
 // A column value as a statement parameter of the same kind.
 SQLParam toParam(const SQLValue& value);
+// A JSON value as a statement parameter: toParam(fromJSON(value)), with the
+// bytes of a blob decoded straight into the parameter.
+SQLParam paramFromJSON(const nlohmann::json& value);
 
 // Compact JSON text; absent when the value holds a number that is not
 // finite, which JSON cannot carry (the writer would turn it into null).
 std::optional<std::string> writeJSON(const nlohmann::json& value);
 
+// The length of a value's JSON as sqlAnswer writes it.
+size_t jsonLength(const SQLValue& value);
+// The JSON answer of one statement, {"cols": [...], "rows": [[...], ...],
+// "lastid": id or null}, written straight from the rows, each value let go
+// as soon as it is written. Throws an SQLError when it would be longer than
+// limit (answerTooLarge) or holds a number that is not finite.
+std::string sqlAnswer(const std::vector<std::string>& cols, std::vector<std::vector<SQLValue>>&& rows,
+                      std::optional<int64_t> lastID, size_t limit = answerLimit);
+// The body of one statement request, {"session": ..., "sql": ..., "args":
+// [...], "script": ...}, the parameters coded as argToJSON codes them;
+// absent when a parameter is a number that is not finite.
+std::optional<std::string> sqlRequest(const std::string& session, const std::string& sql, const SQLParams& params,
+                                      bool script);
+// The error text of an answer longer than the limit.
+std::string answerTooLarge(size_t limit = answerLimit);
+
 // Standard Base64 with padding, no line breaks.
 std::string base64(const Bytes& bytes);
+void appendBase64(std::string& out, const Bytes& bytes);
 // The bytes of a Base64 text; absent for anything but the standard alphabet
 // with correct padding (white space included).
 std::optional<Bytes> fromBase64(std::string_view text);

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 #include "kit/base/Number.h"
 #include "kit/base/Text.h"
 #include "kit/share/Share.h"
+#include "kit/share/ShareLike.h"
 
 namespace bc {
 
@@ -27,6 +29,22 @@ ShareClock::Time::duration seconds(double s) {
 
 // The hosting program's own sessions; every other session is remote.
 bool isRemote(const std::string& session) { return session != "host" && session != "hello"; }
+
+// The hosting program's own connection, which is first in line for the store.
+bool isFirstInLine(const std::string& session) { return session == "host"; }
+
+// The SQL functions the engine's own statements call: all that a remote
+// statement may call. Everything else (randomblob, zeroblob, printf,
+// replace, instr, ...) makes values or work of any size inside one step.
+bool engineFunction(const char* name) {
+  for (const char* f : {"count", "max", "sum", "coalesce", "typeof", "changes", "like"})
+    if (Text::equalsIgnoringASCIICase(name, f)) return true;
+  return false;
+}
+
+// The function the guard triggers of the layout version ask whether a
+// remote statement runs; only they may call it.
+constexpr const char* kGuardFunction = "brindlecove_remote_statement";
 
 bool named(const char* name, std::string_view expected) {
   return name && Text::equalsIgnoringASCIICase(name, expected);
@@ -91,16 +109,139 @@ std::shared_ptr<ShareClock> ShareClock::steady() {
 }
 
 // How many steps of the database's machine a remote statement runs between
-// looks at the clock: often enough to stop it within a millisecond or so of
-// its time, seldom enough to cost nothing measurable.
-constexpr int kProgressSteps = 1000;
+// looks at the clock. The machine looks only where it loops or hands out a
+// row, so with one step it looks at least once a row, however slowly each
+// row comes; a look costs a few tens of nanoseconds.
+constexpr int kProgressSteps = 1;
 
 const char* const ShareHost::takenOver =
     "This change was rolled back: its write transaction was lost (taken over after more than 15 s of silence, "
     "or ended by an error)";
 
+const char* const ShareHost::stoppedServing = "The sharing host stopped serving this store";
+
+const char* const ShareHost::layoutKept =
+    "not authorized: the layout version of a shared store is changed by the sharing host only";
+
+// What the connection's own functions need of the host, kept apart from it:
+// the connection keeps its functions as long as it is open, which may be
+// longer than the host lives.
+struct ShareHost::Guard {
+  ShareHost* host = nullptr;
+
+  bool remoteRuns() const { return host && host->remote_.on; }
+  // Past the time of the remote statement that runs; it counts as stopped.
+  bool timeUp() const {
+    if (!remoteRuns() || host->clock_->now() < host->deadline_) return false;
+    host->stopped_ = true;
+    return true;
+  }
+  std::string stoppedText() const { return ShareHost::stoppedText(host ? host->limitNow_ : Share::statementLimit); }
+};
+
+namespace {
+
+using GuardRef = std::shared_ptr<ShareHost::Guard>;
+
+const ShareHost::Guard& guardOf(sqlite3_context* ctx) { return **static_cast<GuardRef*>(sqlite3_user_data(ctx)); }
+
+void dropGuardRef(void* ref) { delete static_cast<GuardRef*>(ref); }
+
+// brindlecove_remote_statement(): 1 while a remote statement runs, else 0.
+void remoteStatement(sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_int(ctx, guardOf(ctx).remoteRuns()); }
+
+std::string_view textOf(sqlite3_value* v) {
+  const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+  return p ? std::string_view(p, size_t(sqlite3_value_bytes(v))) : std::string_view();
+}
+
+// like(pattern, text [, escape]) as the built-in one answers it, with the
+// same errors, but stopped when a remote statement runs out of time.
+void like(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  static const bool blobsNeverMatch = sqlite3_compileoption_used("LIKE_DOESNT_MATCH_BLOBS");
+  if (blobsNeverMatch && (sqlite3_value_type(argv[0]) == SQLITE_BLOB || sqlite3_value_type(argv[1]) == SQLITE_BLOB)) {
+    sqlite3_result_int(ctx, 0);
+    return;
+  }
+  sqlite3* db = sqlite3_context_db_handle(ctx);
+  if (sqlite3_value_bytes(argv[0]) > sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1)) {
+    sqlite3_result_error(ctx, "LIKE or GLOB pattern too complex", -1);
+    return;
+  }
+  uint32_t escape = 0;
+  if (argc == 3) {
+    if (sqlite3_value_type(argv[2]) == SQLITE_NULL) return;
+    const std::string_view e = textOf(argv[2]);
+    if (ShareLike::characters(e) != 1) {
+      sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
+      return;
+    }
+    const auto* p = reinterpret_cast<const unsigned char*>(e.data());
+    escape = ShareLike::readChar(p, p + e.size());
+  }
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) return;
+  const std::string_view pattern = textOf(argv[0]);
+  const std::string_view text = textOf(argv[1]);
+  const ShareHost::Guard& guard = guardOf(ctx);
+  switch (ShareLike::match(pattern, text, escape, [&] { return !guard.timeUp(); })) {
+    case ShareLike::Outcome::match: sqlite3_result_int(ctx, 1); break;
+    case ShareLike::Outcome::noMatch: sqlite3_result_int(ctx, 0); break;
+    case ShareLike::Outcome::stopped:
+      // Stopped as the progress handler stops a statement: a write is undone
+      // with the whole transaction it belongs to.
+      sqlite3_result_error(ctx, guard.stoppedText().c_str(), -1);
+      sqlite3_result_error_code(ctx, SQLITE_INTERRUPT);
+      break;
+  }
+}
+
+// The layout version (the "schema" row of `meta`) tells which upgrade
+// scripts the store still needs; a remote write to it would make the store
+// unopenable. Triggers see the rows a statement touches, whatever its form
+// (an upsert, INSERT OR REPLACE, a script); the recursive triggers of the
+// connection make the rows a REPLACE removes fire the delete trigger too.
+std::string guardTriggers() {
+  const std::string raise = std::string(" AND ") + kGuardFunction + "() BEGIN SELECT RAISE(ABORT, '" +
+                            ShareHost::layoutKept + "'); END;\n";
+  return "CREATE TEMP TRIGGER IF NOT EXISTS brindlecove_layout_insert BEFORE INSERT ON main.meta "
+         "WHEN NEW.key = 'schema'" + raise +
+         "CREATE TEMP TRIGGER IF NOT EXISTS brindlecove_layout_update BEFORE UPDATE ON main.meta "
+         "WHEN (OLD.key = 'schema' OR NEW.key = 'schema')" + raise +
+         "CREATE TEMP TRIGGER IF NOT EXISTS brindlecove_layout_delete BEFORE DELETE ON main.meta "
+         "WHEN OLD.key = 'schema'" + raise;
+}
+
+constexpr const char* kDropGuardTriggers = "DROP TRIGGER IF EXISTS temp.brindlecove_layout_insert; "
+                                           "DROP TRIGGER IF EXISTS temp.brindlecove_layout_update; "
+                                           "DROP TRIGGER IF EXISTS temp.brindlecove_layout_delete";
+
+// The database's limits while a remote statement runs, and back after.
+class RemoteLimits {
+public:
+  explicit RemoteLimits(sqlite3* db)
+      : db_(db), length_(sqlite3_limit(db, SQLITE_LIMIT_LENGTH, int(Share::requestLimit))),
+        pattern_(sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, Share::likePatternLimit)) {}
+  ~RemoteLimits() {
+    sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, length_);
+    sqlite3_limit(db_, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, pattern_);
+  }
+  RemoteLimits(const RemoteLimits&) = delete;
+  RemoteLimits& operator=(const RemoteLimits&) = delete;
+
+private:
+  sqlite3* db_;
+  int length_, pattern_;
+};
+
+} // namespace
+
 ShareHost::ShareHost(const std::string& path, std::shared_ptr<ShareClock> clock)
     : ShareHost(std::make_shared<SQLite>(path), std::move(clock)) {}
+
+std::string ShareHost::memoryText(int64_t bytes) {
+  return "The statement was stopped: on a shared store a statement may take " + Number::integer(bytes >> 20) +
+         " MB of memory at most";
+}
 
 std::string ShareHost::stoppedText(double limit) {
   return "The statement was stopped: on a shared store a statement may run " + Number::shortest(limit) +
@@ -108,16 +249,63 @@ std::string ShareHost::stoppedText(double limit) {
 }
 
 ShareHost::ShareHost(std::shared_ptr<SQLite> db, std::shared_ptr<ShareClock> clock)
-    : db_(std::move(db)), clock_(std::move(clock)), statementLimit_(Share::statementLimit) {
+    : db_(std::move(db)), clock_(std::move(clock)), statementLimit_(Share::statementLimit),
+      guard_(std::make_shared<Guard>()) {
   touched_ = clock_->now();
-  sqlite3_set_authorizer(db_->db, &ShareHost::authorize, this);
+  guard_->host = this;
+  sqlite3* c = db_->db;
+  // The connection's functions hold the guard, not the host: the host may go
+  // before the connection does. The guard triggers of the layout version
+  // need a store's `meta` table; a file without one has no version to keep.
+  auto add = [&](const char* name, int args, int flags, void (*fn)(sqlite3_context*, int, sqlite3_value**)) {
+    auto* ref = new GuardRef(guard_);
+    if (sqlite3_create_function_v2(c, name, args, SQLITE_UTF8 | flags, ref, fn, nullptr, nullptr, dropGuardRef) !=
+        SQLITE_OK)
+      throw SQLError(sqlite3_errmsg(c));  // the function's reference is let go by the database
+  };
+  add(kGuardFunction, 0, 0, remoteStatement);
+  add("like", 2, SQLITE_DETERMINISTIC, like);
+  add("like", 3, SQLITE_DETERMINISTIC, like);
+  recursiveTriggers_ = db_->rows("PRAGMA recursive_triggers", {}).rows.at(0).at(0).int_().value_or(0);
+  db_->exec("PRAGMA recursive_triggers = ON");
+  if (!db_->rows("SELECT 1 FROM main.sqlite_schema WHERE type = 'table' AND name = 'meta'", {}).rows.empty())
+    db_->exec(guardTriggers());
+  sqlite3_set_authorizer(c, &ShareHost::authorize, this);
 }
 
-ShareHost::~ShareHost() { sqlite3_set_authorizer(db_->db, nullptr, nullptr); }
+ShareHost::~ShareHost() {
+  guard_->host = nullptr;
+  sqlite3_set_authorizer(db_->db, nullptr, nullptr);
+  // A connection that outlives its host goes on as a plain one.
+  sqlite3_exec(db_->db, kDropGuardTriggers, nullptr, nullptr, nullptr);
+  sqlite3_exec(db_->db, recursiveTriggers_ ? "PRAGMA recursive_triggers = ON" : "PRAGMA recursive_triggers = OFF",
+               nullptr, nullptr, nullptr);
+}
 
 void ShareHost::setStatementLimit(double seconds) {
   std::lock_guard lock(mutex_);
   statementLimit_ = seconds;
+}
+
+void ShareHost::setStatementMemory(int64_t bytes) {
+  std::lock_guard lock(mutex_);
+  statementMemory_ = bytes;
+}
+
+void ShareHost::allowRemoteFunction(const std::string& name) {
+  std::lock_guard lock(mutex_);
+  allowedFunctions_.insert(Text::asciiLower(name));
+}
+
+size_t ShareHost::waiting() {
+  std::lock_guard lock(mutex_);
+  return waiters_.size();
+}
+
+void ShareHost::stopWaits(Stop& stop) {
+  std::lock_guard lock(mutex_);
+  stop.stopped = true;
+  cond_.notify_all();
 }
 
 // The deny-list of remote statements: nothing that reaches outside the
@@ -142,7 +330,11 @@ int ShareHost::authorize(void* self, int action, const char* a, const char* b, c
     case SQLITE_SAVEPOINT:
       return host.remote_.owns ? SQLITE_OK : SQLITE_DENY;
     case SQLITE_FUNCTION:
-      return named(b, "load_extension") ? SQLITE_DENY : SQLITE_OK;
+      // Only the engine's own functions: the others make values or work of
+      // any size inside one step, where no time limit sees them.
+      if (trigger && named(b, kGuardFunction)) return SQLITE_OK;
+      if (b && (engineFunction(b) || host.allowedFunctions_.count(Text::asciiLower(b)))) return SQLITE_OK;
+      return SQLITE_DENY;
     case SQLITE_PRAGMA:
       if (b ? !readsWithArgument(a) : changesWithoutValue(a)) return SQLITE_DENY;
       return SQLITE_OK;
@@ -191,21 +383,90 @@ int ShareHost::progress(void* self) {
   return 1;
 }
 
-void ShareHost::waitFree(std::unique_lock<std::mutex>& lock, const std::string& session, double wait) {
+// One session waiting for the connection.
+struct ShareHost::Waiter {
+  const std::string& session;
+  bool firstInLine;  // the hosting program's own session
+  bool ownerMatters;  // it may not go on while another session owns the write transaction
+};
+
+// The connection, held by one session from the end of its wait until it is
+// done with the connection; the next waiter is woken then.
+class ShareHost::Turn {
+public:
+  Turn(ShareHost& host, std::unique_lock<std::mutex>& lock, const std::string& session, double wait, Stop* stop,
+       bool ownerMatters)
+      : host_(host), lock_(lock) {
+    host.waitForTurn(lock, session, wait, stop, ownerMatters);
+  }
+  ~Turn() {
+    if (!lock_.owns_lock()) lock_.lock();
+    host_.busy_ = false;
+    host_.cond_.notify_all();
+  }
+  Turn(const Turn&) = delete;
+  Turn& operator=(const Turn&) = delete;
+
+private:
+  ShareHost& host_;
+  std::unique_lock<std::mutex>& lock_;
+};
+
+// Whether the waiter could go on now: no other session owns the write
+// transaction, or its owner has been silent for more than 15 s (exactly
+// 15 s is not more) and the waiter would take it over.
+bool ShareHost::ready(const Waiter& w, ShareClock::Time now) const {
+  return !w.ownerMatters || !owner_ || *owner_ == w.session || now - touched_ > seconds(Share::idle);
+}
+
+// Whose turn is next: the hosting program's own session when it is ready,
+// else the ready session that asked first. One that waits for another's
+// write transaction keeps its place, but lets the ready ones behind it go.
+const ShareHost::Waiter* ShareHost::next(ShareClock::Time now) const {
+  const Waiter* best = nullptr;
+  for (const Waiter* w : waiters_) {
+    if (!ready(*w, now)) continue;
+    if (!best || (w->firstInLine && !best->firstInLine)) best = w;
+    if (best->firstInLine) break;
+  }
+  return best;
+}
+
+void ShareHost::waitForTurn(std::unique_lock<std::mutex>& lock, const std::string& session, double wait, Stop* stop,
+                            bool ownerMatters) {
+  const Waiter me{session, isFirstInLine(session), ownerMatters};
+  waiters_.push_back(&me);
+  struct Leave {
+    ShareHost& host;
+    const Waiter* me;
+    ~Leave() {
+      host.waiters_.erase(std::find(host.waiters_.begin(), host.waiters_.end(), me));
+      host.cond_.notify_all();  // one that gives up may have stood in front of the next
+    }
+  } leave{*this, &me};
+
   const auto deadline = clock_->now() + seconds(wait);
   for (;;) {
-    if (!owner_ || *owner_ == session) return;
+    if (stop && stop->stopped) throw Share::Failed(stoppedServing);
     const auto now = clock_->now();
-    if (now - touched_ > seconds(Share::idle)) {
-      // The owner fell silent: its transaction goes, and it will hear so on
-      // its next statement or at its end.
-      try {
-        db_->exec("ROLLBACK");
-      } catch (const SQLError&) {
+    if (!busy_ && next(now) == &me) {
+      busy_ = true;
+      if (ownerMatters && owner_ && *owner_ != session) {
+        // The owner fell silent: its transaction goes, and it will hear so on
+        // its next statement or at its end.
+        try {
+          db_->exec("ROLLBACK");
+        } catch (const SQLError&) {
+        }
+        lost_.insert(*owner_);
+        owner_.reset();
       }
-      lost_.insert(*owner_);
-      owner_.reset();
       return;
+    }
+    if (ready(me, now)) {
+      // Only the turn of another is in the way: its end wakes this one.
+      cond_.wait(lock);
+      continue;
     }
     if (now >= deadline) throw Share::Busy();
     clock_->waitUntil(cond_, lock, std::min(now + seconds(0.5), deadline));
@@ -228,10 +489,10 @@ void ShareHost::afterStatement(const std::string& session) {
   }
 }
 
-void ShareHost::begin(const std::string& session, double wait) {
+void ShareHost::begin(const std::string& session, double wait, Stop* stop) {
   std::unique_lock lock(mutex_);
   lost_.erase(session);  // a new transaction starts with a clean slate
-  waitFree(lock, session, wait);
+  Turn turn(*this, lock, session, wait, stop, true);
   if (!owner_) {
     db_->beginOp();
     owner_ = session;
@@ -239,10 +500,16 @@ void ShareHost::begin(const std::string& session, double wait) {
   touched_ = clock_->now();
 }
 
-void ShareHost::end(const std::string& session, bool ok) {
+void ShareHost::end(const std::string& session, bool ok, Stop* stop) {
   std::unique_lock lock(mutex_);
   if (lost_.erase(session)) throw SQLError(takenOver);
   if (owner_ != session) return;
+  Turn turn(*this, lock, session, 0, stop, false);
+  if (owner_ != session) {
+    // Taken over while it waited for the statement before it.
+    lost_.erase(session);
+    throw SQLError(takenOver);
+  }
   try {
     db_->endOp(ok);
   } catch (const SQLError&) {
@@ -259,48 +526,71 @@ void ShareHost::end(const std::string& session, bool ok) {
 }
 
 ShareRows ShareHost::sql(const std::string& session, const std::string& text, const SQLParams& params, bool script,
-                         double wait) {
+                         double wait, Stop* stop) {
   std::unique_lock lock(mutex_);
   failIfTakenOver(session);
-  waitFree(lock, session, wait);
+  Turn turn(*this, lock, session, wait, stop, true);
   if (owner_ == session) touched_ = clock_->now();
-
   const bool remote = isRemote(session);
   remote_ = {remote, owner_ == session, text};
-  struct Reset {
-    ShareHost& host;
-    ~Reset() {
-      host.remote_ = {};
-      sqlite3_progress_handler(host.db_->db, 0, nullptr, nullptr);
-    }
-  } reset{*this};
-
+  const double limit = statementLimit_;
+  const int64_t memory = statementMemory_;
+  // The statement runs on the connection this session holds now, with the
+  // lock free for the others to line up, be stopped or ask who owns what.
+  lock.unlock();
   ShareRows answer;
   try {
-    answer = run(text, params, script, remote);
+    answer = run(text, params, script, remote, limit, memory);
   } catch (...) {
+    remote_ = {};
+    lock.lock();
     afterStatement(session);
     throw;
   }
+  remote_ = {};
+  lock.lock();
   afterStatement(session);
   return answer;
 }
 
 // Runs the statement or script; a remote one under the clock from its
-// start, its time counted once for a whole script. The host's own
-// statements run without a limit.
-ShareRows ShareHost::run(const std::string& text, const SQLParams& params, bool script, bool remote) {
+// start, its time counted once for a whole script, with the database's
+// limits for remote statements and a bound on the memory it takes, and with
+// its answer weighed as it is read.
+// The host's own statements run without a limit.
+ShareRows ShareHost::run(const std::string& text, const SQLParams& params, bool script, bool remote, double limit,
+                         int64_t memoryLimit) {
+  std::optional<RemoteLimits> limits;
+  std::optional<SQLMemoryLimit> memory;
   if (remote) {
-    deadline_ = clock_->now() + seconds(statementLimit_);
+    limits.emplace(db_->db);
+    memory.emplace(memoryLimit);
+    deadline_ = clock_->now() + seconds(limit);
+    limitNow_ = limit;
     stopped_ = false;
     sqlite3_progress_handler(db_->db, kProgressSteps, &ShareHost::progress, this);
   }
+  struct NoProgress {
+    sqlite3* db;
+    bool on;
+    ~NoProgress() {
+      if (on) sqlite3_progress_handler(db, 0, nullptr, nullptr);
+    }
+  } noProgress{db_->db, remote};
+
+  // The answer's JSON, counted value by value: the read ends before it holds
+  // more than any answer may.
+  size_t answerLength = 0;
+  auto weigh = [&](const SQLValue& v) {
+    answerLength += Share::jsonLength(v) + 1;
+    if (answerLength > Share::answerLimit) throw SQLError(Share::answerTooLarge());
+  };
   ShareRows answer;
   try {
     if (script) {
       db_->exec(text);
     } else {
-      SQLRows rows = remote ? db_->rowsOnce(text, params) : db_->rows(text, params);
+      SQLRows rows = remote ? db_->rowsOnce(text, params, weigh) : db_->rows(text, params);
       answer.cols = std::move(rows.cols);
       answer.rows = std::move(rows.rows);
       answer.lastID = db_->lastID();
@@ -308,7 +598,8 @@ ShareRows ShareHost::run(const std::string& text, const SQLParams& params, bool 
   } catch (const SQLError&) {
     // The database undoes a write it stops; inside a transaction it rolls the
     // whole transaction back, which the owner hears of from afterStatement.
-    if (remote && stopped_) throw SQLError(stoppedText(statementLimit_));
+    if (remote && stopped_) throw SQLError(stoppedText(limit));
+    if (memory && memory->reached()) throw SQLError(memoryText(memoryLimit));
     throw;
   }
   return answer;
@@ -324,9 +615,10 @@ std::optional<std::string> ShareHost::owner() {
   return owner_;
 }
 
-std::string ShareHost::helloValue(const char* key) {
+std::string ShareHost::helloValue(const char* key, Stop* stop) {
   try {
-    auto answer = sql("hello", std::string("SELECT value FROM meta WHERE key = '") + key + "'", {}, false, Share::wait);
+    auto answer =
+        sql("hello", std::string("SELECT value FROM meta WHERE key = '") + key + "'", {}, false, Share::wait, stop);
     if (answer.rows.empty() || answer.rows.front().empty()) return "";
     return answer.rows.front().front().string();
   } catch (...) {
@@ -334,9 +626,9 @@ std::string ShareHost::helloValue(const char* key) {
   }
 }
 
-std::string ShareHost::company() { return helloValue("company"); }
+std::string ShareHost::company(Stop* stop) { return helloValue("company", stop); }
 
-int64_t ShareHost::schema() { return Number::readInteger(helloValue("schema")).value_or(0); }
+int64_t ShareHost::schema(Stop* stop) { return Number::readInteger(helloValue("schema", stop)).value_or(0); }
 
 // ---- HostDB -------------------------------------------------------------------
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "kit/base/SQLite.h"
+#include "kit/share/Share.h"
 
 namespace bc {
 
@@ -45,12 +46,26 @@ struct ShareRows {
 // remote one, whose statements run under a deny-list (nothing that reaches
 // outside the file or changes its settings, no schema made, changed or
 // dropped, no transaction control but the owner's savepoints, the history
-// only added to) and for a limited time each. A session whose write
-// transaction was lost (taken over after more than 15 s of silence, or
-// rolled back by the database) meets an error on its next statement and on
-// its end, never a commit of half a change.
+// only added to, the layout version in `meta` left alone, only the SQL
+// functions the engine's own statements call) and for a limited time each.
+// A session whose write transaction was lost (taken over after more than
+// 15 s of silence, or rolled back by the database) meets an error on its
+// next statement and on its end, never a commit of half a change.
+//
+// The connection is used by one session at a time, in turns: the hosting
+// program's own session ("host") has the next turn whenever it asks, the
+// others take theirs in the order they asked, and a session that waits for
+// another's write transaction lets those behind it go first.
 class ShareHost {
 public:
+  // A server's hold on the waits of its requests: once stopped (stopWaits),
+  // every request that carries it and still waits for its turn or for the
+  // write transaction gives up at once with Share::Failed, and so does one
+  // that comes later. Its state is kept under the host's lock.
+  struct Stop {
+    bool stopped = false;
+  };
+
   // Opens the store file; throws the SQLError of opening it.
   explicit ShareHost(const std::string& path, std::shared_ptr<ShareClock> clock = ShareClock::steady());
   // Hosts a connection that is already open.
@@ -62,44 +77,72 @@ public:
   // Gives the write transaction to the session, waiting up to wait seconds
   // for its owner; a second begin of the owner only renews its activity.
   // Throws Share::Busy or the SQLError of "BEGIN IMMEDIATE".
-  void begin(const std::string& session, double wait);
+  void begin(const std::string& session, double wait, Stop* stop = nullptr);
   // Commits (ok) or rolls back the session's write transaction; nothing for a
   // session that owns none. Throws the SQLError of "COMMIT" or "ROLLBACK", or
   // an SQLError when the transaction was taken over.
-  void end(const std::string& session, bool ok);
+  void end(const std::string& session, bool ok, Stop* stop = nullptr);
   // Runs one statement (the first of the text) with parameters, or a whole
   // script without them, once no other session owns the write transaction;
   // outside the session's own transaction it commits by itself. Throws
   // Share::Busy or the statement's SQLError.
   ShareRows sql(const std::string& session, const std::string& text, const SQLParams& params, bool script,
-                double wait);
+                double wait, Stop* stop = nullptr);
   // Whether some session owns the write transaction.
   bool isHeld();
   // The session that owns the write transaction, if any.
   std::optional<std::string> owner();
   // The store's company name and layout version, read as the session
   // "hello"; the empty text and 0 on any failure.
-  std::string company();
-  int64_t schema();
+  std::string company(Stop* stop = nullptr);
+  int64_t schema(Stop* stop = nullptr);
+
+  // Stops the waits of the requests that carry stop, now and later.
+  void stopWaits(Stop& stop);
+  // How many calls wait for their turn at the connection or for the write
+  // transaction (for tests that need requests queued before they act).
+  size_t waiting();
 
   // How long one statement of a remote session may run, in seconds
-  // (Share::statementLimit unless changed).
+  // (Share::statementLimit unless changed), and how much memory the database
+  // may take for it (Share::statementMemory unless changed).
   void setStatementLimit(double seconds);
+  void setStatementMemory(int64_t bytes);
+  // Lets remote statements call a function of the connection besides the
+  // engine's own (for tests that add functions of their own).
+  void allowRemoteFunction(const std::string& name);
 
   // The text of the error a session meets after its write transaction was
   // taken over.
   static const char* const takenOver;
+  // The text of the error a request meets when its server stops serving.
+  static const char* const stoppedServing;
+  // The text of the error of a remote write to the layout version.
+  static const char* const layoutKept;
   // The text of the error of a remote statement stopped at the time limit.
   static std::string stoppedText(double limit);
+  // The text of the error of a remote statement that needed more memory than
+  // it may take.
+  static std::string memoryText(int64_t bytes);
+
+  // What the connection's functions of its own (the guard of the layout
+  // version, LIKE) read: whether a remote statement runs, and its clock.
+  struct Guard;
 
 private:
-  void waitFree(std::unique_lock<std::mutex>& lock, const std::string& session, double wait);
+  struct Waiter;
+  class Turn;
+  void waitForTurn(std::unique_lock<std::mutex>& lock, const std::string& session, double wait, Stop* stop,
+                   bool ownerMatters);
+  bool ready(const Waiter& w, ShareClock::Time now) const;
+  const Waiter* next(ShareClock::Time now) const;
   void failIfTakenOver(const std::string& session);
   void afterStatement(const std::string& session);
-  std::string helloValue(const char* key);
+  std::string helloValue(const char* key, Stop* stop);
   static int authorize(void* self, int action, const char* a, const char* b, const char* db, const char* trigger);
   static int progress(void* self);
-  ShareRows run(const std::string& text, const SQLParams& params, bool script, bool remote);
+  ShareRows run(const std::string& text, const SQLParams& params, bool script, bool remote, double limit,
+                int64_t memory);
 
   std::shared_ptr<SQLite> db_;
   std::shared_ptr<ShareClock> clock_;
@@ -110,16 +153,27 @@ private:
   // Sessions whose write transaction was taken over and that have not yet
   // ended or begun again.
   std::set<std::string> lost_;
-  // What the statement being prepared may do; read by the authorizer.
+  // The sessions waiting for the connection, in the order they asked, and
+  // whether one of them has it now.
+  std::vector<const Waiter*> waiters_;
+  bool busy_ = false;
+  double statementLimit_;
+  int64_t statementMemory_ = Share::statementMemory;
+  std::set<std::string, std::less<>> allowedFunctions_;
+
+  // Used by the session whose turn it is only, while it runs its statement:
+  // what the statement being prepared may do (read by the authorizer), when
+  // a remote statement must stop, and whether it was stopped.
   struct Remote {
     bool on = false;          // a remote session's statement
     bool owns = false;        // its session owns the write transaction
     std::string_view text;    // its text, for the checks the authorizer cannot make alone
   } remote_;
-  double statementLimit_;
-  // While a remote statement runs: when it must stop, and whether it was stopped.
   ShareClock::Time deadline_;
+  double limitNow_ = 0;
   bool stopped_ = false;
+  std::shared_ptr<Guard> guard_;
+  int64_t recursiveTriggers_ = 0;  // the connection's setting before the host
 };
 
 // The hosting program's connection: every operation goes through the host

@@ -5,6 +5,7 @@
 #include "kit/base/Number.h"
 #include "kit/base/Text.h"
 #include "kit/share/Share.h"
+#include "kit/share/ShareJSON.h"
 
 namespace bc {
 
@@ -114,6 +115,10 @@ ShareRequestReader::State ShareRequestReader::add(std::string_view bytes) {
   return state_;
 }
 
+void ShareRequestReader::expectBody() {
+  if (hasHead()) data_.reserve(headEnd_ + kBlankLine.size() + length_);
+}
+
 std::string_view ShareRequestReader::head() const {
   if (!hasHead()) return {};
   return std::string_view(data_).substr(0, headEnd_);
@@ -127,13 +132,13 @@ std::string_view ShareRequestReader::body() const {
 ShareBody ShareBody::parse(std::string_view text) {
   ShareBody body;
   if (text.empty()) return body;
-  auto json = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+  auto json = Share::readJSON(text);
   if (!json.is_object()) return body;
   if (auto it = json.find("session"); it != json.end() && it->is_string()) body.session = it->get<std::string>();
   if (auto it = json.find("ok"); it != json.end() && it->is_boolean()) body.ok = it->get<bool>();
   if (auto it = json.find("args"); it != json.end() && it->is_array()) {
     body.args.reserve(it->size());
-    for (const auto& arg : *it) body.args.push_back(Share::toParam(Share::fromJSON(arg)));
+    for (const auto& arg : *it) body.args.push_back(Share::paramFromJSON(arg));
   }
   if (auto it = json.find("sql"); it != json.end() && it->is_string()) body.sql = it->get<std::string>();
   if (auto it = json.find("script"); it != json.end() && it->is_boolean()) body.script = it->get<bool>();
@@ -152,7 +157,7 @@ ShareReply ShareReply::error(int status, const std::string& text) {
   return {status, *Share::writeJSON({{"error", text}})};
 }
 
-std::string ShareReply::bytes() const {
+std::string ShareReply::head() const {
   const char* reason = "OK";
   switch (status) {
     case 400: reason = "Bad Request"; break;
@@ -166,8 +171,9 @@ std::string ShareReply::bytes() const {
   out += "Content-Type: application/json\r\n";
   out += "Content-Length: " + Number::integer(int64_t(body.size())) + "\r\n";
   out += "Connection: close\r\n\r\n";
-  out += body;
   return out;
 }
+
+std::string ShareReply::bytes() const { return head() + body; }
 
 } // namespace bc

@@ -43,6 +43,10 @@ public:
   ShareRequestReader(size_t maxHead, size_t maxBody) : maxHead_(maxHead), maxBody_(maxBody) {}
 
   State add(std::string_view bytes);
+  // Makes room for the whole body the head announces, once the request may
+  // be trusted with it (its key was accepted): the body then arrives in
+  // place, without being moved as it grows.
+  void expectBody();
   State state() const { return state_; }
   bool hasHead() const { return headEnd_ != std::string::npos; }
   // The head's bytes, once the blank line has arrived.
@@ -82,7 +86,9 @@ struct ShareReply {
   // kErrorCharacters characters and "…".
   static ShareReply error(int status, const std::string& text);
   static constexpr size_t kErrorCharacters = 300;
-  // Status line, headers, blank line and body.
+  // Status line, headers and the blank line.
+  std::string head() const;
+  // The head and the body.
   std::string bytes() const;
   bool operator==(const ShareReply&) const = default;
 };

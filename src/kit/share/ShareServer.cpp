@@ -7,6 +7,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -94,18 +95,28 @@ public:
   // One connection, from accept to close.
   struct Conn {
     enum class Stage { reading, answering, writing, closing, closed };
-    Conn(asio::io_context& io, tcp::socket s, asio::ip::address from, const Limits& limits)
-        : socket(std::move(s)), from(std::move(from)), timer(io), reader(limits.head, limits.body) {}
+    Conn(asio::io_context& io, tcp::socket s, asio::ip::address from, uint64_t order, const Limits& limits)
+        : socket(std::move(s)), from(std::move(from)), order(order), timer(io), reader(limits.head, limits.body) {}
     tcp::socket socket;
     const asio::ip::address from;
+    const uint64_t order;  // the order in which connections were taken
     asio::steady_timer timer;
     ShareRequestReader reader;
     std::array<char, 64 * 1024> buffer;
     Stage stage = Stage::reading;
     bool headSeen = false;
     Steady::time_point deadline;
-    std::string out;
+    // When the whole body must be there, once the head has announced it;
+    // then when the whole reply must be gone.
+    Steady::time_point bodyDeadline = Steady::time_point::max();
+    // The reply, head and body apart so the body is never copied, and how
+    // much of the two has gone out.
+    std::string outHead, outBody;
     size_t written = 0;
+
+    // Whether it may be closed to make room: it has not shown the key yet,
+    // or it was answered and only waits for its peer to close.
+    bool idle() const { return (stage == Stage::reading && !headSeen) || stage == Stage::closing; }
   };
   using ConnPtr = std::shared_ptr<Conn>;
 
@@ -161,6 +172,7 @@ public:
     asio::error_code ec;
     acceptor.close(ec);
     retry.cancel();
+    held.reset();
   }
 
   void shutDown() {
@@ -171,13 +183,18 @@ public:
       for (auto& c : std::set<ConnPtr>(conns))
         if (c->stage == Conn::Stage::reading || c->stage == Conn::Stage::closing) close(c);
     });
+    // Requests that wait for their turn or for the write transaction, and
+    // those not yet started, end at once with an error; the one statement
+    // that runs goes on to its end, within its time limit.
+    host->stopWaits(stop);
     pool.stop();
     work.reset();
     thread.join();
   }
 
   void accept() {
-    if (!listening || accepting || open >= limits.connections) return;
+    // All connections at work: new ones wait in the backlog until one ends.
+    if (!listening || accepting || held || (open >= limits.connections && !oldestIdle())) return;
     accepting = true;
     acceptor.async_accept([this](asio::error_code ec, tcp::socket socket) {
       accepting = false;
@@ -199,19 +216,41 @@ public:
     const tcp::endpoint peer = socket.remote_endpoint(ec);
     if (ec) return;  // gone already; the socket closes with this scope
     const asio::ip::address from = peerAddress(peer);
-    if (fromAddress[from] >= limits.perAddress && !reclaimFrom(from)) {
+    if (auto it = fromAddress.find(from); it != fromAddress.end() && it->second >= limits.perAddress &&
+                                          !reclaimFrom(from)) {
       // Closed at once rather than left in the backlog, where it would keep
       // the connections of other machines from being taken.
       socket.close(ec);
       return;
     }
+    if (open >= limits.connections) {
+      // Idle connections give way: without that, idle ones from a few
+      // machines would keep everyone else waiting in the backlog.
+      ConnPtr idle = oldestIdle();
+      if (!idle) {
+        // They all turned busy while this one was taken (a client's next
+        // request may come before its last is marked answered here): it
+        // waits for the first room, as it would have in the backlog.
+        held.emplace(std::move(socket));
+        return;
+      }
+      close(idle);
+    }
     ++fromAddress[from];
     ++open;
-    auto c = std::make_shared<Conn>(io, std::move(socket), from, limits);
+    auto c = std::make_shared<Conn>(io, std::move(socket), from, taken++, limits);
     conns.insert(c);
     c->deadline = Steady::now() + limits.headTime;
     arm(c);
     read(c);
+  }
+
+  // The oldest connection that may be closed to make room, if any.
+  ConnPtr oldestIdle() const {
+    ConnPtr oldest;
+    for (const auto& c : conns)
+      if (c->idle() && (!oldest || c->order < oldest->order)) oldest = c;
+    return oldest;
   }
 
   // The timer closes the connection at its deadline; a deadline moved later
@@ -238,7 +277,16 @@ public:
     if (auto it = fromAddress.find(c->from); it != fromAddress.end() && --it->second == 0) fromAddress.erase(it);
     conns.erase(c);  // c may be the set's own element: not used after this
     --open;
+    admitHeld();
     accept();
+  }
+
+  // Starts the connection held back for want of room, once there is some.
+  void admitHeld() {
+    if (!held || !listening || (open >= limits.connections && !oldestIdle())) return;
+    tcp::socket socket = std::move(*held);
+    held.reset();
+    start(std::move(socket));
   }
 
   // An IPv4 peer of the dual-stack socket as the IPv4 address it is.
@@ -283,13 +331,20 @@ public:
           send(c, ShareReply::error(401, "key"));
           return;
         }
+        c->bodyDeadline = Steady::now() + bodyTime(limits, size_t(contentLength(c->reader.head())));
+        c->reader.expectBody();
       }
       // The stream ended or failed before the request was complete.
       if (ec) {
         close(c);
         return;
       }
-      if (c->headSeen) c->deadline = Steady::now() + limits.idleTime;
+      // Silence restarts with each piece; the body's whole time does not.
+      if (c->headSeen) {
+        c->deadline = std::min(Steady::now() + limits.idleTime, c->bodyDeadline);
+        // A deadline sooner than the head's needs the timer set again.
+        if (c->deadline < c->timer.expiry()) arm(c);
+      }
       read(c);
     });
   }
@@ -301,30 +356,37 @@ public:
     pool.run([this, c] {
       ShareReply reply;
       try {
-        reply = respond(*host, key, c->reader.head(), c->reader.body());
+        reply = respond(*host, key, c->reader.head(), c->reader.body(), &stop);
       } catch (...) {
         reply = ShareReply::error(400, "The request could not be answered");
       }
+      // The request is answered: its bytes go before the reply is sent.
+      c->reader = ShareRequestReader(0, 0);
       // The reply usually fits the socket's buffer: sent from here, it
       // reaches the peer without waiting for this thread's next turn. The
       // socket is fresh, so this first write finds room and never blocks.
-      std::string bytes = reply.bytes();
+      std::string head = reply.head();
+      std::string body = std::move(reply.body);
       asio::error_code ec;
-      size_t sent = c->socket.write_some(asio::buffer(bytes), ec);
+      size_t sent = c->socket.write_some(std::array{asio::buffer(head), asio::buffer(body)}, ec);
       if (ec == asio::error::would_block || ec == asio::error::try_again) ec = {};
-      asio::post(io, [this, c, bytes = std::move(bytes), sent, ec]() mutable {
+      asio::post(io, [this, c, head = std::move(head), body = std::move(body), sent, ec]() mutable {
         if (ec) {
           close(c);
           return;
         }
         c->stage = Conn::Stage::writing;
-        c->out = std::move(bytes);
+        c->outHead = std::move(head);
+        c->outBody = std::move(body);
         c->written = sent;
-        if (c->written == c->out.size()) {
+        if (c->written == c->outHead.size() + c->outBody.size()) {
           finish(c);
           return;
         }
-        c->deadline = Steady::now() + limits.idleTime;
+        // A peer that reads its answer a byte at a time keeps it no longer
+        // than one that sends its body so.
+        c->bodyDeadline = Steady::now() + bodyTime(limits, c->outHead.size() + c->outBody.size());
+        c->deadline = std::min(Steady::now() + limits.idleTime, c->bodyDeadline);
         arm(c);
         write(c);
       });
@@ -334,28 +396,33 @@ public:
   void send(const ConnPtr& c, const ShareReply& reply) {
     if (c->stage == Conn::Stage::closed) return;
     c->stage = Conn::Stage::writing;
-    c->out = reply.bytes();
+    c->outHead = reply.head();
+    c->outBody = reply.body;
     c->written = 0;
-    c->deadline = Steady::now() + limits.idleTime;
+    c->bodyDeadline = Steady::now() + bodyTime(limits, c->outHead.size() + c->outBody.size());
+    c->deadline = std::min(Steady::now() + limits.idleTime, c->bodyDeadline);
     arm(c);
     write(c);
   }
 
   void write(const ConnPtr& c) {
-    c->socket.async_write_some(asio::buffer(c->out.data() + c->written, c->out.size() - c->written),
-                               [this, c](asio::error_code ec, size_t n) {
-                                 if (c->stage != Conn::Stage::writing) return;
-                                 if (ec) {
-                                   close(c);
-                                   return;
-                                 }
-                                 c->written += n;
-                                 c->deadline = Steady::now() + limits.idleTime;
-                                 if (c->written < c->out.size())
-                                   write(c);
-                                 else
-                                   finish(c);
-                               });
+    const size_t inHead = std::min(c->written, c->outHead.size());
+    const size_t inBody = c->written - inHead;
+    std::array buffers{asio::buffer(c->outHead.data() + inHead, c->outHead.size() - inHead),
+                       asio::buffer(c->outBody.data() + inBody, c->outBody.size() - inBody)};
+    c->socket.async_write_some(buffers, [this, c](asio::error_code ec, size_t n) {
+      if (c->stage != Conn::Stage::writing) return;
+      if (ec) {
+        close(c);
+        return;
+      }
+      c->written += n;
+      c->deadline = std::min(Steady::now() + limits.idleTime, c->bodyDeadline);
+      if (c->written < c->outHead.size() + c->outBody.size())
+        write(c);
+      else
+        finish(c);
+    });
   }
 
   // After the reply: our side is closed, and what the peer still sends (the
@@ -369,11 +436,14 @@ public:
       return;
     }
     c->stage = Conn::Stage::closing;
-    c->out.clear();
-    c->out.shrink_to_fit();
+    c->outHead = std::string();
+    c->outBody = std::string();
     c->deadline = Steady::now() + limits.closeTime;
     arm(c);
     drain(c);
+    // It may now give way to a new connection.
+    admitHeld();
+    accept();
   }
 
   void drain(const ConnPtr& c) {
@@ -400,10 +470,15 @@ public:
   bool accepting = false;
   bool stopping = false;
   size_t open = 0;
+  uint64_t taken = 0;
   std::set<ConnPtr> conns;
+  // A connection taken when every other was at work, until one ends.
+  std::optional<tcp::socket> held;
   // Open connections by the peer's address.
   std::map<asio::ip::address, size_t> fromAddress;
   WorkerPool pool;
+  // Ends the waits of this server's requests for the store when it stops.
+  ShareHost::Stop stop;
 };
 
 ShareServer::ShareServer(std::shared_ptr<ShareHost> host, std::string key, uint16_t port, Limits limits)
@@ -424,39 +499,39 @@ bool ShareServer::keyAccepted(const ShareRequest& request, const std::string& ke
   return !key.empty() && given && Share::sameKey(*given, key);
 }
 
+std::chrono::milliseconds ShareServer::bodyTime(const Limits& limits, size_t length) {
+  const double rate = double(std::max<size_t>(limits.bodyRate, 1));
+  return limits.bodyTime + std::chrono::milliseconds(int64_t(double(length) / rate * 1000.0));
+}
+
 ShareReply ShareServer::respond(ShareHost& host, const std::string& key, std::string_view head,
-                                std::string_view body) {
+                                std::string_view body, ShareHost::Stop* stop) {
   const ShareRequest request = ShareRequest::parse(head);
   if (!keyAccepted(request, key)) return ShareReply::error(401, "key");
 
   const bool get = request.method == "GET", post = request.method == "POST";
   try {
     if (get && request.path == "/bc/hello") {
-      int64_t schema = host.schema();
-      std::string company = host.company();
+      int64_t schema = host.schema(stop);
+      std::string company = host.company(stop);
       return ShareReply::json(200, {{"app", "Brindlecove"}, {"schema", schema}, {"company", company}});
     }
     if (!post) return ShareReply::error(404, "path");
     if (request.path == "/bc/begin") {
-      host.begin(remoteSession(ShareBody::parse(body).session), Share::wait);
+      host.begin(remoteSession(ShareBody::parse(body).session), Share::wait, stop);
       return ShareReply::json(200, nlohmann::json::object());
     }
     if (request.path == "/bc/end") {
       ShareBody fields = ShareBody::parse(body);
-      host.end(remoteSession(fields.session), fields.ok);
+      host.end(remoteSession(fields.session), fields.ok, stop);
       return ShareReply::json(200, nlohmann::json::object());
     }
     if (request.path == "/bc/sql") {
       ShareBody fields = ShareBody::parse(body);
-      ShareRows answer = host.sql(remoteSession(fields.session), fields.sql, fields.args, fields.script, Share::wait);
-      nlohmann::json rows = nlohmann::json::array();
-      for (const auto& row : answer.rows) {
-        nlohmann::json values = nlohmann::json::array();
-        for (const auto& v : row) values.push_back(Share::valueToJSON(v));
-        rows.push_back(std::move(values));
-      }
-      nlohmann::json lastID = answer.lastID ? nlohmann::json(*answer.lastID) : nlohmann::json(nullptr);
-      return ShareReply::json(200, {{"cols", answer.cols}, {"rows", std::move(rows)}, {"lastid", lastID}});
+      ShareRows answer =
+          host.sql(remoteSession(fields.session), fields.sql, fields.args, fields.script, Share::wait, stop);
+      fields = {};  // the parameters (a receipt's bytes, say) are done with
+      return {200, Share::sqlAnswer(answer.cols, std::move(answer.rows), answer.lastID)};
     }
     return ShareReply::error(404, "path");
   } catch (const Share::Busy&) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "kit/share/Share.h"
 #include "kit/share/ShareHost.h"
 #include "kit/share/ShareRequest.h"
 
@@ -21,13 +22,22 @@ public:
     // Above the largest receipt a user attaches: a receipt travels as one
     // INSERT with its bytes in Base64, a third larger than the file.
     size_t head = 64 * 1024;
-    size_t body = 128 * 1024 * 1024;
+    size_t body = Share::requestLimit;
     // The head must arrive within this time after the connection opens.
     std::chrono::milliseconds headTime{3'000};
     // After the head, and while the reply goes out, the longest silence.
     std::chrono::milliseconds idleTime{30'000};
+    // The whole body must arrive within bodyTime and one second more for
+    // every bodyRate bytes it announces: a large receipt on a slow link
+    // still arrives, a body that trickles in does not keep its connection.
+    // The same holds for the reply, as the peer reads it.
+    std::chrono::milliseconds bodyTime{30'000};
+    size_t bodyRate = 256 * 1024;
     // After the reply, the time left for the peer to close its side.
     std::chrono::milliseconds closeTime{2'000};
+    // Connections in all. When they are all open, the oldest that has not
+    // shown the key yet, or that was answered and only waits for its peer to
+    // close, is closed for a new one; one whose key was accepted never is.
     size_t connections = 64;
     // Connections from one address: one more is closed as soon as it is
     // taken, so no machine (no key needed) keeps the others waiting.
@@ -42,8 +52,9 @@ public:
   ShareServer(std::shared_ptr<ShareHost> host, std::string key, uint16_t port)
       : ShareServer(std::move(host), std::move(key), port, Limits()) {}
   ShareServer(std::shared_ptr<ShareHost> host, std::string key, uint16_t port, Limits limits);
-  // Stops listening, drops connections still being read, and waits for the
-  // requests being answered to be sent.
+  // Stops listening, drops connections still being read, ends at once with
+  // an error the requests that still wait for the store, and waits for the
+  // one that runs (at most the time limit of a statement) to be answered.
   ~ShareServer();
   ShareServer(const ShareServer&) = delete;
   ShareServer& operator=(const ShareServer&) = delete;
@@ -53,8 +64,12 @@ public:
   // Takes no new connections; those under way go on to their end.
   void stop();
 
-  // The reply to one complete request.
-  static ShareReply respond(ShareHost& host, const std::string& key, std::string_view head, std::string_view body);
+  // The reply to one complete request; its waits for the store end when
+  // stop is stopped.
+  static ShareReply respond(ShareHost& host, const std::string& key, std::string_view head, std::string_view body,
+                            ShareHost::Stop* stop = nullptr);
+  // The longest time a body (or a reply) of this length may take to pass.
+  static std::chrono::milliseconds bodyTime(const Limits& limits, size_t length);
   // Whether the request carries the key. An empty key accepts nothing.
   static bool keyAccepted(const ShareRequest& request, const std::string& key);
 

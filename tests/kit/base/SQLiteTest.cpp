@@ -1,6 +1,7 @@
 #include "kit/base/SQLite.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cmath>
 #include <filesystem>
@@ -102,6 +103,28 @@ TEST_F(SQLiteTest, Binding) {
     EXPECT_EQ(rows[0]["a"], c.a);
     EXPECT_EQ(rows[0]["b"], c.b);
   }
+}
+
+TEST_F(SQLiteTest, AValueTheDatabaseRefusesFailsTheStatement) {
+  // Bound as nothing, it would be stored as NULL in its place.
+  db.exec("CREATE TABLE t (v)");
+  sqlite3_limit(db.db, SQLITE_LIMIT_LENGTH, 1000);
+  const std::string insert = "INSERT INTO t (v) VALUES (?)";
+  for (const SQLParam& big : {SQLParam(std::string(1001, 'x')), SQLParam(Bytes(1001, 7))}) {
+    try {
+      db.query(insert, {big});
+      ADD_FAILURE() << "stored";
+    } catch (const SQLError& e) {
+      EXPECT_EQ(e.description, "string or blob too big in " + insert);
+    }
+    EXPECT_THROW(db.rows(insert, {big}), SQLError);
+    EXPECT_THROW(db.rowsOnce(insert, {big}), SQLError);
+    EXPECT_THROW(db.each(insert, {big}, [](const SQLCursor&) {}), SQLError);
+    EXPECT_THROW(db.blob("SELECT ?", {big}), SQLError);
+  }
+  EXPECT_TRUE(db.query("SELECT v FROM t").empty());
+  db.query(insert, {std::string(900, 'x')});
+  EXPECT_EQ(db.query("SELECT v FROM t").at(0)["v"], SQLValue::text(std::string(900, 'x')));
 }
 
 TEST_F(SQLiteTest, BlobReadsFirstColumnOfFirstRow) {

@@ -9,6 +9,7 @@
 #include "kit/base/Clock.h"
 #include "kit/base/Json.h"
 #include "kit/base/Number.h"
+#include "HostConnection.h"
 #include "kit/base/Text.h"
 #include "reference/Reference.h"
 
@@ -228,8 +229,10 @@ std::vector<DuePlace> due(Store& store, const std::string& today, std::optional<
   };
   std::unordered_map<int64_t, Oldest> oldest;
   // Only the first ten characters of a count time give its day; a text whose
-  // first ten characters are not ASCII gives no day either way.
-  for (const SQLRow& r : store.db->query(
+  // first ten characters are not ASCII gives no day either way. (Read on the
+  // connection the file is open on: substr is no function the engine calls
+  // today, so a served store's remote session may not call it.)
+  for (const SQLRow& r : test::hostConnection(store).query(
            "SELECT s.place, s.qty, CASE WHEN typeof(s.counted) = 'text' THEN substr(s.counted, 1, 10) END AS counted "
            "FROM stock s JOIN parts x ON x.id = s.part WHERE x.gone = 0")) {
     auto place = r["place"].int_();

@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sqlite3.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -86,14 +87,41 @@ private:
 
 inline const std::string kKey = "ABCD-EFGH-JKLM-NPQR";
 
-// A new store served on a free loopback port.
+// Whether the sanitizers check this build: their checks make everything
+// several times slower, and the more so on a loaded machine.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+inline constexpr bool kSanitized = true;
+#else
+inline constexpr bool kSanitized = false;
+#endif
+#else
+inline constexpr bool kSanitized = false;
+#endif
+
+// The size of the tests' large payloads: a receipt of about 90 MB, as a user
+// may attach one; a tenth of that under the sanitizers, whose checks of
+// every byte make 90 MB take minutes and find nothing 9 MB would not.
+inline constexpr size_t kLargePayload = kSanitized ? 9'000'000 : 90'000'000;
+
+// A bound on how long the server may take to answer: as given in the plain
+// build, five times that under the sanitizers.
+inline constexpr std::chrono::milliseconds answeredWithin(std::chrono::milliseconds plain) {
+  return kSanitized ? 5 * plain : plain;
+}
+
+// A new store served on a free loopback port: in memory, or in the file
+// at path.
 struct Served {
   std::shared_ptr<SQLite> db;
   std::shared_ptr<ShareHost> host;
   std::unique_ptr<ShareServer> server;
 
-  explicit Served(ShareServer::Limits limits = {}, std::shared_ptr<ShareClock> clock = ShareClock::steady()) {
-    db = std::dynamic_pointer_cast<SQLite>(Store::create(":memory:", "ann", "Acme")->db);
+  explicit Served(ShareServer::Limits limits = {}, std::shared_ptr<ShareClock> clock = ShareClock::steady(),
+                  const std::string& path = ":memory:") {
+    db = std::dynamic_pointer_cast<SQLite>(Store::create(path, "ann", "Acme")->db);
     host = std::make_shared<ShareHost>(db, std::move(clock));
     server = std::make_unique<ShareServer>(host, kKey, 0, limits);
   }
@@ -102,7 +130,32 @@ struct Served {
     return std::make_shared<RemoteDB>(address(), kKey, std::move(session));
   }
   int64_t count(const std::string& sql) { return *db->query(sql).at(0).value(0).int_(); }
+
+  // Adds nap(s), which sleeps s seconds of real time, and naps(), how many
+  // naps have begun, to the store's connection, and lets remote statements
+  // call them: statements as slow as a test needs, and a way to see which
+  // of them ran.
+  void addNaps() {
+    auto sleep = [](sqlite3_context* ctx, int, sqlite3_value** argv) {
+      ++*static_cast<std::atomic<int64_t>*>(sqlite3_user_data(ctx));
+      std::this_thread::sleep_for(std::chrono::duration<double>(sqlite3_value_double(argv[0])));
+    };
+    auto count = [](sqlite3_context* ctx, int, sqlite3_value**) {
+      sqlite3_result_int64(ctx, *static_cast<std::atomic<int64_t>*>(sqlite3_user_data(ctx)));
+    };
+    sqlite3_create_function(db->db, "nap", 1, SQLITE_UTF8, &naps, sleep, nullptr, nullptr);
+    sqlite3_create_function(db->db, "naps", 0, SQLITE_UTF8, &naps, count, nullptr, nullptr);
+    host->allowRemoteFunction("nap");
+    host->allowRemoteFunction("naps");
+  }
+  std::atomic<int64_t> naps = 0;
 };
+
+// A statement that naps row after row until it is stopped.
+inline std::string napRows(double seconds) {
+  return "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE nap(" + std::to_string(seconds) +
+         ") IS NULL) SELECT count(*) FROM r";
+}
 
 // A connected loopback socket, closed with the object; from 127.0.0.1
 // unless another loopback address is given.
@@ -168,6 +221,7 @@ public:
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
   }
+  int fd() const { return fd_; }
 
   bool connected = false;
 

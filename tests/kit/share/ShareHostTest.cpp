@@ -33,6 +33,7 @@ struct Hosted {
         },
         nullptr, nullptr);
     host = std::make_shared<ShareHost>(db, clock);
+    host->allowRemoteFunction("tick");
   }
   void insert(const std::string& session, const std::string& v) {
     host->sql(session, "INSERT INTO t (v) VALUES (?)", {v}, false, Share::wait);
@@ -121,6 +122,7 @@ TEST(ShareHost, SecondBeginOfTheOwnerRenewsWithoutNesting) {
 
 TEST(ShareHost, AStatementIsActivityUntilItEnds) {
   Hosted h;
+  h.host->setStatementLimit(20);
   h.host->begin("a", Share::wait);
   // The owner's statement runs for 16 s.
   h.host->sql("a", "SELECT tick(16)", {}, false, Share::wait);
@@ -330,6 +332,7 @@ TEST(ShareHost, RemoteSessionsRunUnderADenyList) {
       "END",
       "ROLLBACK",
       "SAVEPOINT s",
+      "SELECT replace('history', 'h', 'H')",
   };
   const auto historyBefore = h.count("SELECT count(*) FROM history");
   for (const char* sql : denied) {
@@ -337,7 +340,7 @@ TEST(ShareHost, RemoteSessionsRunUnderADenyList) {
     EXPECT_THROW(h.host->sql("r", std::string("SELECT 1; ") + sql, {}, true, 0), SQLError) << sql;
   }
   EXPECT_EQ(h.count("SELECT count(*) FROM history"), historyBefore);
-  EXPECT_EQ(h.count("SELECT count(*) FROM pragma_database_list"), 1);
+  EXPECT_EQ(h.count("SELECT count(*) FROM pragma_database_list WHERE name NOT IN ('main', 'temp')"), 0);
   EXPECT_FALSE(std::filesystem::exists("/tmp/bc-share-vacuum.db"));
   EXPECT_TRUE(sqlite3_get_autocommit(h.db->db));
 
@@ -349,7 +352,6 @@ TEST(ShareHost, RemoteSessionsRunUnderADenyList) {
       "SELECT value FROM json_each(?)",
       "INSERT INTO meta (key, value) VALUES ('k', 'v') ON CONFLICT (key) DO UPDATE SET value = excluded.value",
       "DELETE FROM mappings WHERE source = 'x'",
-      "SELECT replace('history', 'h', 'H')",
       "SELECT * FROM sqlite_schema",
   };
   for (const char* sql : allowed) EXPECT_NO_THROW(h.host->sql("r", sql, {"[1,2]"}, false, 0)) << sql;
@@ -556,4 +558,246 @@ TEST(ShareHost, AStoppedWriteRollsItsTransactionBack) {
   // The store goes on: others write at once.
   h.insert("s", "after");
   EXPECT_EQ(h.values(), Strings{"after"});
+}
+
+// ---- What remote statements may not touch or call ------------------------------------
+
+namespace {
+
+// Every row of `meta`, as one comparable text.
+std::string metaOf(SQLite& db) {
+  std::string out;
+  for (const auto& row : db.rows("SELECT key, value FROM meta ORDER BY rowid", {}).rows)
+    out += row[0].string() + "=" + row[1].string() + "\n";
+  return out;
+}
+
+} // namespace
+
+TEST(ShareHost, TheLayoutVersionIsTheHostsToWrite) {
+  // Every form of write that reaches the "schema" row of `meta`: would it
+  // pass, the store would not open again (its upgrade scripts run on the
+  // version it reads).
+  const char* writes[] = {
+      "UPDATE meta SET value = '5' WHERE key = 'schema'",
+      "UPDATE meta SET value = value",
+      "UPDATE meta SET key = 'layout' WHERE key = 'schema'",
+      "UPDATE OR REPLACE meta SET key = 'schema' WHERE key = 'made'",
+      "UPDATE OR REPLACE meta SET rowid = (SELECT rowid FROM meta WHERE key = 'schema') WHERE key = 'made'",
+      "DELETE FROM meta WHERE key = 'schema'",
+      "DELETE FROM meta",
+      "INSERT OR REPLACE INTO meta (key, value) VALUES ('schema', '5')",
+      "REPLACE INTO meta (key, value) VALUES ('schema', '5')",
+      "INSERT INTO meta (key, value) VALUES ('schema', '5') ON CONFLICT (key) DO UPDATE SET value = excluded.value",
+      "INSERT OR REPLACE INTO meta (rowid, key, value) SELECT rowid, 'x', 'y' FROM meta WHERE key = 'schema'",
+  };
+  for (const char* sql : writes) {
+    SCOPED_TRACE(sql);
+    Hosted h;
+    const std::string before = metaOf(*h.db);
+    for (bool script : {false, true}) {
+      try {
+        h.host->sql("r", script ? std::string("SELECT 1; ") + sql : sql, {}, script, 0);
+        ADD_FAILURE() << "ran remotely";
+      } catch (const SQLError& e) {
+        EXPECT_EQ(e.description.rfind(ShareHost::layoutKept, 0), 0u) << e.description;
+      }
+      EXPECT_EQ(metaOf(*h.db), before);
+    }
+    // The statement itself is sound: the host's own session runs it.
+    EXPECT_NO_THROW(h.host->sql("host", sql, {}, false, 0));
+  }
+
+  // Inside the remote session's own transaction only the refused statement
+  // is undone; the rest of its change goes on, and every other key is its to
+  // write.
+  Hosted h;
+  h.host->begin("r", Share::wait);
+  h.host->sql("r", "UPDATE meta SET value = 'Other' WHERE key = 'company'", {}, false, 0);
+  EXPECT_THROW(h.host->sql("r", "UPDATE meta SET value = ? WHERE key = ?", {"5", "schema"}, false, 0), SQLError);
+  h.host->sql("r", "INSERT INTO meta (key, value) VALUES ('doc:V', '{}')", {}, false, 0);
+  h.host->end("r", true);
+  EXPECT_EQ(h.host->company(), "Other");
+  EXPECT_EQ(h.host->schema(), 6);
+  EXPECT_EQ(h.count("SELECT count(*) FROM meta WHERE key = 'doc:V'"), 1);
+}
+
+TEST(ShareHost, RemoteStatementsCallOnlyTheEnginesFunctions) {
+  Hosted h;
+  const char* refused[] = {
+      "SELECT randomblob(8)",       "SELECT zeroblob(8)",         "SELECT printf('%d', 1)",
+      "SELECT format('%d', 1)",     "SELECT replace('a', 'a', 'b')", "SELECT instr('a', 'a')",
+      "SELECT fts3_tokenizer('simple')", "SELECT length('a')",    "SELECT hex(1)",
+      "SELECT upper('a')",          "SELECT substr('abc', 2)",    "SELECT abs(-1)",
+      "SELECT min(1, 2)",           "SELECT 'a' GLOB 'a'",        "SELECT json_extract('{}', '$')",
+      "SELECT sqlite_version()",    "SELECT load_extension('x')", "SELECT brindlecove_remote_statement()",
+      "SELECT count(*) FROM t WHERE v = hex(1)",
+  };
+  for (const char* sql : refused) {
+    for (bool script : {false, true}) {
+      try {
+        h.host->sql("r", script ? std::string("SELECT 1; ") + sql : sql, {}, script, 0);
+        ADD_FAILURE() << sql << " ran remotely";
+      } catch (const SQLError& e) {
+        EXPECT_EQ(e.description.rfind("not authorized to use function: ", 0), 0u) << e.description;
+      }
+    }
+    if (std::string(sql).find("load_extension") == std::string::npos &&
+        std::string(sql).find("fts3_tokenizer") == std::string::npos) {
+      EXPECT_NO_THROW(h.host->sql("host", sql, {}, false, 0)) << sql;
+    }
+  }
+  const char* allowed[] = {
+      "SELECT count(*), max(1), sum(1), coalesce(NULL, 1), typeof(1), changes()",
+      "SELECT 'ab' LIKE 'a%', 'a%' LIKE 'a!%' ESCAPE '!', 'a' NOT LIKE 'b'",
+      "SELECT value FROM json_each('[1, 2]')",
+      "SELECT tick(0)",  // the test's own, allowed through the hook
+  };
+  for (const char* sql : allowed) EXPECT_NO_THROW(h.host->sql("r", sql, {}, false, 0)) << sql;
+}
+
+TEST(ShareHost, RemoteStatementsRunWithinTheRemoteLimits) {
+  Hosted h;
+  // The database's limits as a statement sees them.
+  sqlite3_create_function(
+      h.db->db, "limit_of", 1, SQLITE_UTF8, nullptr,
+      [](sqlite3_context* ctx, int, sqlite3_value** argv) {
+        sqlite3_result_int(ctx, sqlite3_limit(sqlite3_context_db_handle(ctx), sqlite3_value_int(argv[0]), -1));
+      },
+      nullptr, nullptr);
+  h.host->allowRemoteFunction("limit_of");
+  const std::string limits = "SELECT limit_of(" + std::to_string(SQLITE_LIMIT_LENGTH) + "), limit_of(" +
+                             std::to_string(SQLITE_LIMIT_LIKE_PATTERN_LENGTH) + ")";
+  const auto remote = h.host->sql("r", limits, {}, false, 0).rows.at(0);
+  EXPECT_EQ(remote, (std::vector<SQLValue>{SQLValue::integer(int64_t(Share::requestLimit)),
+                                           SQLValue::integer(Share::likePatternLimit)}));
+  // Back to the database's own for the host, after a remote statement that failed too.
+  EXPECT_THROW(h.host->sql("r", "SELECT * FROM nothing", {}, false, 0), SQLError);
+  const auto own = h.host->sql("host", limits, {}, false, 0).rows.at(0);
+  EXPECT_GT(*own[0].int_(), int64_t(Share::requestLimit));
+  EXPECT_GT(*own[1].int_(), Share::likePatternLimit);
+
+  const std::string pattern(Share::likePatternLimit, '%');
+  EXPECT_NO_THROW(h.host->sql("r", "SELECT 'a' LIKE ?", {pattern}, false, 0));
+  try {
+    h.host->sql("r", "SELECT 'a' LIKE ?", {pattern + "%"}, false, 0);
+    ADD_FAILURE() << "a longer pattern ran remotely";
+  } catch (const SQLError& e) {
+    EXPECT_EQ(e.description, "LIKE or GLOB pattern too complex in SELECT 'a' LIKE ?");
+  }
+  EXPECT_NO_THROW(h.host->sql("host", "SELECT 'a' LIKE ?", {pattern + "%"}, false, 0));
+
+  // A parameter longer than a request can carry is refused, never stored as NULL.
+  try {
+    h.host->sql("r", "INSERT INTO t (v) VALUES (?)", {Bytes(Share::requestLimit + 1)}, false, 0);
+    ADD_FAILURE() << "stored";
+  } catch (const SQLError& e) {
+    EXPECT_EQ(e.description, "string or blob too big in INSERT INTO t (v) VALUES (?)");
+  }
+  EXPECT_EQ(h.count("SELECT count(*) FROM t"), 0);
+}
+
+TEST(ShareHost, SlowRowsAreStoppedAtTheTimeLimit) {
+  // Each row takes 0.2 s: the clock is looked at on every row, not only
+  // after a thousand steps of the database's machine (a hundred rows here).
+  Hosted h;
+  const std::string slow = "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 1000 AND "
+                           "tick(0.2) IS NULL) SELECT count(*) FROM r";
+  EXPECT_THROW(h.host->sql("r", slow, {}, false, 0), SQLError);
+  EXPECT_GE(h.clock->elapsed(), Share::statementLimit);
+  EXPECT_LE(h.clock->elapsed(), Share::statementLimit + 0.4);
+}
+
+TEST(ShareHost, ALongLikeIsStoppedAtTheTimeLimit) {
+  // One call of LIKE over a long text runs inside one step of the statement.
+  Hosted h;
+  h.host->setStatementLimit(0.2);
+  const std::string text(16 << 20, 'a'), pattern = "%" + std::string(Share::likePatternLimit - 2, 'a') + "b";
+  h.host->begin("r", Share::wait);
+  h.insert("r", "before");
+  // The host's clock stands still unless a statement moves it: tick() moves
+  // it past the limit, then the LIKE finds it there at its first look.
+  try {
+    h.host->sql("r", "INSERT INTO t (v) SELECT 'found' WHERE tick(1) IS NULL AND ?1 LIKE ?2", {text, pattern},
+                false, 0);
+    FAIL() << "ran to its end";
+  } catch (const SQLError& e) {
+    EXPECT_EQ(e.description, ShareHost::stoppedText(0.2));
+  }
+  // Stopped as any statement is stopped: a write takes its transaction with it.
+  EXPECT_FALSE(h.host->isHeld());
+  EXPECT_THROW(h.host->end("r", true), SQLError);
+  EXPECT_TRUE(h.values().empty());
+}
+
+// ---- Turns at the connection ------------------------------------------------------------
+
+TEST(ShareHost, StoppedWaitsEndAtOnce) {
+  auto db = std::dynamic_pointer_cast<SQLite>(Store::create(":memory:", "ann", "Acme")->db);
+  auto host = std::make_shared<ShareHost>(db);
+  // hold() keeps the connection until the test lets it go.
+  std::atomic<int> hold = 0;  // 1: held, 2: let go
+  sqlite3_create_function(
+      db->db, "hold", 0, SQLITE_UTF8, &hold,
+      [](sqlite3_context* ctx, int, sqlite3_value**) {
+        auto& h = *static_cast<std::atomic<int>*>(sqlite3_user_data(ctx));
+        h = 1;
+        while (h != 2) std::this_thread::yield();
+      },
+      nullptr, nullptr);
+  host->allowRemoteFunction("hold");
+  host->begin("owner", Share::wait);
+  std::thread running([&] { host->sql("owner", "SELECT hold()", {}, false, Share::wait); });
+  while (hold != 1) std::this_thread::yield();
+
+  ShareHost::Stop stop, other;
+  std::vector<std::thread> stopped;
+  // One waits for the write transaction, one for its turn behind the owner's
+  // running statement; a third carries another server's stop and waits on.
+  stopped.emplace_back([&] { EXPECT_THROW(host->begin("w", Share::wait, &stop), Share::Failed); });
+  stopped.emplace_back(
+      [&] { EXPECT_THROW(host->sql("owner", "SELECT 1", {}, false, Share::wait, &stop), Share::Failed); });
+  std::thread unaffected([&] { EXPECT_NO_THROW(host->begin("u", Share::wait, &other)); });
+  while (host->waiting() < 3) std::this_thread::yield();
+
+  const auto start = std::chrono::steady_clock::now();
+  host->stopWaits(stop);
+  for (auto& t : stopped) t.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_EQ(host->waiting(), 1u);
+  // A later call with the stopped token ends at once too.
+  try {
+    host->sql("x", "SELECT 1", {}, false, 0, &stop);
+    ADD_FAILURE() << "ran";
+  } catch (const Share::Failed& e) {
+    EXPECT_EQ(e.description, ShareHost::stoppedServing);
+  }
+  hold = 2;
+  running.join();
+  host->end("owner", true);
+  unaffected.join();
+  EXPECT_EQ(host->owner(), "u");
+  host->end("u", true);
+}
+
+TEST(ShareHost, RemoteStatementsTakeBoundedMemory) {
+  // A row's columns are all made before the row is handed out and weighed:
+  // four values of 8 MiB each, made from one parameter, past 16 MiB.
+  Hosted h;
+  h.host->setStatementMemory(16 << 20);
+  const std::string sql = "SELECT ?1 || 'a', ?1 || 'b', ?1 || 'c', ?1 || 'd'";
+  const std::string text(8 << 20, 'x');
+  try {
+    h.host->sql("r", sql, {text}, false, 0);
+    FAIL() << "answered";
+  } catch (const SQLError& e) {
+    EXPECT_EQ(e.description, ShareHost::memoryText(16 << 20));
+    EXPECT_EQ(e.description, "The statement was stopped: on a shared store a statement may take 16 MB of memory at most");
+  }
+  // The store goes on; the host's own statements have no such bound.
+  h.insert("r", "after");
+  EXPECT_EQ(h.values(), Strings{"after"});
+  EXPECT_EQ(h.host->sql("host", sql, {text}, false, 0).rows.at(0).size(), 4u);
+  EXPECT_EQ(h.host->sql("r", "SELECT ?1 || 'a'", {text}, false, 0).rows.at(0).at(0).textView().size(),
+            text.size() + 1);
 }

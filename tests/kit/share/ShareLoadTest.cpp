@@ -162,3 +162,127 @@ TEST(ShareLoad, BadRequestsAreAnsweredWhileAGoodClientIsServed) {
   EXPECT_EQ(failures, 0);
   EXPECT_EQ(served.count("SELECT count(*) FROM good"), served_ / 4);
 }
+
+TEST(ShareLoad, LongStatementsStopInTimeWhileTheHostReads) {
+  // A limit shorter than the 5 s the program uses, to keep the test short;
+  // the bound is the same: the limit and 1 s more.
+  const double limit = 2;
+  const auto bound = std::chrono::duration<double>(limit + 1);
+  Served served;
+  served.addNaps();
+  served.host->setStatementLimit(limit);
+  HostDB host(served.host, "host");
+  struct Case {
+    const char* name;
+    std::string sql;
+    SQLParams params;
+  };
+  // A LIKE over a long parameter runs inside one step of the statement
+  // (unstopped, tens of seconds, also over the tenth of the text the
+  // sanitizers get); nap(0) shows it has begun, and keeps it from being
+  // worked out once before anything else.
+  const Case cases[] = {
+      {"rows of 0.2 s each", napRows(0.2), {}},
+      {"a LIKE over a large parameter",
+       "SELECT (?1 || coalesce(nap(0), '')) LIKE ?2",
+       {std::string(kLargePayload / 90 * 64, 'a'), "%" + std::string(Share::likePatternLimit - 2, 'a') + "b"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int64_t before = served.naps;
+    std::string outcome;
+    Steady::time_point ended;
+    std::thread remote([&] {
+      auto db = served.remote();
+      try {
+        db->query(c.sql, c.params);
+        outcome = "ran to its end";
+      } catch (const SQLError& e) {
+        outcome = e.description;
+      }
+      ended = Steady::now();
+    });
+    // Once the remote statement runs (its parameter has arrived), the host's
+    // own read waits for it alone.
+    while (served.naps == before) std::this_thread::yield();
+    const auto begun = Steady::now();
+    EXPECT_EQ(host.query("SELECT value FROM meta WHERE key = 'company'").at(0)["value"].string(), "Acme");
+    EXPECT_LT(Steady::now() - begun, bound);
+    remote.join();
+    EXPECT_EQ(outcome, ShareHost::stoppedText(limit));
+    EXPECT_LT(ended - begun, bound);
+  }
+}
+
+TEST(ShareLoad, TheHostWaitsForOneRemoteStatementAtMost) {
+  Served served;
+  served.addNaps();
+  HostDB host(served.host, "host");
+  // Eight sessions keep the store busy with statements outside any
+  // transaction, one after the other.
+  std::atomic<bool> stop = false;
+  std::vector<std::thread> sessions;
+  for (int i = 0; i < 8; ++i) {
+    sessions.emplace_back([&] {
+      auto db = served.remote();
+      while (!stop) db->query("SELECT nap(0.02)");
+    });
+  }
+  while (served.host->waiting() < 4) std::this_thread::yield();
+  // naps() in the host's read tells how many naps began before it: at most
+  // the one that ran when the host asked, and one that began just before
+  // the host lined up.
+  int64_t mostBetween = 0;
+  Steady::duration longest{};
+  for (int i = 0; i < 20; ++i) {
+    const int64_t asked = served.naps;
+    const auto start = Steady::now();
+    const int64_t seen = *host.query("SELECT naps() AS n").at(0)["n"].int_();
+    longest = std::max(longest, Steady::now() - start);
+    mostBetween = std::max(mostBetween, seen - asked);
+  }
+  stop = true;
+  for (auto& t : sessions) t.join();
+  EXPECT_LE(mostBetween, 1);
+  std::printf("the host's read waited %.0f ms at most beside 8 busy sessions\n",
+              std::chrono::duration<double, std::milli>(longest).count());
+}
+
+TEST(ShareLoad, StoppingTheServerEndsTheWaitsAtOnce) {
+  const double limit = 2;
+  Served served;
+  served.addNaps();
+  served.host->setStatementLimit(limit);
+  // One session owns the write transaction and runs a long statement; it has
+  // another waiting for its turn. Eight sessions' long statements and one
+  // session's begin wait for the write transaction.
+  auto owner = served.remote();
+  owner->beginOp();
+  std::vector<std::thread> clients;
+  std::atomic<int> failed = 0;
+  auto client = [&](std::function<void(RemoteDB&)> call, std::optional<std::string> session) {
+    clients.emplace_back([&, call, session] {
+      auto db = served.remote(session);
+      try {
+        call(*db);
+      } catch (const SQLError&) {
+        ++failed;
+      }
+    });
+  };
+  client([](RemoteDB& db) { db.query(napRows(0.1)); }, owner->session);
+  while (served.naps == 0) std::this_thread::yield();
+  client([](RemoteDB& db) { db.query(napRows(0.1)); }, owner->session);
+  for (int i = 0; i < 8; ++i) client([](RemoteDB& db) { db.query(napRows(0.1)); }, std::nullopt);
+  client([](RemoteDB& db) { db.beginOp(); }, std::nullopt);
+  while (served.host->waiting() < 10) std::this_thread::yield();
+
+  const auto start = Steady::now();
+  served.server.reset();
+  EXPECT_LT(Steady::now() - start, std::chrono::duration<double>(limit + 1));
+  for (auto& t : clients) t.join();
+  EXPECT_LT(Steady::now() - start, std::chrono::duration<double>(limit + 2));
+  EXPECT_EQ(failed, 11);
+  // Nothing of them ran but the statement that ran when the server stopped.
+  EXPECT_EQ(served.host->owner(), "remote:" + owner->session);
+}

@@ -1,11 +1,19 @@
 #include "kit/share/ShareServer.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <cstring>
+#include <random>
 #include <thread>
 
 #include "ShareFixture.h"
+#include "TempDir.h"
 #include "kit/base/Number.h"
+#include "kit/buy/Docs.h"
+#include "kit/buy/Receive.h"
+#include "kit/labels/Labels.h"
+#include "kit/stock/Counting.h"
 
 using namespace bc;
 using namespace bc::test;
@@ -50,7 +58,7 @@ TEST(ShareServer, RequestsAndTheirReplies) {
   const std::string key = "X-Brindlecove-Key: " + kKey + "\r\n";
   const std::string sqlOne = R"({"sql":"SELECT 1 AS one"})";
   const std::string args =
-      R"({"sql":"SELECT typeof(?1), length(?1), typeof(?2), ?2, typeof(?3), ?4, ?5","args":[{"b64":"!!"},true,[1],2.0,{"b64":"AQI="}]})";
+      R"({"sql":"SELECT typeof(?1), ?1 = x'', typeof(?2), ?2, typeof(?3), ?4, ?5","args":[{"b64":"!!"},true,[1],2.0,{"b64":"AQI="}]})";
   const json last = served.db->lastID();
   const json hello = {{"app", "Brindlecove"}, {"company", "Acme"}, {"schema", 6}};
   const json path = {{"error", "path"}}, wrongKey = {{"error", "key"}};
@@ -96,13 +104,15 @@ TEST(ShareServer, RequestsAndTheirReplies) {
       {"values both ways",
        {post("/bc/sql", args)},
        200,
-       {{"cols", {"typeof(?1)", "length(?1)", "typeof(?2)", "?2", "typeof(?3)", "?4", "?5"}},
-        {"rows", {{"blob", 0, "integer", 1, "null", 2.0, {{"b64", "AQI="}}}}},
+       {{"cols", {"typeof(?1)", "?1 = x''", "typeof(?2)", "?2", "typeof(?3)", "?4", "?5"}},
+        {"rows", {{"blob", 1, "integer", 1, "null", 2.0, {{"b64", "AQI="}}}}},
         {"lastid", last}}},
       {"statement error", {post("/bc/sql", R"({"sql":"SELECT * FROM missing"})")}, 400,
        {{"error", "no such table: missing in SELECT * FROM missing"}}},
       {"answer JSON cannot carry", {post("/bc/sql", R"({"sql":"SELECT 1e999"})")}, 400,
        {{"error", "The answer holds a number that is not finite and cannot be sent"}}},
+      {"a function the engine does not call", {post("/bc/sql", R"j({"sql":"SELECT randomblob(8)"})j")}, 400,
+       {{"error", "not authorized to use function: randomblob in SELECT randomblob(8)"}}},
       {"no speaking as the host's own session",
        {post("/bc/sql", R"({"session":"host","sql":"PRAGMA user_version = 3"})")}, 400,
        {{"error", "not authorized in PRAGMA user_version = 3"}}},
@@ -333,4 +343,209 @@ TEST(ShareServer, AnsweredConnectionsMakeRoomForTheirAddress) {
     late.back()->send("GET /bc/hello HTTP/1.1\r\nX-Brindlecove-Key: " + kKey + "\r\n\r\n");
     ASSERT_EQ(split(late.back()->receiveAll()).statusLine, "HTTP/1.1 200 OK") << i;
   }
+}
+
+TEST(ShareServer, AJoinedStoreKeepsItsLayoutVersion) {
+  TempDir dir;
+  const std::string path = dir.file("shop.brindlecove");
+  {
+    Served served({}, ShareClock::steady(), path);
+    auto db = served.remote();
+    for (const char* sql : {"UPDATE meta SET value = '5' WHERE key = 'schema'", "DELETE FROM meta",
+                            "INSERT OR REPLACE INTO meta (key, value) VALUES ('schema', '5')",
+                            "INSERT INTO meta (key, value) VALUES ('schema', '5') "
+                            "ON CONFLICT (key) DO UPDATE SET value = excluded.value"}) {
+      for (bool script : {false, true}) {
+        try {
+          db->sqlCall(sql, {}, script);
+          ADD_FAILURE() << sql << " ran remotely";
+        } catch (const Share::Failed& e) {
+          EXPECT_EQ(e.description.rfind(ShareHost::layoutKept, 0), 0u) << e.description;
+        }
+      }
+    }
+    // The settings the engine keeps in `meta` are the joined machine's to write.
+    auto store = Store::on(served.remote(), "bob");
+    store->renameCompany("Other Co");
+    Counting::setPerWeek(*store, 9);
+    Labels::setLayout(*store, "parts", {{"name", "mpn"}, "part"});
+    Labels::setLayout(*store, "places", {{"path"}, "place"});
+    Docs::saveSettings(*store, "Gone Parts", {{{"Qty", "qty"}}, "packs"});
+    Docs::saveSettings(*store, "Kept Parts", {{{"Qty", "qty"}}, "pieces"});
+    Docs::saveSettings(*store, "Kept Parts", {{{"Amount", "qty"}}, "pieces"});  // the upsert's update
+    store->forget("doc", "Gone Parts");
+  }
+  // The store opens as before, with what the joined machine wrote.
+  auto store = Store::open(path, "ann");
+  EXPECT_EQ(store->schema(), 6);
+  EXPECT_EQ(store->company(), "Other Co");
+  EXPECT_EQ(Counting::perWeek(*store), 9);
+  EXPECT_EQ(Labels::layout(*store, "parts"), (LabelLayout{{"name", "mpn"}, "part"}));
+  EXPECT_EQ(Labels::layout(*store, "places"), (LabelLayout{{"path"}, "place"}));
+  EXPECT_EQ(Docs::settings(*store, "Gone Parts"), std::nullopt);
+  EXPECT_EQ(Docs::settings(*store, "Kept Parts"), (DocSettings{{{"Amount", "qty"}}, "pieces"}));
+}
+
+TEST(ShareServer, AnAnswerOverTheBoundIsRefusedAndTheHostStaysUp) {
+  Served served;
+  auto db = served.remote();
+  // Nothing but a parameter and no function at all: forty copies of a blob
+  // of 8 MiB, more than 400 MB of JSON.
+  const Bytes blob(8 << 20, 0x5a);
+  std::string sql = "SELECT ?1";
+  for (int i = 1; i < 40; ++i) sql += ", ?1";
+  try {
+    db->query(sql, {blob});
+    FAIL() << "answered";
+  } catch (const Share::Failed& e) {
+    EXPECT_EQ(e.description, Share::answerTooLarge());
+  }
+  EXPECT_EQ(db->hello()["company"], "Acme");
+  EXPECT_EQ(db->query("SELECT typeof(?1) AS t", {blob}).at(0)["t"], SQLValue::text("blob"));
+}
+
+TEST(ShareServer, AReceiptOfNinetyMegabytesTravelsWhole) {
+  // (Of a tenth of that under the sanitizers: kLargePayload.)
+  Served served;
+  auto store = Store::on(served.remote(), "bob");
+  const int64_t vendor = store->addVendor("Acme Parts", "", "", true);
+  store->db->query("INSERT INTO orders (vendor, made) VALUES (?, '2024-01-01T00:00:00Z')", {vendor});
+  const int64_t order = store->db->lastID();
+  Bytes file(kLargePayload);
+  std::mt19937_64 random(39);
+  for (size_t i = 0; i + 8 <= file.size(); i += 8) {
+    const uint64_t v = random();
+    std::memcpy(&file[i], &v, 8);
+  }
+  const int64_t receipt = Receive::attach(*store, order, "invoice.pdf", file);
+  EXPECT_TRUE(Receive::receiptData(*store, receipt) == file);
+  EXPECT_EQ(Receive::receipts(*store, order).size(), 1u);
+}
+
+TEST(ShareServer, IdleConnectionsFromManyAddressesGiveWay) {
+  // 64 machines with 16 idle connections each: four times what the server
+  // takes in all, and each within what one machine may hold.
+  const size_t machines = 64, each = ShareServer::Limits().perAddress;
+  rlimit files{};
+  ::getrlimit(RLIMIT_NOFILE, &files);
+  if (files.rlim_cur < 2 * machines * each) {
+    files.rlim_cur = std::min<rlim_t>(files.rlim_max, 4 * machines * each);
+    ::setrlimit(RLIMIT_NOFILE, &files);
+    if (files.rlim_cur < 2 * machines * each) GTEST_SKIP() << "not enough file descriptors";
+  }
+  Served served;
+  const uint16_t port = served.server->port();
+  const std::string hello = "GET /bc/hello HTTP/1.1\r\nX-Brindlecove-Key: " + kKey + "\r\n\r\n";
+  // A request whose key was accepted and whose body is still arriving is
+  // never closed to make room.
+  const std::string body = R"({"sql":"SELECT 1 AS one"})";
+  Socket arriving(port, "127.0.1.1");
+  arriving.send("POST /bc/sql HTTP/1.1\r\nX-Brindlecove-Key: " + kKey +
+                "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body.substr(0, 5));
+  // Connections are taken in order: once a later one is answered, its head has been read.
+  ASSERT_EQ(split(exchange(port, {hello})).statusLine, "HTTP/1.1 200 OK");
+
+  std::vector<std::unique_ptr<Socket>> idle;
+  for (size_t m = 0; m < machines; ++m) {
+    const std::string from = "127.0.0." + std::to_string(2 + m);
+    for (size_t i = 0; i < each; ++i) {
+      idle.push_back(std::make_unique<Socket>(port, from.c_str()));
+      ASSERT_TRUE(idle.back()->connected) << from;
+    }
+  }
+  const auto start = std::chrono::steady_clock::now();
+  Socket good(port, "127.0.1.2");
+  good.receiveTimeout(std::chrono::seconds(5));
+  good.send(hello);
+  EXPECT_EQ(split(good.receiveAll()).statusLine, "HTTP/1.1 200 OK");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, answeredWithin(std::chrono::seconds(1)));
+
+  arriving.send(body.substr(5));
+  arriving.receiveTimeout(std::chrono::seconds(5));
+  Reply r = split(arriving.receiveAll());
+  EXPECT_EQ(r.statusLine, "HTTP/1.1 200 OK");
+  EXPECT_EQ(json::parse(r.body, nullptr, false).at("rows"), (json{{1}}));
+  // The oldest idle ones were closed for the newer.
+  EXPECT_TRUE(idle.front()->peerClosesWithin(answeredWithin(std::chrono::seconds(1))));
+}
+
+TEST(ShareServer, ABodyMustArriveWithinItsTime) {
+  // The limits: 30 s and 1 s more per 256 KiB. A receipt of 90 MB at 2 MB/s
+  // takes 45 s, far within its time.
+  const ShareServer::Limits standard;
+  EXPECT_EQ(ShareServer::bodyTime(standard, 0), std::chrono::seconds(30));
+  EXPECT_EQ(ShareServer::bodyTime(standard, 256 * 1024), std::chrono::seconds(31));
+  EXPECT_GT(ShareServer::bodyTime(standard, 90'000'000), std::chrono::seconds(45 * 4));
+
+  // The same limits with time running 30 times as fast.
+  ShareServer::Limits limits;
+  limits.idleTime = std::chrono::seconds(1);
+  limits.bodyTime = std::chrono::seconds(1);
+  limits.bodyRate = 30 * 256 * 1024;
+  Served served(limits);
+  const uint16_t port = served.server->port();
+  const auto head = [](size_t length) {
+    return "POST /bc/sql HTTP/1.1\r\nX-Brindlecove-Key: " + kKey + "\r\nContent-Length: " +
+           std::to_string(length) + "\r\n\r\n";
+  };
+
+  // One byte every 20 s (here 2/3 s): never silent for the idle time, and
+  // still closed at the bound of its body.
+  Socket trickle(port);
+  trickle.send(head(100));
+  const auto start = std::chrono::steady_clock::now();
+  bool closed = false;
+  while (!closed && std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+    closed = trickle.peerClosesWithin(std::chrono::milliseconds(667));
+    if (!closed) trickle.send("x");
+  }
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_TRUE(closed);
+  EXPECT_GE(took, std::chrono::milliseconds(900));
+  EXPECT_LT(took, std::chrono::milliseconds(2500));
+
+  // A body of 90 MB at 2 MB/s (here 60 MB/s; under the sanitizers a tenth
+  // of both) arrives, though it takes longer than the bound of an empty body.
+  const Bytes blob(kLargePayload / 4 * 3, 0x17);
+  const std::string body = json{{"sql", "SELECT typeof(?1) AS t"}, {"args", {Share::argToJSON(blob)}}}.dump();
+  ASSERT_GT(body.size(), kLargePayload);
+  Socket big(port);
+  const std::string message = head(body.size()) + body;
+  const size_t piece = kLargePayload / 90;
+  const double bytesPerMicrosecond = double(kLargePayload) / 1.5e6;
+  const auto begun = std::chrono::steady_clock::now();
+  for (size_t sent = 0; sent < message.size(); sent += piece) {
+    ASSERT_TRUE(big.send(std::string_view(message).substr(sent, piece)));
+    std::this_thread::sleep_until(begun + std::chrono::microseconds(int64_t(double(sent) / bytesPerMicrosecond)));
+  }
+  EXPECT_GT(std::chrono::steady_clock::now() - begun, limits.bodyTime);
+  big.receiveTimeout(std::chrono::seconds(30));
+  Reply r = split(big.receiveAll());
+  EXPECT_EQ(r.statusLine, "HTTP/1.1 200 OK");
+  EXPECT_EQ(json::parse(r.body, nullptr, false).at("rows"), (json{{"blob"}}));
+}
+
+TEST(ShareServer, AReplyMustBeReadWithinItsTime) {
+  // A reply far larger than what the sockets hold, and a time of 1 s and 1 s
+  // more per 32 MiB for it: 1.7 s here. The idle time is longer than the
+  // test, as a peer that reads a little now and then never lets it pass.
+  ShareServer::Limits limits;
+  limits.idleTime = std::chrono::seconds(10);
+  limits.bodyTime = std::chrono::seconds(1);
+  limits.bodyRate = 32 << 20;
+  Served served(limits);
+  const std::string body = json{{"sql", "SELECT ?1"}, {"args", {Share::argToJSON(Bytes(18'000'000, 1))}}}.dump();
+  const size_t whole = body.size();  // less than the reply, which carries the same bytes back
+  Socket reader(served.server->port());
+  reader.send(post("/bc/sql", body));
+  // Once the reply has begun to arrive, 3 s of no reading and the server has
+  // given up on it...
+  pollfd arriving{reader.fd(), POLLIN, 0};
+  ASSERT_EQ(::poll(&arriving, 1, 60'000), 1);
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  // ... so what is left in the sockets is all that comes.
+  reader.receiveTimeout(std::chrono::seconds(5));
+  const size_t received = reader.receiveAll().size();
+  EXPECT_GT(received, 0u);
+  EXPECT_LT(received, whole);
 }

@@ -144,3 +144,41 @@ TEST(ShareCoding, JSONToValues) {
                         SQLValue::text("ü/\""), SQLValue::blob({0, 255})})
     EXPECT_EQ(Share::fromJSON(json::parse(*Share::writeJSON(Share::valueToJSON(v)))), v);
 }
+
+TEST(ShareCoding, StatementAnswers) {
+  const std::string tricky = "q\" b\\ \n\t\x01\x1f/\u00e9\u2028";
+  std::vector<std::vector<SQLValue>> rows = {
+      {SQLValue::integer(-7), SQLValue::real(2.0), SQLValue::real(0.1), SQLValue::text(tricky)},
+      {SQLValue::blob({1, 2, 3, 4}), SQLValue(), SQLValue::real(1e300), SQLValue::blob({})},
+  };
+  // Column names straight from the database may be invalid UTF-8.
+  const std::vector<std::string> cols = {"a", "b", "\xff", "d"};
+  size_t values = 0;
+  for (const auto& row : rows)
+    for (const auto& v : row) values += Share::jsonLength(v);
+  const std::string text = Share::sqlAnswer(cols, std::vector(rows), 42);
+  EXPECT_EQ(json::parse(text), (json{{"cols", {"a", "b", "\ufffd", "d"}},
+                                    {"rows",
+                                     {{-7, 2.0, 0.1, tricky},
+                                      {{{"b64", "AQIDBA=="}}, nullptr, 1e300, {{"b64", ""}}}}},
+                                    {"lastid", 42}}));
+  // Reals keep a fraction, so they read back as reals; what is no text in
+  // JSON is escaped, the rest written as it is.
+  EXPECT_NE(text.find("[-7,2.0,0.1,\"q\\\" b\\\\ \\n\\t\\u0001\\u001f/\u00e9\u2028\"]"), std::string::npos) << text;
+  // Each value's length is what it takes in the text.
+  EXPECT_EQ(text.size(), values + std::string(R"({"cols":["a","b","�","d"],"rows":[[,,,],[,,,]],"lastid":42})").size());
+  EXPECT_EQ(json::parse(Share::sqlAnswer({}, {}, std::nullopt)), (json{{"cols", json::array()},
+                                                                     {"rows", json::array()},
+                                                                     {"lastid", nullptr}}));
+  // Over the limit, or not JSON at all: an error, and no text made.
+  const size_t limit = text.size();
+  EXPECT_NO_THROW(Share::sqlAnswer(cols, std::vector(rows), 42, limit + 16));  // its count keeps a few bytes spare
+  try {
+    Share::sqlAnswer(cols, std::vector(rows), 42, limit / 2);
+    ADD_FAILURE() << "written";
+  } catch (const SQLError& e) {
+    EXPECT_EQ(e.description, Share::answerTooLarge(limit / 2));
+  }
+  EXPECT_EQ(Share::answerTooLarge(), "The answer was not sent: on a shared store an answer may hold 256 MB at most");
+  EXPECT_THROW(Share::sqlAnswer({"x"}, {{SQLValue::real(std::nan(""))}}, 1), SQLError);
+}

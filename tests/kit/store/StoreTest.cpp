@@ -342,13 +342,17 @@ TEST(Store, SchemaReadings) {
       {"+5", false, 5}, {"-3", false, -3}, {"6x", false, 0},  {std::nullopt, false, 0},
       {"6", true, 0},  // a blob holding "6", not a text (the column's text affinity turns numbers into text)
   };
+  // The layout version is the file's own: it is planted through the
+  // connection the file is open on (a served store's remote session may not
+  // write it).
+  SQLDatabase& host = test::hostConnection(*s);
   for (const auto& c : cases) {
-    s->db->query("DELETE FROM meta WHERE key = 'schema'");
+    host.query("DELETE FROM meta WHERE key = 'schema'");
     if (c.value) {
       if (c.asBlob)
-        s->db->query("INSERT INTO meta (key, value) VALUES ('schema', x'36')");
+        host.query("INSERT INTO meta (key, value) VALUES ('schema', x'36')");
       else
-        s->db->query("INSERT INTO meta (key, value) VALUES ('schema', ?)", {*c.value});
+        host.query("INSERT INTO meta (key, value) VALUES ('schema', ?)", {*c.value});
     }
     EXPECT_EQ(s->schema(), c.expected) << (c.value ? *c.value : "(none)");
   }
@@ -416,7 +420,7 @@ TEST(Store, MigrateFromEveryOlderLayout) {
 TEST(Store, MigrateLeavesOtherVersionsAlone) {
   for (const char* version : {"0", "7"}) {
     auto s = Store::create(":memory:", "ann", "Acme");
-    s->db->query("UPDATE meta SET value = ? WHERE key = 'schema'", {version});
+    test::hostConnection(*s).query("UPDATE meta SET value = ? WHERE key = 'schema'", {version});
     s->migrate();
     EXPECT_EQ(s->db->query("SELECT value FROM meta WHERE key = 'schema'")[0]["value"].string(), version);
     EXPECT_EQ(count(*s, "SELECT count(*) FROM sqlite_master WHERE type = 'table'"), 22);
