@@ -18,13 +18,16 @@ const bench::Goal kGoals[] = {
     {"Counting/queue/everything", "Baseline/allStock", bench::Goal::none, 0, 2.2},
     {"Counting/due", "Baseline/dueStatements", bench::Goal::milliseconds, 100, 0},
     {"Check/run/1000lines", "Baseline/liveParts", bench::Goal::milliseconds, 100, 0},
-    {"Import/table", "Baseline/sqlite3Import", bench::Goal::ratio, 5, 0},
+    {"Import/table", "Baseline/sqlite3Import", bench::Goal::ratio, 4, 0},
     {"Buy/orders", "Baseline/ordersQuery", bench::Goal::ratio, 2, 0},
 };
 
 const bench::Pair kPairs[] = {
     {"Store/partsList/all", "Baseline/partsWithStock", 3},
-    {"Store/partsList/search", "Baseline/partsWithStock", 0},
+    {"Store/partsList/search", "Baseline/partsSearch", 1.5},
+    {"Store/partsList/search/r", "Baseline/partsSearch/r", 1.5},
+    {"Store/partsList/afterChange", "Baseline/partsSearch", 0},
+    {"Store/partsList/afterChange/r", "Baseline/partsSearch/r", 0},
     {"Backup/run", "Baseline/vacuumInto", 1.5},
     {"QR/encode/label", "Baseline/qrencode/label", 1},
     {"QR/encode/62bytes", "Baseline/qrencode/62bytes", 1},

@@ -235,6 +235,9 @@ private:
     SQLParams values;
     size_t rows = 0;
     std::map<size_t, std::string> statements;
+    // The values of one statement, kept from write to write: made anew, a
+    // list this large was a fresh block of memory for every statement.
+    SQLParams batch;
 
     // The list to append the next row's values to, all of them.
     SQLParams& startRow() {
@@ -251,7 +254,7 @@ private:
 
     void write(SQLDatabase& db) {
       size_t at = 0;
-      SQLParams params;
+      SQLParams& params = batch;
       while (at < rows) {
         size_t n = 1;
         for (size_t size : {size_t(64), size_t(16), size_t(4)})
@@ -287,6 +290,7 @@ private:
         }
         at += n;
       }
+      params.clear();
       values.clear();
       rows = 0;
     }
