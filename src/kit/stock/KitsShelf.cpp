@@ -1,0 +1,91 @@
+#include "kit/stock/Kits.h"
+
+#include <algorithm>
+
+#include "kit/base/Clock.h"
+#include "kit/base/Number.h"
+#include "kit/base/Text.h"
+#include "kit/stock/KitsInternal.h"
+#include "kit/store/StoreWrites.h"
+
+namespace bc {
+
+std::string ShelfWarning::id() const { return Number::integer(lot) + "-" + kind; }
+
+namespace Kits {
+
+// ---- Shelf life ----------------------------------------------------------------
+
+void openLot(Store& store, int64_t lot, const std::string& when) {
+  StoreOperation op(store);
+  auto before = store.row("lots", "id = ?", {lot});
+  if (!before) throw SQLError("No lot " + Number::integer(lot));
+  std::string opened = when.empty() ? Store::now() : when;
+  store.db->query("UPDATE lots SET opened = ? WHERE id = ?", {opened, lot});
+  store.log("change", "lots", keyOf(lot), before, store.row("lots", "id = ?", {lot}));
+  op.commit();
+}
+
+std::optional<std::chrono::system_clock::time_point> when(std::string_view text) {
+  // Lengths count characters; a text of plain ASCII (no CR, which pairs with
+  // a following LF) has as many as it has bytes.
+  size_t length = text.size();
+  if (length >= 20) {
+    bool simple = std::all_of(text.begin(), text.end(), [](char c) { return c > 0 && c != '\r'; });
+    if (!simple) length = Text::graphemeCount(text);
+  }
+  if (length < 10) return std::nullopt;
+  if (length < 20) {
+    auto d = Clock::readDay(text.substr(0, 10));
+    if (!d) return std::nullopt;
+    return std::chrono::system_clock::time_point(*d);
+  }
+  return Clock::readUTC(text.substr(0, 20));
+}
+
+int64_t dayDiff(std::chrono::system_clock::time_point from, std::chrono::system_clock::time_point to) noexcept {
+  return (std::chrono::floor<std::chrono::days>(to) - std::chrono::floor<std::chrono::days>(from)).count();
+}
+
+std::vector<ShelfWarning> shelf(Store& store, const std::string& at) {
+  auto now = when(at.empty() ? Store::now() : at);
+  if (!now) return {};
+
+  std::vector<ShelfWarning> out;
+  for (const SQLRow& r : store.db->query("SELECT l.id, p.name, l.expiry, l.opened, p.floor_life FROM lots l JOIN "
+                                         "parts p ON p.id = l.part WHERE l.gone = 0 AND p.gone = 0 AND "
+                                         "l.qty - l.used > 0")) {
+    int64_t lot = idOf(r["id"], "lot");
+    std::string name = r["name"].string();
+    std::string expiry = r["expiry"].string();
+    if (!expiry.empty()) {
+      if (auto e = when(expiry)) {
+        int64_t days = dayDiff(*now, *e);
+        if (days < 0)
+          out.push_back({lot, name, "expired", expiry, std::nullopt, std::nullopt, std::nullopt});
+        else if (days <= 30)
+          out.push_back({lot, name, "expires_soon", expiry, days, std::nullopt, std::nullopt});
+      }
+    }
+    std::string opened = r["opened"].string();
+    auto life = r["floor_life"].double_();
+    if (!opened.empty() && life && *life > 0) {
+      if (auto o = when(opened); o && *o <= *now) {
+        int64_t hours = std::chrono::duration_cast<std::chrono::seconds>(*now - *o).count() / 3600;
+        if (double(hours) > *life) out.push_back({lot, name, "open_too_long", "", std::nullopt, hours, *life});
+      }
+    }
+  }
+
+  auto rank = [](const std::string& kind) { return kind == "expired" ? 0 : kind == "open_too_long" ? 1 : 2; };
+  std::vector<std::pair<std::pair<int, std::string>, ShelfWarning>> keyed;
+  keyed.reserve(out.size());
+  for (ShelfWarning& w : out) keyed.push_back({{rank(w.kind), Text::lower(w.part)}, std::move(w)});
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  out.clear();
+  for (auto& k : keyed) out.push_back(std::move(k.second));
+  return out;
+}
+
+} // namespace Kits
+} // namespace bc
