@@ -36,11 +36,12 @@ void writeBuild(Store& store, int64_t build, const std::string& status, std::opt
   auto before = store.row("builds", "id = ?", {build});
   if (!before) throw SQLError("No build " + Number::integer(build));
   if (count)
-    store.db->query("UPDATE builds SET status = ?, done = ?, count = ? WHERE id = ?",
-                    {status, Store::now(), *count, build});
+    StoreWrites::updateLogged(store, "builds", build, before,
+                              "UPDATE builds SET status = ?, done = ?, count = ? WHERE id = ?",
+                              {status, Store::now(), *count, build});
   else
-    store.db->query("UPDATE builds SET status = ?, done = ? WHERE id = ?", {status, Store::now(), build});
-  store.log("change", "builds", keyOf(build), before, store.row("builds", "id = ?", {build}));
+    StoreWrites::updateLogged(store, "builds", build, before, "UPDATE builds SET status = ?, done = ? WHERE id = ?",
+                              {status, Store::now(), build});
   op.commit();
 }
 
@@ -103,9 +104,9 @@ std::vector<KitCheck> check(Store& store, int64_t kit, double count, std::option
 int64_t hold(Store& store, int64_t kit, double count) {
   requirePositive(count, "The number of kits");
   StoreOperation op(store);
-  store.db->query("INSERT INTO builds (kit, count, status, made) VALUES (?,?, 'held', ?)", {kit, count, Store::now()});
-  int64_t id = store.db->lastID();
-  store.log("add", "builds", keyOf(id), std::nullopt, store.row("builds", "id = ?", {id}));
+  int64_t id = StoreWrites::insertLogged(store, "builds",
+                                         "INSERT INTO builds (kit, count, status, made) VALUES (?,?, 'held', ?)",
+                                         {kit, count, Store::now()});
   op.commit();
   return id;
 }
@@ -162,10 +163,9 @@ BuildResult buildInside(Store& store, int64_t kit, double count, std::optional<i
     writeBuild(store, id, "built", newCount);
   } else {
     std::string now = Store::now();
-    store.db->query("INSERT INTO builds (kit, count, status, made, done) VALUES (?,?, 'built', ?, ?)",
-                    {kit, count, now, now});
-    id = store.db->lastID();
-    store.log("add", "builds", keyOf(id), std::nullopt, store.row("builds", "id = ?", {id}));
+    id = StoreWrites::insertLogged(store, "builds",
+                                   "INSERT INTO builds (kit, count, status, made, done) VALUES (?,?, 'built', ?, ?)",
+                                   {kit, count, now, now});
   }
 
   TreeRank rank(store);
@@ -236,9 +236,8 @@ std::vector<std::pair<std::string, double>> reorder(Store& store, const std::opt
     // A minimum or stock near the largest double would make an infinite want.
     StoreWrites::requireFinite(qty, "The restock quantity of " + c.name);
     if (project.empty()) project = Words::t("restock_project");
-    store.db->query("INSERT INTO wants (part, qty, project, made) VALUES (?,?,?,?)", {c.id, qty, project, Store::now()});
-    int64_t id = store.db->lastID();
-    store.log("add", "wants", keyOf(id), std::nullopt, store.row("wants", "id = ?", {id}));
+    StoreWrites::insertLogged(store, "wants", "INSERT INTO wants (part, qty, project, made) VALUES (?,?,?,?)",
+                              {c.id, qty, project, Store::now()});
     out.emplace_back(c.name, qty);
   }
   op.commit();

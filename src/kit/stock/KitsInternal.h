@@ -33,8 +33,6 @@ inline void requirePositive(double v, const char* what) {
   if (!std::isfinite(v) || !(v > 0)) throw SQLError(std::string(what) + " must be a number greater than 0");
 }
 
-inline Store::Key keyOf(int64_t id) { return {{"id", id}}; }
-
 // The positions of the live places in tree order, read once when first
 // needed and shared by every take of one build.
 class TreeRank {

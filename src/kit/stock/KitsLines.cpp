@@ -14,9 +14,7 @@ namespace Kits {
 
 int64_t addKit(Store& store, const std::string& name) {
   StoreOperation op(store);
-  store.db->query("INSERT INTO kits (name) VALUES (?)", {Text::trimSpaces(name)});
-  int64_t id = store.db->lastID();
-  store.log("add", "kits", keyOf(id), std::nullopt, store.row("kits", "id = ?", {id}));
+  int64_t id = StoreWrites::insertLogged(store, "kits", "INSERT INTO kits (name) VALUES (?)", {Text::trimSpaces(name)});
   op.commit();
   return id;
 }
@@ -40,9 +38,8 @@ int64_t addLine(Store& store, int64_t kit, int64_t part, double qty) {
       return *id;
     }
   }
-  store.db->query("INSERT INTO kit_lines (kit, part, qty) VALUES (?,?,?)", {kit, part, qty});
-  int64_t id = store.db->lastID();
-  store.log("add", "kit_lines", keyOf(id), std::nullopt, store.row("kit_lines", "id = ?", {id}));
+  int64_t id = StoreWrites::insertLogged(store, "kit_lines", "INSERT INTO kit_lines (kit, part, qty) VALUES (?,?,?)",
+                                         {kit, part, qty});
   op.commit();
   return id;
 }
@@ -54,8 +51,8 @@ void setLineQty(Store& store, int64_t line, double qty) {
   if (!before) throw SQLError("No kit line " + Number::integer(line));
   auto old = (*before)["qty"].double_();
   if (!old || *old != qty) {
-    store.db->query("UPDATE kit_lines SET qty = ? WHERE id = ?", {qty, line});
-    store.log("change", "kit_lines", keyOf(line), before, store.row("kit_lines", "id = ?", {line}));
+    StoreWrites::updateLogged(store, "kit_lines", line, before, "UPDATE kit_lines SET qty = ? WHERE id = ?",
+                              {qty, line});
   }
   op.commit();
 }

@@ -21,8 +21,7 @@ void openLot(Store& store, int64_t lot, const std::string& when) {
   auto before = store.row("lots", "id = ?", {lot});
   if (!before) throw SQLError("No lot " + Number::integer(lot));
   std::string opened = when.empty() ? Store::now() : when;
-  store.db->query("UPDATE lots SET opened = ? WHERE id = ?", {opened, lot});
-  store.log("change", "lots", keyOf(lot), before, store.row("lots", "id = ?", {lot}));
+  StoreWrites::updateLogged(store, "lots", lot, before, "UPDATE lots SET opened = ? WHERE id = ?", {opened, lot});
   op.commit();
 }
 

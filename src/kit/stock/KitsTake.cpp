@@ -73,9 +73,8 @@ TakeResult take(Store& store, TreeRank& rank, int64_t part, double qty, const st
         if (cover <= tolerance) break;
         double amount = std::min(cover, lot.left);
         auto before = store.row("lots", "id = ?", {lot.id});
-        store.db->query("UPDATE lots SET used = used + ? WHERE id = ?", {amount, lot.id});
-        auto after = store.row("lots", "id = ?", {lot.id});
-        store.log("change", "lots", keyOf(lot.id), before, after);
+        StoreWrites::updateLogged(store, "lots", lot.id, before, "UPDATE lots SET used = used + ? WHERE id = ?",
+                                  {amount, lot.id});
         result.rows.push_back({at, lot.id, amount});
         cover -= amount;
       }
@@ -91,10 +90,10 @@ TakeResult take(Store& store, TreeRank& rank, int64_t part, double qty, const st
 
   std::string made = Store::now();
   for (const TakeRow& row : result.rows) {
-    store.db->query("INSERT INTO takes (part, place, lot, qty, reason, build, made, note) VALUES (?,?,?,?,?,?,?,?)",
-                    {part, row.place, row.lot, row.qty, reason, build, made, note});
-    int64_t id = store.db->lastID();
-    store.log("add", "takes", keyOf(id), std::nullopt, store.row("takes", "id = ?", {id}));
+    StoreWrites::insertLogged(store, "takes",
+                              "INSERT INTO takes (part, place, lot, qty, reason, build, made, note) "
+                              "VALUES (?,?,?,?,?,?,?,?)",
+                              {part, row.place, row.lot, row.qty, reason, build, made, note});
   }
   op.commit();
   result.short_ = remainder > 0 ? remainder : 0;
@@ -147,17 +146,17 @@ double move(Store& store, int64_t part, int64_t from, int64_t to, double qty) {
     auto before = store.row("lots", "id = ?", {lot.id});
     double amount = std::min(still, lot.left);
     if (amount >= lot.left - tolerance) {
-      store.db->query("UPDATE lots SET place = ? WHERE id = ?", {to, lot.id});
+      StoreWrites::updateLogged(store, "lots", lot.id, before, "UPDATE lots SET place = ? WHERE id = ?", {to, lot.id});
     } else {
       store.db->query("UPDATE lots SET qty = qty - ? WHERE id = ?", {amount, lot.id});
-      store.db->query(
+      StoreWrites::insertLogged(
+          store, "lots",
           "INSERT INTO lots (part, order_line, place, qty, received, date_code, expiry, cost, opened) "
           "SELECT part, order_line, ?, ?, received, date_code, expiry, cost, opened FROM lots WHERE id = ?",
           {to, amount, lot.id});
-      int64_t id = store.db->lastID();
-      store.log("add", "lots", keyOf(id), std::nullopt, store.row("lots", "id = ?", {id}));
+      // The new lot's "add" comes before the old lot's "change".
+      store.log("change", "lots", StoreWrites::keyOf(lot.id), before, store.row("lots", "id = ?", {lot.id}));
     }
-    store.log("change", "lots", keyOf(lot.id), before, store.row("lots", "id = ?", {lot.id}));
     still -= amount;
   }
 
