@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "Scaled.h"
 #include "Workshop.h"
@@ -21,6 +22,23 @@ static void partsWithStock(benchmark::State& state) {
   }
 }
 BENCHMARK(partsWithStock)->Name("Baseline/partsWithStock")->Unit(benchmark::kMillisecond);
+
+// The parts search the plainest way: one statement matching the five
+// searched columns with LIKE and summing the stock of the parts it keeps.
+static void partsSearch(benchmark::State& state, const std::string& search) {
+  bc::SQLite db(bench::workshop().store, bc::SQLite::OpenMode::existingOnly);
+  const std::string pattern = "%" + search + "%";
+  for (auto _ : state) {
+    auto rows = db.query(
+        "SELECT p.id, p.name, p.value, p.package, p.unit, p.min, "
+        "(SELECT sum(qty) FROM stock WHERE stock.part = p.id) AS total FROM parts p WHERE p.gone = 0 AND "
+        "(p.name LIKE ?1 OR p.maker LIKE ?1 OR p.mpn LIKE ?1 OR p.value LIKE ?1 OR p.package LIKE ?1)",
+        {pattern});
+    benchmark::DoNotOptimize(rows);
+  }
+}
+BENCHMARK_CAPTURE(partsSearch, keys, std::string("10k 0603"))->Name("Baseline/partsSearch")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(partsSearch, r, std::string("r"))->Name("Baseline/partsSearch/r")->Unit(benchmark::kMillisecond);
 
 // The sqlite3 tool's own CSV import of the same table into a plain table.
 static void sqlite3Import(benchmark::State& state) {

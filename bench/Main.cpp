@@ -24,7 +24,10 @@ const bench::Goal kGoals[] = {
 
 const bench::Pair kPairs[] = {
     {"Store/partsList/all", "Baseline/partsWithStock", 3},
-    {"Store/partsList/search", "Baseline/partsWithStock", 0},
+    {"Store/partsList/search", "Baseline/partsSearch", 1.5},
+    {"Store/partsList/search/r", "Baseline/partsSearch/r", 1.5},
+    {"Store/partsList/afterChange", "Baseline/partsSearch", 0},
+    {"Store/partsList/afterChange/r", "Baseline/partsSearch/r", 0},
     {"Backup/run", "Baseline/vacuumInto", 1.5},
     {"QR/encode/label", "Baseline/qrencode/label", 1},
     {"QR/encode/62bytes", "Baseline/qrencode/62bytes", 1},

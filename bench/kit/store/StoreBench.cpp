@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <string>
 
 #include "Workshop.h"
 #include "kit/store/Store.h"
@@ -62,11 +63,41 @@ static void partsListAll(benchmark::State& state) {
 }
 BENCHMARK(partsListAll)->Name("Store/partsList/all")->Unit(benchmark::kMillisecond);
 
-static void partsListSearch(benchmark::State& state) {
+// A search again and again, as keys arrive with the parts unchanged: the
+// first key of a search ("r", most parts still match) and a later one.
+static void partsListSearch(benchmark::State& state, const std::string& search) {
   auto& s = workshopStore();
-  for (auto _ : state) benchmark::DoNotOptimize(s.partsList("10k 0603"));
+  for (auto _ : state) benchmark::DoNotOptimize(s.partsList(search));
 }
-BENCHMARK(partsListSearch)->Name("Store/partsList/search")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(partsListSearch, keys, std::string("10k 0603"))
+    ->Name("Store/partsList/search")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(partsListSearch, r, std::string("r"))->Name("Store/partsList/search/r")->Unit(benchmark::kMillisecond);
+
+// A search that meets changed parts: the lower-cased texts kept from the
+// search before are made again (before each round one part's note is
+// written, outside any transaction, as an edit on screen would, in a copy
+// of the store).
+static void partsListSearchAfterChange(benchmark::State& state, const std::string& search) {
+  std::string path = bench::copyOfStore("search-after-change");
+  {
+    auto s = bc::Store::open(path, "bench");
+    int64_t round = 0;
+    for (auto _ : state) {
+      state.PauseTiming();
+      s->db->query("UPDATE parts SET note = ? WHERE id = 1", {++round});
+      state.ResumeTiming();
+      benchmark::DoNotOptimize(s->partsList(search));
+    }
+  }
+  fs::remove(path);
+}
+BENCHMARK_CAPTURE(partsListSearchAfterChange, keys, std::string("10k 0603"))
+    ->Name("Store/partsList/afterChange")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(partsListSearchAfterChange, r, std::string("r"))
+    ->Name("Store/partsList/afterChange/r")
+    ->Unit(benchmark::kMillisecond);
 
 static void onHand(benchmark::State& state) {
   auto& s = workshopStore();

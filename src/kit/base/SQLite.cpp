@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <mutex>
 
@@ -83,8 +84,28 @@ std::map<std::string, SQLValue> SQLRow::toMap() const {
 
 // ---- SQLDatabase ------------------------------------------------------------
 
+namespace {
+
+// Whether every byte of a text lies between 1 and 0x7f, eight at a time: a
+// zero byte borrows and a byte above 0x7f carries its own top bit.
+bool plainASCII(std::string_view s) {
+  constexpr uint64_t ones = 0x0101010101010101ull, tops = 0x8080808080808080ull;
+  size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, s.data() + i, 8);
+    if ((word | (word - ones)) & tops) return false;
+  }
+  for (; i < s.size(); ++i)
+    if (s[i] == 0 || static_cast<unsigned char>(s[i]) >= 0x80) return false;
+  return true;
+}
+
+} // namespace
+
 void SQLCursor::check(const Cell& c) const {
   c.checked = true;
+  if (plainASCII(c.text)) return;  // most texts: nothing to cut or mend
   std::string_view raw = c.text.substr(0, c.text.find('\0'));
   if (Text::isASCII(raw) || Text::isValidUTF8(raw)) {
     c.text = raw;
@@ -97,6 +118,40 @@ void SQLCursor::check(const Cell& c) const {
 void SQLCursor::startRow(size_t columns) {
   cells.resize(columns);
   mended_.clear();
+}
+
+void SQLCursor::startRow(sqlite3_stmt* statement, size_t columns) {
+  startRow(columns);
+  statement_ = statement;
+  for (Cell& c : cells) c.pending = true;
+}
+
+void SQLCursor::read(const Cell& cell, int column) const {
+  // The value read where SQLite keeps it, through the column's own value
+  // (the connection is used by one thread at a time, which is what reading
+  // it so requires); a text is checked only when asked for.
+  Cell& c = const_cast<Cell&>(cell);
+  c = Cell{};
+  sqlite3_value* v = sqlite3_column_value(statement_, column);
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+      c.kind = SQLValue::Kind::int_;
+      c.integer = sqlite3_value_int64(v);
+      break;
+    case SQLITE_FLOAT:
+      c.kind = SQLValue::Kind::real;
+      c.real = sqlite3_value_double(v);
+      break;
+    case SQLITE_TEXT: {
+      c.kind = SQLValue::Kind::text;
+      auto p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+      c.text = p ? std::string_view(p, size_t(sqlite3_value_bytes(v))) : std::string_view();
+      c.checked = false;
+      break;
+    }
+    case SQLITE_BLOB: c.kind = SQLValue::Kind::blob; break;
+    default: c.kind = SQLValue::Kind::null; break;
+  }
 }
 
 void SQLDatabase::each(const std::string& sql, const SQLParams& params,
@@ -370,36 +425,24 @@ void SQLite::each(const std::string& sql, const SQLParams& params,
   SQLCursor cursor;
   const size_t columns = size_t(sqlite3_column_count(s.stmt));
   for (; rc == SQLITE_ROW; rc = sqlite3_step(s.stmt)) {
-    cursor.startRow(columns);
-    // Each value read once, where SQLite keeps it, through the column's own
-    // value (the connection is used by one thread at a time, which is what
-    // reading it so requires); texts are checked only when asked for.
-    for (size_t i = 0; i < cursor.cells.size(); ++i) {
-      SQLCursor::Cell& c = cursor.cells[i];
-      sqlite3_value* v = sqlite3_column_value(s.stmt, int(i));
-      switch (sqlite3_value_type(v)) {
-        case SQLITE_INTEGER:
-          c.kind = SQLValue::Kind::int_;
-          c.integer = sqlite3_value_int64(v);
-          break;
-        case SQLITE_FLOAT:
-          c.kind = SQLValue::Kind::real;
-          c.real = sqlite3_value_double(v);
-          break;
-        case SQLITE_TEXT: {
-          c.kind = SQLValue::Kind::text;
-          auto p = reinterpret_cast<const char*>(sqlite3_value_text(v));
-          c.text = p ? std::string_view(p, size_t(sqlite3_value_bytes(v))) : std::string_view();
-          c.checked = false;
-          break;
-        }
-        case SQLITE_BLOB: c.kind = SQLValue::Kind::blob; break;
-        default: c.kind = SQLValue::Kind::null; break;
-      }
-    }
+    // Each value is read when the visit first asks for it: a column it
+    // does not look at in a row costs nothing there.
+    cursor.startRow(s.stmt, columns);
     visit(cursor);
   }
   if (rc != SQLITE_DONE) throw SQLError(errorMessage() + " in " + sql);
+}
+
+std::optional<DataVersion> SQLite::dataVersion() {
+  if (!sqlite3_get_autocommit(db)) return std::nullopt;
+  DataVersion version;
+  each("PRAGMA data_version", {}, [&](const SQLCursor& r) { version.others = r.int_(0).value_or(0); });
+#if SQLITE_VERSION_NUMBER >= 3037000
+  version.own = sqlite3_total_changes64(db);
+#else
+  version.own = sqlite3_total_changes(db);
+#endif
+  return version;
 }
 
 int64_t SQLite::lastID() const { return sqlite3_last_insert_rowid(db); }

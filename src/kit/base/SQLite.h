@@ -159,25 +159,43 @@ public:
     return c.text;
   }
 
-  // How the connections fill a row in.
+  // How the connections fill a row in: every cell at once, or, for a
+  // statement of SQLite's own, each cell when it is first read.
   struct Cell {
     SQLValue::Kind kind = SQLValue::Kind::null;
     int64_t integer = 0;
     double real = 0;
     mutable std::string_view text;
     mutable bool checked = true;  // false: text still raw bytes from the database
+    mutable bool pending = false;  // true: not yet read from the statement
   };
   std::vector<Cell> cells;
   // Readies the cells for the next row.
   void startRow(size_t columns);
+  // Readies the cells of the statement's next row, read when first asked for.
+  void startRow(sqlite3_stmt* statement, size_t columns);
 
 private:
   const Cell& cell(int column) const {
     static const Cell null;
-    return size_t(column) < cells.size() ? cells[size_t(column)] : null;
+    if (size_t(column) >= cells.size()) return null;
+    const Cell& c = cells[size_t(column)];
+    if (c.pending) read(c, column);
+    return c;
   }
+  void read(const Cell& c, int column) const;
   void check(const Cell& c) const;
+  sqlite3_stmt* statement_ = nullptr;
   mutable std::deque<std::string> mended_;  // texts that needed mending, for this row
+};
+
+// Where a connection's data stands: the changes other connections committed
+// (SQLite's data version) and the rows changed through this one. Equal
+// versions, read outside any transaction, mean equal data.
+struct DataVersion {
+  int64_t others = 0;
+  int64_t own = 0;
+  bool operator==(const DataVersion&) const = default;
 };
 
 // A connection. Shared by reference: a store and the sharing host may hold the same one.
@@ -202,6 +220,10 @@ public:
   // The statement's columns must have distinct names. This default reads
   // the rows through query() first.
   virtual void each(const std::string& sql, const SQLParams& params, const std::function<void(const SQLCursor&)>& visit);
+  // Where the data stands now, for what is kept between reads; absent when
+  // the connection cannot tell, or inside a transaction, whose changes may
+  // still be undone. This default cannot tell.
+  virtual std::optional<DataVersion> dataVersion() { return std::nullopt; }
 };
 
 // Rows as lists of values in column order, with the column names once.
@@ -229,6 +251,7 @@ public:
   std::optional<Bytes> blob(const std::string& sql, const SQLParams& params) override;
   // Steps the statement and reads each row's values where SQLite keeps them.
   void each(const std::string& sql, const SQLParams& params, const std::function<void(const SQLCursor&)>& visit) override;
+  std::optional<DataVersion> dataVersion() override;
   int64_t lastID() const override;
   void beginOp() override;
   // A failed COMMIT that leaves the transaction open is rolled back before the

@@ -4,10 +4,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "kit/base/ByteOrder.h"
 
 namespace bc::Text {
 
@@ -74,17 +78,29 @@ std::string replaceAll(std::string_view s, std::string_view from, std::string_vi
 
 // The positions 0..n-1 ordered stably by lower-cased name (lower() of
 // name(i)), compared by code point (the byte order of UTF-8) with no locale
-// rules; equal lower-cased names keep their order. Each name is lowered once.
+// rules; equal lower-cased names keep their order. An ASCII name is sorted
+// as it is, its letters folded, any other lowered once.
 template <typename Name>
 std::vector<size_t> orderByLoweredName(size_t n, Name name) {
-  std::vector<std::pair<std::string, size_t>> keys;
-  keys.reserve(n);
-  for (size_t i = 0; i < n; ++i) keys.emplace_back(lower(name(i)), i);
-  std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<size_t> order;
-  order.reserve(n);
-  for (const auto& k : keys) order.push_back(k.second);
-  return order;
+  std::vector<std::string_view> sortedAs;
+  sortedAs.reserve(n);
+  std::deque<std::string> lowered;  // never moves what it holds
+  // A name handed over as a text of its own is kept for the sort.
+  constexpr bool owned = !std::is_reference_v<decltype(name(0))> &&
+                         !std::is_same_v<std::decay_t<decltype(name(0))>, std::string_view>;
+  for (size_t i = 0; i < n; ++i) {
+    decltype(auto) text = name(i);
+    if (!owned && isASCII(text)) {
+      sortedAs.push_back(text);
+    } else {
+      lowered.push_back(lower(text));
+      sortedAs.push_back(lowered.back());
+    }
+  }
+  std::vector<uint32_t> positions(n);
+  for (size_t i = 0; i < n; ++i) positions[i] = uint32_t(i);
+  ByteOrder(sortedAs, true).sort(positions);
+  return std::vector<size_t>(positions.begin(), positions.end());
 }
 
 // Sorts items stably by the lower-cased text name(item) gives, as above.

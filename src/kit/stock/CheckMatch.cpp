@@ -1,7 +1,9 @@
 // Matching list lines to stored parts, and checking a list against the stock.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <tuple>
 #include <unordered_map>
 
@@ -24,121 +26,143 @@ using Table::squash;
 
 using Texts = TextBuffer;
 
-// The lower-cased and the squashed form of a text, in one pass over it
-// when it is ASCII; any other text through Text::lower and Table::squash.
-std::pair<Texts::Piece, Texts::Piece> addForms(Texts& texts, std::string_view s) {
-  thread_local std::string lowered, squashed;
-  lowered.resize(s.size());
+// Each ASCII byte as it squashes: a letter lower-cased, a digit kept,
+// anything else dropped (0).
+constexpr std::array<char, 128> kSquashed = [] {
+  std::array<char, 128> table{};
+  for (int c = '0'; c <= '9'; ++c) table[size_t(c)] = char(c);
+  for (int c = 'a'; c <= 'z'; ++c) table[size_t(c)] = table[size_t(c - 'a' + 'A')] = char(c);
+  return table;
+}();
+
+// The squashed form of a text, added to texts without a text of its own:
+// an ASCII text in one pass without a branch per byte, any other through
+// Table::squash. ascii, when given, tells which it was.
+Texts::Piece addSquashed(Texts& texts, std::string_view s, bool* ascii = nullptr) {
+  thread_local std::string squashed;
   squashed.resize(s.size());
   size_t n = 0;
   unsigned char any = 0;
-  for (size_t i = 0; i < s.size(); ++i) {
-    char c = s[i];
-    any |= static_cast<unsigned char>(c);
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    lowered[i] = c;
-    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) squashed[n++] = c;
+  for (char c : s) {
+    unsigned char u = static_cast<unsigned char>(c);
+    any |= u;
+    char q = kSquashed[u & 0x7f];
+    squashed[n] = q;
+    n += q != 0;
   }
-  if (any & 0x80) return {texts.add(Text::lower(s)), texts.add(squash(s))};
-  return {texts.add(lowered), texts.add(std::string_view(squashed).substr(0, n))};
+  if (ascii) *ascii = !(any & 0x80);
+  if (any & 0x80) return texts.add(squash(s));
+  return texts.add(std::string_view(squashed).substr(0, n));
 }
 
-// Squashed text to the parts that carry it, in candidate order: each key's
-// first and last part, and for every part the next one of the same key. An
-// open-addressed table, so that no key costs an allocation of its own.
+uint64_t hashOf(std::string_view key) { return std::hash<std::string_view>()(key); }
+
+// Texts (pieces of one buffer) to the values that carry them, each key's
+// values in the order they were added. Keys come with their hashes, are
+// listed as they are added and ordered by hash once, with a stable radix
+// sort: no key costs an allocation of its own or a step into a large table,
+// and a key's text is read only when its hash agrees.
 class Lookup {
 public:
-  explicit Lookup(size_t keys = 0) {
-    size_t capacity = 16;
-    while (capacity < 2 * keys) capacity *= 2;
-    slots_.assign(capacity, Slot{});
+  explicit Lookup(const Texts& texts, size_t keys = 0) : texts_(&texts) {
+    entries_.reserve(keys);
+    byHash_.reserve(keys);
   }
-  void add(std::string_view key, uint32_t part) {
-    if (next_.size() <= part) next_.resize(part + 1, kEnd);
-    Slot& s = slotOf(key);
-    if (s.first == kEnd) {
-      s.key = key;
-      s.first = s.last = part;
-      if (++used_ * 2 > slots_.size()) grow();
-    } else {
-      next_[s.last] = part;
-      s.last = part;
+  void add(Texts::Piece key, uint64_t hash, int64_t value) {
+    byHash_.push_back(uint64_t(uint32_t(hash)) << 32 | entries_.size());
+    entries_.push_back({key, value});
+  }
+  // Orders the keys added; lookups come after. The list is in the order
+  // added (its low half), so a sort by the hash (its high half) that keeps
+  // the order of equal ones leaves a key's values in that order.
+  void freeze() {
+    std::vector<uint64_t> other(byHash_.size());
+    for (int shift = 32; shift < 64; shift += 8) {
+      size_t count[257] = {};
+      for (uint64_t v : byHash_) ++count[((v >> shift) & 0xff) + 1];
+      if (count[((byHash_.empty() ? 0 : byHash_[0] >> shift) & 0xff) + 1] == byHash_.size()) continue;
+      for (size_t b = 1; b < 257; ++b) count[b] += count[b - 1];
+      for (uint64_t v : byHash_) other[count[(v >> shift) & 0xff]++] = v;
+      byHash_.swap(other);
     }
   }
-  void findAll(std::string_view key, std::vector<size_t>& out) const {
-    const Slot& s = const_cast<Lookup*>(this)->slotOf(key);
-    for (uint32_t i = s.first; i != kEnd; i = next_[i]) out.push_back(i);
+  template <typename Visit>
+  void each(std::string_view key, Visit visit) const {
+    const uint64_t hash = uint64_t(uint32_t(hashOf(key))) << 32;
+    for (auto it = std::lower_bound(byHash_.begin(), byHash_.end(), hash);
+         it != byHash_.end() && (*it >> 32) == (hash >> 32); ++it) {
+      const Entry& e = entries_[uint32_t(*it)];
+      if ((*texts_)[e.key] == key) visit(e.value);
+    }
   }
 
 private:
-  static constexpr uint32_t kEnd = ~uint32_t(0);
-  struct Slot {
-    std::string_view key;
-    uint32_t first = kEnd, last = kEnd;
+  struct Entry {
+    Texts::Piece key;
+    int64_t value;
   };
-  Slot& slotOf(std::string_view key) {
-    size_t mask = slots_.size() - 1;
-    for (size_t i = std::hash<std::string_view>()(key) & mask;; i = (i + 1) & mask)
-      if (slots_[i].first == kEnd || slots_[i].key == key) return slots_[i];
-  }
-  void grow() {
-    std::vector<Slot> old(slots_.size() * 2);
-    old.swap(slots_);
-    for (const Slot& s : old)
-      if (s.first != kEnd) slotOf(s.key) = s;
-  }
-  std::vector<Slot> slots_;
-  std::vector<uint32_t> next_;
-  size_t used_ = 0;
+  const Texts* texts_;
+  std::vector<Entry> entries_;   // in the order added
+  std::vector<uint64_t> byHash_;  // hash (high half) and entry (low half)
 };
 
-// The live parts read once, in candidate order (stable by lower-cased
-// name), with lookups by squashed part number and name. Packs, nicknames,
-// parsed values and normalised packages are read or worked out at their
-// first use only, each value and package text once, so one matcher serves
-// a whole check.
+// The live parts read once, with lookups by squashed part number and name,
+// and their candidate order (stable by lower-cased name). Everything is
+// kept in the order the rows were read, which is the order the buffers
+// were filled in, and worked out in that order: a part's place in candidate
+// order is its rank, and only the candidates a stage finds are put in that
+// order. Packs, nicknames, parsed values and normalised packages are read
+// or worked out at their first use only, each value and package text once,
+// so one matcher serves a whole check.
 class Matcher {
 public:
-  explicit Matcher(Store& store) : store_(store) {
-    struct Read {
-      int64_t id;
-      Texts::Piece name, value, package, lowered, squashedName, squashedMpn;
-    };
-    std::vector<Read> read;
-    store.db->each("SELECT id, name, mpn, value, package FROM parts WHERE gone = 0", {}, [&](const SQLCursor& r) {
-      std::string_view name = r.text(1);
-      Read p;
-      p.id = r.int_(0).value_or(0);
-      p.name = texts_.add(name);
-      p.value = texts_.add(r.text(3));
-      p.package = texts_.add(r.text(4));
-      std::tie(p.lowered, p.squashedName) = addForms(texts_, name);
-      p.squashedMpn = addForms(texts_, r.text(2)).second;
-      read.push_back(p);
-    });
+  Matcher(const Matcher&) = delete;  // its lookups point at its own texts
+  Matcher& operator=(const Matcher&) = delete;
+  explicit Matcher(Store& store)
+      : store_(store), byMpn_(texts_, 0), byName_(texts_, 0), packs_(keys_, 0), nicknames_(keys_, 0) {
+    // What the names sort as: an ASCII name as it is (the ordering folds
+    // its letters), any other lower-cased. Views into the buffers, whose
+    // texts never move.
+    Texts names, lowered;  // the names as read, and those beyond ASCII lower-cased
+    std::vector<std::string_view> sortedAs;
+    std::vector<std::string_view> nameViews;
+    std::vector<int64_t> ids;
+    store.db->each("SELECT id, name, mpn, value, package, unit FROM parts WHERE gone = 0", {},
+                   [&](const SQLCursor& r) {
+                     const uint32_t i = uint32_t(parts_.size());
+                     std::string_view name = r.text(1);
+                     Part p;
+                     p.id = r.int_(0).value_or(0);
+                     ids.push_back(p.id);
+                     nameViews.push_back(names[names.add(name)]);
+                     p.value = details_.add(r.text(3));
+                     p.package = details_.add(r.text(4));
+                     p.unit = texts_.add(r.text(5));
+                     bool ascii = true;
+                     p.squashedName = addSquashed(texts_, name, &ascii);
+                     sortedAs.push_back(ascii ? nameViews.back() : lowered[lowered.add(Text::lower(name))]);
+                     // Keyed while the texts are at hand.
+                     if (p.squashedName.second > 0) byName_.add(p.squashedName, hashOf(texts_[p.squashedName]), i);
+                     Texts::Piece mpn = addSquashed(texts_, r.text(2));
+                     if (mpn.second > 0) byMpn_.add(mpn, hashOf(texts_[mpn]), i);
+                     parts_.push_back(p);
+                   });
+    const size_t n = parts_.size();
+    byMpn_.freeze();
+    byName_.freeze();
+    indexOf_ = IdIndex(ids);
 
     // Stable by lower-cased name: ties by the order read.
-    std::vector<std::string_view> lowered;
-    lowered.reserve(read.size());
-    for (const Read& r : read) lowered.push_back(texts_[r.lowered]);
-    std::vector<uint32_t> order(read.size());
-    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-    ByteOrder(lowered).sort(order);
-
-    parts_.reserve(read.size());
-    byMpn_ = Lookup(read.size());
-    byName_ = Lookup(read.size());
-    std::vector<int64_t> ids;
-    ids.reserve(read.size());
-    for (uint32_t k : order) {
-      const Read& r = read[k];
-      parts_.push_back({r.id, r.name, r.value, r.package, r.squashedName});
-      ids.push_back(r.id);
-      uint32_t i = uint32_t(parts_.size() - 1);
-      if (r.squashedMpn.second > 0) byMpn_.add(texts_[r.squashedMpn], i);
-      if (r.squashedName.second > 0) byName_.add(texts_[r.squashedName], i);
-    }
-    indexOf_ = IdIndex(ids);
+    order_.resize(n);
+    for (uint32_t i = 0; i < n; ++i) order_[i] = i;
+    ByteOrder(sortedAs, true).sort(order_);
+    rank_.resize(n);
+    for (uint32_t k = 0; k < n; ++k) rank_[order_[k]] = k;
+    // The names once more, in candidate order: a stage's candidates mostly
+    // lie side by side in it (parts of one value and package sort together),
+    // so copying their names reads one stretch of memory.
+    rankedNames_.reserve(n);
+    for (uint32_t k = 0; k < n; ++k) rankedNames_.push_back(sorted_.add(nameViews[order_[k]]));
   }
 
   Match match(const Line& line) {
@@ -148,26 +172,25 @@ public:
 
     // Stage 1: a manufacturer part number, also when the list wrote it as name or value.
     {
-      std::vector<size_t> found;
-      for (const auto& key : keys) byMpn_.findAll(key, found);
-      if (auto m = pick(found, "mpn", true)) return *m;
+      std::vector<uint32_t> found;
+      for (const auto& key : keys) byMpn_.each(key, [&](int64_t i) { found.push_back(rank_[size_t(i)]); });
+      if (auto m = pick(found, "mpn", true)) return std::move(*m);
     }
 
     // Stage 2: the vendor's part number of a live pack.
     if (std::string vendorPN = squash(line.vendorPN); !vendorPN.empty()) {
       readPacks();
-      auto it = packs_.find(vendorPN);
-      if (auto m = pick(it != packs_.end() ? partsOf(it->second) : std::vector<size_t>{}, "vendor_pn", true)) return *m;
+      std::vector<uint32_t> found;
+      packs_.each(vendorPN, [&](int64_t id) { addLive(id, found); });
+      if (auto m = pick(found, "vendor_pn", true)) return std::move(*m);
     }
 
     // Stage 3: a nickname kept earlier.
     if (auto lineKeys = Check::lineKeys(line); !lineKeys.empty()) {
       readNicknames();
-      std::vector<int64_t> ids;
-      for (const auto& key : lineKeys)
-        if (auto it = nicknames_.find(key); it != nicknames_.end())
-          ids.insert(ids.end(), it->second.begin(), it->second.end());
-      if (auto m = pick(partsOf(ids), "nickname", true)) return *m;
+      std::vector<uint32_t> found;
+      for (const auto& key : lineKeys) nicknames_.each(key, [&](int64_t id) { addLive(id, found); });
+      if (auto m = pick(found, "nickname", true)) return std::move(*m);
     }
 
     std::optional<ReadValue> lineValue;
@@ -176,21 +199,22 @@ public:
 
     // Stage 4: the same value in the same package.
     if (lineValue && !linePackage.empty()) {
-      std::vector<size_t> found;
-      for (size_t i : sameValued(*lineValue))
-        if (packageOf(i) == linePackage) found.push_back(i);
-      if (auto m = pick(found, "value", false)) return *m;
+      std::vector<uint32_t> found;
+      const uint32_t wanted = packageNumber(linePackage);
+      for (uint32_t k : sameValued(*lineValue))
+        if (packageNumberOf(k) == wanted) found.push_back(k);
+      if (auto m = pick(found, "value", false)) return std::move(*m);
     }
 
     // Stage 5: the same name.
     if (std::string name = squash(line.name); !name.empty()) {
-      std::vector<size_t> found;
-      byName_.findAll(name, found);
-      if (auto m = pick(found, "name", false)) return *m;
+      std::vector<uint32_t> found;
+      byName_.each(name, [&](int64_t i) { found.push_back(rank_[size_t(i)]); });
+      if (auto m = pick(found, "name", false)) return std::move(*m);
     }
 
     // Fallback: the same value in any package, else names containing the text.
-    std::vector<size_t> guesses;
+    std::vector<uint32_t> guesses;
     if (lineValue) guesses = sameValued(*lineValue);
     if (guesses.empty()) {
       std::string key = squash(line.name.empty() ? line.value : line.name);
@@ -199,60 +223,74 @@ public:
         guesses = namesContaining(key);
     }
     if (guesses.empty()) return Match{std::nullopt, "none", {}};
-    return Match{parts_[guesses.front()].id, "guess", names(guesses)};
+    return Match{parts_[order_[guesses.front()]].id, "guess", names(guesses)};
+  }
+
+  // The name and unit of a live part, when it is one.
+  std::optional<std::pair<std::string, std::string>> nameAndUnit(int64_t id) const {
+    auto at = indexOf_.find(id);
+    if (!at) return std::nullopt;
+    const Part& p = parts_[*at];
+    return std::make_pair(std::string(sorted_[rankedNames_[rank_[*at]]]), std::string(texts_[p.unit]));
   }
 
 private:
   // The stage's decision: the first candidate; a sure stage keeps its word,
-  // an unsure one says "guess" when it found more than one.
-  std::optional<Match> pick(const std::vector<size_t>& found, const char* how, bool sure) const {
+  // an unsure one says "guess" when it found more than one. Candidates are
+  // ranks, in any order and maybe twice.
+  std::optional<Match> pick(std::vector<uint32_t>& found, const char* how, bool sure) const {
     if (found.empty()) return std::nullopt;
-    std::vector<size_t> order = found;
-    if (!std::is_sorted(order.begin(), order.end())) std::sort(order.begin(), order.end());
-    order.erase(std::unique(order.begin(), order.end()), order.end());
-    return Match{parts_[order.front()].id, sure || order.size() == 1 ? how : "guess", names(order)};
+    if (!std::is_sorted(found.begin(), found.end())) std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return Match{parts_[order_[found.front()]].id, sure || found.size() == 1 ? how : "guess", names(found)};
   }
 
-  std::vector<std::string> names(const std::vector<size_t>& order) const {
+  std::vector<std::string> names(const std::vector<uint32_t>& ranks) const {
     std::vector<std::string> out;
-    out.reserve(order.size());
-    for (size_t i : order) out.emplace_back(texts_[parts_[i].name]);
+    out.reserve(ranks.size());
+    for (uint32_t k : ranks) out.emplace_back(sorted_[rankedNames_[k]]);
     return out;
   }
 
-  // The live parts among ids, in candidate order.
-  std::vector<size_t> partsOf(const std::vector<int64_t>& ids) const {
-    std::vector<size_t> out;
-    for (int64_t id : ids)
-      if (auto at = indexOf_.find(id)) out.push_back(*at);
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
-    return out;
+  // The rank of a part id's live part, when it is one.
+  void addLive(int64_t id, std::vector<uint32_t>& found) const {
+    if (auto at = indexOf_.find(id)) found.push_back(rank_[*at]);
   }
 
   void readPacks() {
     if (packsRead_) return;
+    packs_ = Lookup(keys_, parts_.size());
     store_.db->each("SELECT part, vendor_pn FROM packs WHERE gone = 0", {}, [&](const SQLCursor& r) {
-      if (auto part = r.int_(0)) packs_[squash(r.text(1))].push_back(*part);
+      auto part = r.int_(0);
+      if (!part) return;
+      Texts::Piece key = addSquashed(keys_, r.text(1));
+      // An empty number is never looked up: a line without one skips the stage.
+      if (key.second > 0) packs_.add(key, hashOf(keys_[key]), *part);
     });
+    packs_.freeze();
     packsRead_ = true;
   }
 
   void readNicknames() {
     if (nicknamesRead_) return;
+    nicknames_ = Lookup(keys_);
     store_.db->each("SELECT part, squashed FROM nicknames WHERE gone = 0", {}, [&](const SQLCursor& r) {
-      if (auto part = r.int_(0)) nicknames_[std::string(r.text(1))].push_back(*part);
+      auto part = r.int_(0);
+      std::string_view text = r.text(1);
+      if (!part || text.empty()) return;  // lines look up no empty key
+      nicknames_.add(keys_.add(text), hashOf(text), *part);
     });
+    nicknames_.freeze();
     nicknamesRead_ = true;
   }
 
   // The distinct value texts that read (without a hint), by their numbers,
-  // each with its parts in candidate order; each text is read once.
+  // each with its parts' ranks in candidate order; each text is read once.
   void readValues() {
     if (valuesRead_) return;
     std::unordered_map<std::string_view, size_t> slot;  // text to its place in values_, or npos
     for (size_t i = 0; i < parts_.size(); ++i) {
-      std::string_view text = texts_[parts_[i].value];
+      std::string_view text = details_[parts_[i].value];
       auto [at, added] = slot.try_emplace(text, std::string::npos);
       if (added) {
         if (auto v = value(text, std::nullopt)) {
@@ -260,8 +298,9 @@ private:
           values_.push_back({v->value, kindID(v->kind), {}});
         }
       }
-      if (at->second != std::string::npos) values_[at->second].parts.push_back(i);
+      if (at->second != std::string::npos) values_[at->second].parts.push_back(rank_[i]);
     }
+    for (Values& v : values_) std::sort(v.parts.begin(), v.parts.end());
     std::sort(values_.begin(), values_.end(), [](const Values& a, const Values& b) {
       return a.number < b.number || (a.number == b.number && a.parts.front() < b.parts.front());
     });
@@ -276,8 +315,8 @@ private:
     return uint32_t(it - kinds_.begin()) + 1;
   }
 
-  // The parts whose value is the same as v (Check::sameValue), in candidate order.
-  std::vector<size_t> sameValued(const ReadValue& v) {
+  // The ranks of the parts whose value is the same as v (Check::sameValue), in candidate order.
+  std::vector<uint32_t> sameValued(const ReadValue& v) {
     readValues();
     uint32_t kind = kindID(v.kind);
     // Numbers within 1e-6 of the larger lie inside this slightly wider range;
@@ -285,7 +324,7 @@ private:
     double lo = v.value * (1 - 2e-6), hi = v.value * (1 + 3e-6);
     auto first = std::lower_bound(values_.begin(), values_.end(), lo,
                                   [](const Values& p, double x) { return p.number < x; });
-    std::vector<size_t> out;
+    std::vector<uint32_t> out;
     size_t lists = 0;
     for (auto it = first; it != values_.end() && it->number <= hi; ++it) {
       if (it->kind != 0 && kind != 0 && it->kind != kind) continue;
@@ -298,57 +337,91 @@ private:
     return out;
   }
 
-  // The normalised package of a part; each package text worked out once.
-  const std::string& packageOf(size_t i) {
-    std::string_view text = texts_[parts_[i].package];
-    auto [at, added] = packages_.try_emplace(text);
-    if (added) at->second = package(text);
-    return at->second;
+  // Normalised packages by a number of their own.
+  uint32_t packageNumber(const std::string& normalised) {
+    return normalisedNumbers_.try_emplace(normalised, uint32_t(normalisedNumbers_.size())).first->second;
   }
 
-  // The parts whose squashed name contains key, in candidate order.
-  std::vector<size_t> namesContaining(const std::string& key) {
+  // The number of a part's normalised package, by the part's rank. Each
+  // part's package text is numbered at the first use (one pass in the order
+  // read), and each text normalised when a part of it is first asked about.
+  uint32_t packageNumberOf(uint32_t rank) {
+    if (textOfRank_.empty()) {
+      std::unordered_map<std::string_view, uint32_t> numbers;
+      std::vector<uint32_t> textOf(parts_.size());
+      for (size_t i = 0; i < parts_.size(); ++i) {
+        auto [at, added] = numbers.try_emplace(details_[parts_[i].package], uint32_t(packageTexts_.size()));
+        if (added) packageTexts_.push_back(at->first);
+        textOf[i] = at->second;
+      }
+      textOfRank_.resize(parts_.size());
+      for (size_t k = 0; k < parts_.size(); ++k) textOfRank_[k] = textOf[order_[k]];
+      normalisedOf_.assign(packageTexts_.size(), kNotYet);
+    }
+    uint32_t& n = normalisedOf_[textOfRank_[rank]];
+    if (n == kNotYet) n = packageNumber(package(packageTexts_[textOfRank_[rank]]));
+    return n;
+  }
+
+  // The ranks of the parts whose squashed name contains key, in candidate order.
+  std::vector<uint32_t> namesContaining(const std::string& key) {
     if (starts_.empty()) {
       // One text of all names, each ended by a line feed (no squashed name holds one).
-      for (const auto& c : parts_) {
+      for (const Part& p : parts_) {
         starts_.push_back(haystack_.size());
-        haystack_ += texts_[c.squashedName];
+        haystack_ += texts_[p.squashedName];
         haystack_ += '\n';
       }
       starts_.push_back(haystack_.size());
     }
-    std::vector<size_t> out;
-    std::string_view all(haystack_);
-    for (size_t at = all.find(key); at != std::string_view::npos;) {
-      size_t i = size_t(std::upper_bound(starts_.begin(), starts_.end(), at) - starts_.begin()) - 1;
-      out.push_back(i);
-      at = all.find(key, starts_[i + 1]);
+    std::vector<uint32_t> out;
+    const char* all = haystack_.data();
+    const char* end = all + haystack_.size();
+    for (const void* at = memmem(all, haystack_.size(), key.data(), key.size()); at;) {
+      size_t offset = size_t(static_cast<const char*>(at) - all);
+      size_t i = size_t(std::upper_bound(starts_.begin(), starts_.end(), offset) - starts_.begin()) - 1;
+      out.push_back(rank_[i]);
+      const char* next = all + starts_[i + 1];
+      at = memmem(next, size_t(end - next), key.data(), key.size());
     }
+    std::sort(out.begin(), out.end());
     return out;
   }
 
-  // One live part as the matcher sees it.
-  struct Candidate {
+  // One live part as the matcher sees it, in the order read.
+  struct Part {
     int64_t id;
-    Texts::Piece name, value, package, squashedName;
+    Texts::Piece value, package, unit, squashedName;
   };
-  // One value text that reads: its number and kind, and its parts.
+  // One value text that reads: its number and kind, and its parts' ranks.
   struct Values {
     double number;
     uint32_t kind;
-    std::vector<size_t> parts;  // ascending
+    std::vector<uint32_t> parts;  // ascending
   };
+  static constexpr uint32_t kNotYet = ~uint32_t(0);
 
   Store& store_;
-  Texts texts_;  // no text is added once the parts are read
-  std::vector<Candidate> parts_;
-  IdIndex indexOf_;  // a live part's place in candidate order
-  Lookup byMpn_, byName_;
+  // Units and squashed forms, added while the parts are read; apart from
+  // them the values and packages, which are read again each in one pass.
+  Texts texts_;
+  Texts details_;
+  Texts keys_;     // the keys of packs and nicknames
+  Texts sorted_;   // the names in candidate order
+  std::vector<Texts::Piece> rankedNames_;
+  std::vector<Part> parts_;
+  std::vector<uint32_t> order_;  // rank to place as read
+  std::vector<uint32_t> rank_;   // place as read to rank
+  IdIndex indexOf_;              // a live part's place as read
+  Lookup byMpn_, byName_;        // squashed texts to places as read
+  Lookup packs_, nicknames_;     // squashed texts to part ids
   bool packsRead_ = false, nicknamesRead_ = false, valuesRead_ = false;
-  std::unordered_map<std::string, std::vector<int64_t>> packs_, nicknames_;
   std::vector<std::string> kinds_;
   std::vector<Values> values_;
-  std::unordered_map<std::string_view, std::string> packages_;
+  std::vector<std::string_view> packageTexts_;  // distinct, by number
+  std::vector<uint32_t> textOfRank_;            // a part's package text, by rank
+  std::vector<uint32_t> normalisedOf_;          // a package text's normalised number
+  std::unordered_map<std::string, uint32_t> normalisedNumbers_;
   std::string haystack_;
   std::vector<size_t> starts_;
 };
@@ -417,22 +490,36 @@ CheckOutcome run(Store& store, const std::vector<Line>& lines, double boards,
     outcome.results.push_back(std::move(result));
   }
 
-  // The rows and on-hand sums of those parts, each in one statement.
+  // The names and units of those parts: the live ones as the matcher read
+  // them, the others (picked, or gone) in one statement. Their on-hand sums
+  // in one statement too.
   std::sort(wanted.begin(), wanted.end());
   wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
   std::unordered_map<int64_t, std::pair<std::string, std::string>> partRows;  // name, unit
-  if (!wanted.empty()) {
+  partRows.reserve(wanted.size());
+  std::vector<int64_t> unread;
+  for (int64_t part : wanted) {
+    if (auto known = matcher ? matcher->nameAndUnit(part) : std::nullopt)
+      partRows.emplace(part, std::move(*known));
+    else
+      unread.push_back(part);
+  }
+  if (!unread.empty()) {
     auto rows = store.db->query("SELECT id, name, unit FROM parts WHERE id IN (SELECT value FROM json_each(?))",
-                                {Json::idList(wanted)});
+                                {Json::idList(unread)});
     for (const auto& r : rows)
       if (auto id = r["id"].int_()) partRows.emplace(*id, std::make_pair(r["name"].string(), r["unit"].string()));
   }
+  // Without a held build nothing is reserved: no part needs its own sum of them.
+  bool anyHeld = false;
+  store.db->each("SELECT 1 FROM builds WHERE status = 'held' LIMIT 1", {}, [&](const SQLCursor&) { anyHeld = true; });
+  auto heldOf = [&](int64_t part) { return anyHeld ? Kits::held(store, part) : 0.0; };
   std::unordered_map<int64_t, Stock> stocks;
   auto sums = store.onHandOf(wanted);
   for (int64_t part : wanted) {
     Stock s;
     if (auto it = sums.find(part); it != sums.end()) std::tie(s.onHand, s.about) = it->second;
-    if (s.onHand) s.held = Kits::held(store, part);
+    if (s.onHand) s.held = heldOf(part);
     stocks.emplace(part, s);
   }
   // Substitutes not on the list are read when first needed.
@@ -440,7 +527,7 @@ CheckOutcome run(Store& store, const std::vector<Line>& lines, double boards,
     if (auto it = stocks.find(part); it != stocks.end()) return it->second;
     Stock s;
     std::tie(s.onHand, s.about) = store.onHand(part);
-    if (s.onHand) s.held = Kits::held(store, part);
+    if (s.onHand) s.held = heldOf(part);
     return stocks.emplace(part, s).first->second;
   };
 

@@ -100,24 +100,28 @@ std::vector<CountItem> itemsOf(Store& store, const std::vector<Chosen>& places, 
   // table, for a few of them their rows from the place index, which holds
   // the counts too. Their parts are read after, each once and in id order,
   // which costs far less than a lookup of the part of every row.
-  Texts texts;
+  // Each kind of text in a buffer of its own: the names, which the ordering
+  // reads over and over, lie close together.
+  Texts counted, names, units;
   std::vector<Entry> entries;
   auto read = [&](const SQLCursor& r) {
     if (r.kind(0) != SQLValue::Kind::int_ || r.kind(1) != SQLValue::Kind::int_) return;
     auto place = positionOf.find(*r.int_(0));
     if (!place) return;
     entries.push_back({uint32_t(*place), 0, *r.int_(1), r.int_(2).value_or(0), r.double_(3),
-                       r.int_(4) != std::optional<int64_t>(0), texts.add(r.text(5))});
+                       r.int_(4) != std::optional<int64_t>(0), counted.add(r.text(5))});
   };
   Parts parts;
   std::vector<int64_t> partIDs;
   auto readPart = [&](const SQLCursor& r) {
     partIDs.push_back(*r.int_(0));
-    parts.names.push_back(texts.add(r.text(1)));
-    parts.units.push_back(texts.add(r.text(2)));
+    parts.names.push_back(names.add(r.text(1)));
+    parts.units.push_back(units.add(r.text(2)));
   };
   if (everyPlace) {
-    store.db->each("SELECT place, part, rowid, qty, about, counted FROM stock", {}, read);
+    // By place (from the index that holds the counts), so that each place's
+    // rows lie together when they are put in order and listed.
+    store.db->each("SELECT place, part, rowid, qty, about, counted FROM stock ORDER BY place", {}, read);
     store.db->each("SELECT id, name, unit FROM parts WHERE gone = 0", {}, readPart);
   } else {
     std::vector<int64_t> distinct = ids;
@@ -136,31 +140,24 @@ std::vector<CountItem> itemsOf(Store& store, const std::vector<Chosen>& places, 
   parts.at = IdIndex(partIDs);
 
   // Each part's rank by lower-cased name (equal names, equal ranks), from
-  // one ordering of the parts read.
+  // one ordering of the parts read: an ASCII name as it is (the ordering
+  // folds its letters), any other lower-cased.
   std::vector<uint32_t> rank(partIDs.size(), 0);
   {
-    std::vector<std::string_view> lowered;
-    lowered.reserve(partIDs.size());
-    std::vector<TextBuffer::Piece> pieces;
-    pieces.reserve(partIDs.size());
-    std::string scratch;
+    Texts lowered;
+    std::vector<std::string_view> sortedAs;
+    sortedAs.reserve(partIDs.size());
     for (TextBuffer::Piece name : parts.names) {
-      std::string_view n = texts[name];
-      if (Text::isASCII(n)) {
-        scratch.assign(n);
-        for (char& c : scratch)
-          if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-        pieces.push_back(texts.add(scratch));
-      } else {
-        pieces.push_back(texts.add(Text::lower(n)));
-      }
+      std::string_view n = names[name];
+      sortedAs.push_back(Text::isASCII(n) ? n : lowered[lowered.add(Text::lower(n))]);
     }
-    for (TextBuffer::Piece p : pieces) lowered.push_back(texts[p]);
     std::vector<uint32_t> order(partIDs.size());
     for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-    ByteOrder(lowered).sort(order);
+    ByteOrder(sortedAs, true).sort(order);
+    // Equal as they sort: the same but for the case of ASCII letters.
     for (size_t k = 1; k < order.size(); ++k)
-      rank[order[k]] = lowered[order[k]] == lowered[order[k - 1]] ? rank[order[k - 1]] : uint32_t(k);
+      rank[order[k]] = Text::equalsIgnoringASCIICase(sortedAs[order[k]], sortedAs[order[k - 1]]) ? rank[order[k - 1]]
+                                                                                                 : uint32_t(k);
   }
 
   // The rows of live parts by place, in the order they were read.
@@ -208,9 +205,9 @@ std::vector<CountItem> itemsOf(Store& store, const std::vector<Chosen>& places, 
     for (uint32_t k = start[first]; k < start[first + 1]; ++k) {
       const Entry& e = entries[order[k]];
       // Each text made at its size, in place.
-      out.push_back(CountItem{e.partID, std::string(texts[parts.names[e.part]]),
-                              std::string(texts[parts.units[e.part]]), places[p].id, places[p].path, e.qty, e.about,
-                              std::string(texts[e.counted])});
+      out.push_back(CountItem{e.partID, std::string(names[parts.names[e.part]]),
+                              std::string(units[parts.units[e.part]]), places[p].id, places[p].path, e.qty, e.about,
+                              std::string(counted[e.counted])});
     }
   }
   return out;

@@ -336,6 +336,12 @@ public:
   // Set inside a level when a step could not undo its own writes (the
   // import's savepoint); the level can then only end by rolling back.
   bool rollbackOnly = false;
+
+private:
+  // The lower-cased texts of the parts search, kept from one search to the
+  // next while the data stays as it was (StoreParts.cpp).
+  struct SearchTexts;
+  std::shared_ptr<SearchTexts> searchTexts_;
 };
 
 // One level of a store operation for the length of a scope: it begins when

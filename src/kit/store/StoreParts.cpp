@@ -2,6 +2,8 @@
 // the user's own fields with one text value per part and field.
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <set>
 
 #include "kit/base/Number.h"
@@ -124,50 +126,162 @@ std::optional<int64_t> Store::matchPart(const std::string& name, const std::stri
   return std::nullopt;
 }
 
+// The parts search's lower-cased texts: the five searched columns of each
+// live part, in the order the statement gives the parts, each column ended
+// by a zero byte (which no text read from the store holds). Kept for the
+// connection and the data version they were read at.
+struct Store::SearchTexts {
+  std::weak_ptr<SQLDatabase> db;
+  DataVersion version;
+  std::vector<int64_t> ids;
+  std::vector<uint32_t> starts;  // where each part's texts begin, and one past the last
+  std::string lowered;
+};
+
+namespace {
+
+// Each byte as ASCII lower-casing leaves it.
+constexpr std::array<char, 256> kLowered = [] {
+  std::array<char, 256> table{};
+  for (int c = 0; c < 256; ++c) table[size_t(c)] = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return table;
+}();
+
+// Appends a text lower-cased as Text::lower does it: an ASCII text byte by
+// byte, any other through ICU.
+void appendLowered(std::string& to, std::string_view text) {
+  const size_t at = to.size();
+  to.resize(at + text.size());
+  char* out = to.data() + at;
+  unsigned char any = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    any |= c;
+    out[i] = kLowered[c];
+  }
+  if (any & 0x80) {
+    to.resize(at);
+    to += Text::lower(text);
+  }
+}
+
+} // namespace
+
 std::vector<PartRow> Store::partsList(const std::string& search) {
   const std::string needle = Text::lower(Text::trimSpaces(search));
-  // Columns by position: id, name, maker, mpn, value, package, unit, min.
-  auto rows = db->query("SELECT id, name, maker, mpn, value, package, unit, min FROM parts WHERE gone = 0");
+  // A search holding a zero byte finds nothing: no text read holds one.
+  const bool findsNothing = needle.find('\0') != std::string::npos;
 
-  std::vector<const SQLRow*> kept;
-  kept.reserve(rows.size());
-  for (const auto& r : rows) {
-    bool keep = needle.empty();
-    for (size_t column = 1; column <= 5 && !keep; ++column)
-      keep = Text::lower(r.value(column).textView()).find(needle) != std::string::npos;
-    if (keep) kept.push_back(&r);
+  // The lower-cased texts of the last search serve again while the data is
+  // as it was then (no change through this connection or another one);
+  // otherwise this pass makes them afresh. Listing every part needs none.
+  std::shared_ptr<SearchTexts> known, fresh;
+  std::optional<DataVersion> version;
+  if (!needle.empty()) {
+    version = db->dataVersion();
+    if (version && searchTexts_ && searchTexts_->version == *version && searchTexts_->db.lock() == db) {
+      known = searchTexts_;
+    } else {
+      if (version) {
+        fresh = std::make_shared<SearchTexts>();
+        fresh->db = db;
+        fresh->version = *version;
+        // Most often the parts changed little: room for as much as before.
+        if (searchTexts_) {
+          fresh->lowered.reserve(searchTexts_->lowered.size() + searchTexts_->lowered.size() / 8);
+          fresh->ids.reserve(searchTexts_->ids.size() + searchTexts_->ids.size() / 8);
+          fresh->starts.reserve(fresh->ids.capacity() + 1);
+        }
+      }
+      searchTexts_.reset();
+    }
+  }
+
+  // With texts kept, the parts that match are found before the statement
+  // runs, in one pass over all of them.
+  std::vector<bool> hit;
+  if (known) {
+    hit.assign(known->ids.size(), false);
+    const char* all = known->lowered.data();
+    const size_t size = known->lowered.size();
+    size_t part = 0;
+    for (size_t from = 0; !findsNothing && from < size;) {
+      auto at = static_cast<const char*>(memmem(all + from, size - from, needle.data(), needle.size()));
+      if (!at) break;
+      while (known->starts[part + 1] <= size_t(at - all)) ++part;
+      hit[part] = true;
+      from = known->starts[part + 1];
+    }
+  }
+
+  // Columns by position: id, name, maker, mpn, value, package, unit, min.
+  std::vector<PartRow> list;
+  std::string scratch;
+  size_t position = 0;
+  bool stale = false;  // the kept texts turned out not to fit the rows
+  db->each("SELECT id, name, maker, mpn, value, package, unit, min FROM parts WHERE gone = 0", {},
+           [&](const SQLCursor& r) {
+             const int64_t id = r.int_(0).value_or(0);
+             bool keep = needle.empty();
+             if (!keep && known && position < known->ids.size() && known->ids[position] == id) {
+               keep = hit[position];
+             } else if (!keep) {
+               stale = stale || known;
+               std::string& texts = fresh ? fresh->lowered : scratch;
+               if (!fresh) texts.clear();
+               const size_t start = texts.size();
+               if (fresh) {
+                 fresh->ids.push_back(id);
+                 fresh->starts.push_back(uint32_t(start));
+               }
+               for (int column = 1; column <= 5; ++column) {
+                 appendLowered(texts, r.text(column));
+                 texts += '\0';
+               }
+               keep = !findsNothing && std::string_view(texts).substr(start).find(needle) != std::string_view::npos;
+             }
+             ++position;
+             if (!keep) return;
+             PartRow p;
+             p.id = id;
+             p.name = r.text(1);
+             p.value = r.text(4);
+             p.package = r.text(5);
+             p.unit = r.text(6);
+             p.min = r.double_(7);
+             list.push_back(std::move(p));
+           });
+  if (known && (stale || position != known->ids.size())) searchTexts_.reset();
+  if (fresh && fresh->lowered.size() <= UINT32_MAX) {
+    fresh->starts.push_back(uint32_t(fresh->lowered.size()));
+    searchTexts_ = fresh;
+  }
+  // Another connection may have changed the data between the version read
+  // and the statement: texts kept from before then may not fit what it read.
+  if (known && db->dataVersion() != version) {
+    searchTexts_.reset();
+    return partsList(search);
   }
 
   // Most of the parts: two plain scans of all stock beat a lookup per part.
   // A few of them: only their own stock rows.
   std::map<int64_t, OnHand> all;
-  if (kept.size() > rows.size() / 4) {
+  if (list.size() > position / 4) {
     all = onHandAll();
   } else {
     std::vector<int64_t> ids;
-    ids.reserve(kept.size());
-    for (const SQLRow* r : kept) ids.push_back(r->value(0).int_().value_or(0));
+    ids.reserve(list.size());
+    for (const PartRow& p : list) ids.push_back(p.id);
     all = onHandOf(ids);
   }
-
-  std::vector<PartRow> list;
-  list.reserve(kept.size());
   // The query meets parts in id order, so the stock map is walked alongside
   // rather than searched for every part.
   auto at = all.begin();
-  for (const SQLRow* r : kept) {
-    PartRow p;
-    p.id = r->value(0).int_().value_or(0);
-    p.name = r->value(1).string();
-    p.value = r->value(4).string();
-    p.package = r->value(5).string();
-    p.unit = r->value(6).string();
-    p.min = r->value(7).double_();
+  for (PartRow& p : list) {
     if (at != all.begin() && std::prev(at)->first >= p.id) at = all.lower_bound(p.id);
     while (at != all.end() && at->first < p.id) ++at;
     if (at != all.end() && at->first == p.id) std::tie(p.qty, p.about) = at->second;
     p.low = p.qty && p.min && *p.qty < *p.min;
-    list.push_back(std::move(p));
   }
   Text::sortByLoweredName(list, [](const PartRow& p) -> const std::string& { return p.name; });
   return list;

@@ -71,15 +71,37 @@ std::unordered_map<int64_t, std::vector<std::string>> pathsOf(SQLDatabase& db, c
 struct OnHandSum {
   std::optional<double> qty;
   bool about = false;
-  void add(const SQLValue& q, const SQLValue& a) {
-    auto v = q.double_();
+  void add(const SQLValue& q, const SQLValue& a) { add(q.double_(), a.int_()); }
+  // The same from the double view of the quantity and the integer view of the flag.
+  void add(std::optional<double> v, std::optional<int64_t> flag) {
     if (!v) return;
     qty = qty.value_or(0) + *v;
-    auto flag = a.int_();
     if (!flag || *flag != 0) about = true;
   }
   OnHand pair() const { return {qty, qty ? about : false}; }
 };
+
+// One counted stock row of a part, as the on-hand sums read it.
+struct Counted {
+  int64_t part;
+  int64_t place;
+  std::optional<double> qty;
+  std::optional<int64_t> about;
+};
+
+// The on-hand sums of counted rows that come part after part, each part's
+// in the order they are added up; parts whose rows hold no number are left out.
+std::map<int64_t, OnHand> sums(const std::vector<Counted>& counted) {
+  std::map<int64_t, OnHand> out;
+  for (size_t i = 0; i < counted.size();) {
+    OnHandSum sum;
+    size_t j = i;
+    for (; j < counted.size() && counted[j].part == counted[i].part; ++j) sum.add(counted[j].qty, counted[j].about);
+    if (sum.qty) out.emplace_hint(out.end(), counted[i].part, sum.pair());
+    i = j;
+  }
+  return out;
+}
 
 // Per-level lookup of findPlace and ensurePlace.
 std::optional<int64_t> childNamed(SQLDatabase& db, std::optional<int64_t> parent, const std::string& name) {
@@ -260,25 +282,19 @@ std::map<int64_t, OnHand> Store::onHandAll() {
   // Two plain scans (live places, counted stock) are much cheaper than a join
   // that looks up every stock row's place; the join is then made in memory.
   std::vector<int64_t> live;
-  for (const auto& r : db->query("SELECT id FROM places WHERE gone = 0"))
-    if (r.value(0).kind() == SQLValue::Kind::int_) live.push_back(*r.value(0).int_());
+  db->each("SELECT id FROM places WHERE gone = 0", {}, [&](const SQLCursor& r) {
+    if (r.kind(0) == SQLValue::Kind::int_) live.push_back(*r.int_(0));
+  });
   std::sort(live.begin(), live.end());
 
-  struct Counted {
-    int64_t part;
-    int64_t place;
-    const SQLRow* row;
-  };
-  auto rows = db->query("SELECT part, place, qty, about FROM stock WHERE qty IS NOT NULL");
   std::vector<Counted> counted;
-  counted.reserve(rows.size());
-  for (const auto& r : rows) {
+  db->each("SELECT part, place, qty, about FROM stock WHERE qty IS NOT NULL", {}, [&](const SQLCursor& r) {
     // Only integer ids can equal a place's or part's id in onHand's statement.
-    if (r.value(0).kind() != SQLValue::Kind::int_ || r.value(1).kind() != SQLValue::Kind::int_) continue;
-    int64_t place = *r.value(1).int_();
-    if (!std::binary_search(live.begin(), live.end(), place)) continue;
-    counted.push_back({*r.value(0).int_(), place, &r});
-  }
+    if (r.kind(0) != SQLValue::Kind::int_ || r.kind(1) != SQLValue::Kind::int_) return;
+    int64_t place = *r.int_(1);
+    if (!std::binary_search(live.begin(), live.end(), place)) return;
+    counted.push_back({*r.int_(0), place, r.double_(2), r.int_(3)});
+  });
   // By part, then place: the order in which onHand's own statement adds one
   // part's rows, so the sums come out the same to the last bit.
   auto byPartAndPlace = [](const Counted& a, const Counted& b) {
@@ -286,36 +302,22 @@ std::map<int64_t, OnHand> Store::onHandAll() {
   };
   if (!std::is_sorted(counted.begin(), counted.end(), byPartAndPlace))
     std::sort(counted.begin(), counted.end(), byPartAndPlace);
-
-  std::map<int64_t, OnHand> all;
-  for (size_t i = 0; i < counted.size();) {
-    OnHandSum sum;
-    size_t j = i;
-    for (; j < counted.size() && counted[j].part == counted[i].part; ++j)
-      sum.add(counted[j].row->value(2), counted[j].row->value(3));
-    if (sum.qty) all.emplace_hint(all.end(), counted[i].part, sum.pair());
-    i = j;
-  }
-  return all;
+  return sums(counted);
 }
 
 std::map<int64_t, OnHand> Store::onHandOf(const std::vector<int64_t>& parts) {
   std::map<int64_t, OnHand> some;
   if (parts.empty()) return some;
   // Each part's rows in place order, as in onHand's own statement.
-  auto rows = db->query("SELECT s.part, s.qty, s.about FROM stock s JOIN places p ON p.id = s.place "
-                        "WHERE s.part IN (SELECT value FROM json_each(?)) AND p.gone = 0 AND s.qty IS NOT NULL "
-                        "ORDER BY s.part, s.place",
-                        {Json::idList(parts)});
-  for (size_t i = 0; i < rows.size();) {
-    OnHandSum sum;
-    const SQLValue& part = rows[i].value(0);
-    size_t j = i;
-    for (; j < rows.size() && rows[j].value(0) == part; ++j) sum.add(rows[j].value(1), rows[j].value(2));
-    if (sum.qty && part.kind() == SQLValue::Kind::int_) some.emplace_hint(some.end(), *part.int_(), sum.pair());
-    i = j;
-  }
-  return some;
+  std::vector<Counted> counted;
+  db->each("SELECT s.part, s.qty, s.about FROM stock s JOIN places p ON p.id = s.place "
+           "WHERE s.part IN (SELECT value FROM json_each(?)) AND p.gone = 0 AND s.qty IS NOT NULL "
+           "ORDER BY s.part, s.place",
+           {Json::idList(parts)}, [&](const SQLCursor& r) {
+             // Parts come in order; only an integer one names a part.
+             if (r.kind(0) == SQLValue::Kind::int_) counted.push_back({*r.int_(0), 0, r.double_(1), r.int_(2)});
+           });
+  return sums(counted);
 }
 
 std::vector<StockRow> Store::stockFor(int64_t part) {

@@ -11,12 +11,14 @@
 #include <fstream>
 #include <random>
 
+#include "kit/base/ByteOrder.h"
 #include "kit/base/Clock.h"
 #include "kit/base/Files.h"
 #include "kit/base/Json.h"
 #include "kit/base/Memory.h"
 #include "kit/base/Number.h"
 #include "kit/base/Text.h"
+#include "kit/base/TextBuffer.h"
 #include "FixedClock.h"
 
 #if defined(__GLIBC__)
@@ -75,6 +77,91 @@ TEST(Text, SortByLoweredNameIsStableAndByCodePoint) {
             (std::vector<size_t>{2, 1, 0}));
   // The ASCII shortcut of lower() agrees with the full mapping.
   EXPECT_EQ(Text::lower("MiXeD 123 -_"), "mixed 123 -_");
+}
+
+// Byte order of texts (as unsigned bytes), equal texts by position: texts
+// that end inside or right at a step of the ordering, zero bytes, bytes
+// above 0x7f, long shared beginnings and many equal texts, in any given order.
+TEST(ByteOrder, SortsAsStableSortByBytes) {
+  std::mt19937 random(7);
+  const char alphabet[] = {'\0', 'a', 'b', '\x7f', '\x80', '\xff'};
+  std::vector<std::string> owned;
+  for (int i = 0; i < 3000; ++i) {
+    std::string t(size_t(i % 7 == 0 ? 40 : 0), 'p');  // some share a long beginning
+    size_t length = random() % 19;
+    for (size_t k = 0; k < length; ++k) t += alphabet[random() % 6];
+    owned.push_back(t);
+  }
+  for (const char* t : {"", "", "abcdefgh", "abcdefg", "abcdefgh\0", "abcdefghabcdefgh", "abcdefghabcdefg"})
+    owned.emplace_back(t);
+  owned.emplace_back("abcdefgh\0", 9);
+  owned.emplace_back(200, 'q');
+  owned.emplace_back(200, 'q');
+  owned.emplace_back(199, 'q');
+  std::string shared;  // two of many alike in their first 96 bytes, in the opposite order
+  for (int i = 0; i < 96; ++i) shared += char('!' + i % 90);
+  owned.push_back(shared + "ba");
+  owned.push_back(shared + "ab");
+  owned.emplace_back("zzzzzzzzb");  // two alike in their first eight bytes only
+  owned.emplace_back("zzzzzzzza");
+  owned.emplace_back("yyyyyyyyyyyyyyyyb");  // two alike in their first sixteen
+  owned.emplace_back("yyyyyyyyyyyyyyyya");
+  owned.emplace_back("yyyyyyyyyyyyyyyy");
+  std::vector<std::string_view> texts(owned.begin(), owned.end());
+
+  std::vector<uint32_t> order(texts.size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::shuffle(order.begin(), order.end(), random);  // positions come in any order
+  std::vector<uint32_t> expected = order;
+  std::sort(expected.begin(), expected.end(), [&](uint32_t a, uint32_t b) {
+    int c = texts[a].compare(texts[b]);
+    return c != 0 ? c < 0 : a < b;
+  });
+  ByteOrder(texts).sort(order);
+  EXPECT_EQ(order, expected);
+
+  std::vector<uint32_t> none;
+  ByteOrder(texts).sort(none);
+  EXPECT_TRUE(none.empty());
+}
+
+// Folded, the letters A to Z sort as a to z and every other byte as itself
+// (the bytes next to the letters, and those beyond ASCII): an ASCII text
+// sorts as its lower-cased form, and a lower-cased text as itself.
+TEST(ByteOrder, FoldedSortsAsLowerCased) {
+  std::vector<std::string> owned;
+  for (int c = 1; c < 256; ++c)
+    for (const char* around : {"", "a", "Z", "@", "[", "`", "{"}) {
+      owned.push_back(std::string(1, char(c)) + around);
+      owned.push_back(std::string("abcdefg") + char(c) + around);  // the byte in the eighth place
+    }
+  for (const char* t : {"Résumé", "RÉSUMÉ", "résumé", "Zeta", "zeta", "ZETA", "Ärger", "İstanbul", "b-Part", "B-part"})
+    owned.emplace_back(t);
+  std::vector<std::string_view> texts(owned.begin(), owned.end());
+  std::vector<std::string> keys;  // what each sorts as
+  for (const auto& t : owned) keys.push_back(Text::asciiLower(t));
+
+  std::vector<uint32_t> order(texts.size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::vector<uint32_t> expected = order;
+  std::stable_sort(expected.begin(), expected.end(), [&](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
+  ByteOrder(texts, true).sort(order);
+  EXPECT_EQ(order, expected);
+}
+
+// Every text reads back as added, whatever was added after it: empty ones,
+// enough to fill many blocks, and texts longer than a block.
+TEST(TextBuffer, PiecesReadBackAsAdded) {
+  TextBuffer buffer;
+  std::vector<std::string> texts;
+  std::vector<TextBuffer::Piece> pieces;
+  for (size_t i = 0; i < 40000; ++i) {
+    size_t length = i % 997 == 0 ? (size_t(1) << 20) + i : i % 101;  // now and then more than a block
+    texts.push_back(std::string(length, char('a' + i % 26)) + std::to_string(i));
+    if (i % 7 == 0) texts.back().clear();
+    pieces.push_back(buffer.add(texts.back()));
+  }
+  for (size_t i = 0; i < texts.size(); ++i) ASSERT_EQ(buffer[pieces[i]], texts[i]) << i;
 }
 
 TEST(Number, WritingAndReading) {

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <limits>
 
+#include "TempDir.h"
+
 using namespace bc;
 
 TEST(SQLValue, Views) {
@@ -163,6 +165,24 @@ TEST_F(SQLiteTest, InvalidUTF8TextIsReplaced) {
   EXPECT_EQ(rows[0]["t"].string(), "a\xEF\xBF\xBD" "b");
 }
 
+// A row read in place gives the texts a copied row gives: cut at a zero
+// byte, invalid UTF-8 mended, wherever in the text either falls.
+TEST_F(SQLiteTest, TextsReadInPlaceAsCopied) {
+  db.exec("CREATE TABLE t (v)");
+  const std::string texts[] = {"", "a", "1234567", "12345678", "123456789abcdefgh", std::string("abc\0def", 7),
+                               std::string("12345678\0x", 10), std::string("1234\0" "678abc", 10), std::string("\0", 1), "Gr\xC3\xB6\xC3\x9F" "e 0603",
+                               "12345678\xFF", "\xC3", "\x7F\x01plain", std::string("ab\xFF\0\xC3\xB6", 6)};
+  for (const auto& t : texts) db.query("INSERT INTO t (v) VALUES (CAST(? AS TEXT))", {Bytes(t.begin(), t.end())});
+  std::vector<std::string> copied, inPlace;
+  for (const auto& r : db.query("SELECT v FROM t ORDER BY rowid")) copied.push_back(r["v"].string());
+  db.each("SELECT v FROM t ORDER BY rowid", {}, [&](const SQLCursor& r) { inPlace.emplace_back(r.text(0)); });
+  EXPECT_EQ(inPlace, copied);
+  EXPECT_EQ(copied[5], "abc");
+  EXPECT_EQ(copied[6], "12345678");
+  EXPECT_EQ(copied[7], "1234");
+  EXPECT_EQ(copied[10], "12345678\xEF\xBF\xBD");
+}
+
 TEST_F(SQLiteTest, ForeignKeysAreOn) {
   EXPECT_EQ(db.query("PRAGMA foreign_keys")[0]["foreign_keys"], SQLValue::integer(1));
 }
@@ -207,6 +227,32 @@ TEST(SQLiteOpen, ExistingOnlyDoesNotCreate) {
   std::filesystem::remove(path);
   EXPECT_THROW(SQLite(path.string(), SQLite::OpenMode::existingOnly), SQLError);
   EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// The data version moves with every change, through this connection or
+// another one on the same file, and is not told inside a transaction.
+TEST(SQLiteDataVersion, MovesWithEveryChange) {
+  test::TempDir dir;
+  SQLite db(dir.file("data.db")), other(dir.file("data.db"));
+  db.exec("CREATE TABLE t (a)");
+  auto first = db.dataVersion();
+  ASSERT_TRUE(first);
+  db.query("SELECT count(*) FROM t");
+  EXPECT_EQ(db.dataVersion(), first);  // reads change nothing
+
+  db.query("INSERT INTO t (a) VALUES (1)");
+  auto own = db.dataVersion();
+  EXPECT_NE(own, first);
+  other.query("UPDATE t SET a = 2");
+  auto others = db.dataVersion();
+  EXPECT_NE(others, own);
+  EXPECT_EQ(db.dataVersion(), others);
+
+  db.beginOp();
+  EXPECT_EQ(db.dataVersion(), std::nullopt);  // what it changes may yet be undone
+  db.query("UPDATE t SET a = 3");
+  db.endOp(false);
+  EXPECT_NE(db.dataVersion(), others);  // told apart, if needlessly
 }
 
 TEST_F(SQLiteTest, ReusedStatementsStartAfresh) {

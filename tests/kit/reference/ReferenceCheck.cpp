@@ -45,7 +45,7 @@ class Matcher {
 public:
   explicit Matcher(Store& store)
       : store_(store), rows_(store.db->query("SELECT id, name, mpn, value, package FROM parts WHERE gone = 0")) {
-    auto order = Text::orderByLoweredName(rows_.size(), [&](size_t i) { return rows_[i]["name"].textView(); });
+    auto order = reference::orderByLoweredName(rows_.size(), [&](size_t i) { return rows_[i]["name"].textView(); });
 
     parts_.reserve(rows_.size());
     indexOf_.reserve(rows_.size());

@@ -1,0 +1,106 @@
+// The parts list and its search give what the plain steps give
+// (reference/): the same parts in the same order, on mixed stores with
+// texts beyond ASCII, and after the parts change between two searches,
+// through the store's own connection or another one.
+
+#include <gtest/gtest.h>
+
+#include "HostConnection.h"
+#include "TempDir.h"
+#include "kit/store/Store.h"
+#include "reference/MixedStore.h"
+#include "reference/Reference.h"
+
+using namespace bc;
+
+namespace {
+
+// Parts whose texts differ in case beyond ASCII, and which match a search
+// through one column only.
+void addSearchParts(Store& s) {
+  s.addPart("Über Kabel", "", "", "", "", "m", std::nullopt, "");
+  s.addPart("über kabel", "", "", "", "", "m", std::nullopt, "");
+  s.addPart("KABELÜBERGANG", "", "", "", "", "", std::nullopt, "");
+  s.addPart("ΟΔΟΣ Schild", "", "", "", "", "", std::nullopt, "");  // lower-cased with a final ς
+  s.addPart("σίγμα", "", "", "", "", "", std::nullopt, "");
+  s.addPart("İstanbul Relais", "", "", "", "", "", std::nullopt, "");  // İ lowers to i and a dot above
+  s.addPart("Plain widget", "Zebratronics", "", "", "", "", std::nullopt, "");
+  s.addPart("Other widget", "", "QX-7781", "", "", "", std::nullopt, "");
+  int64_t gone = s.addPart("Vanished Relais", "Zebratronics", "", "", "", "", std::nullopt, "");
+  s.markGone("parts", gone);
+}
+
+const std::vector<std::string> kSearches = {
+    "", "   ", "\t \u3000", "ü", "Ü", "über", "ÜBER", "kabel", "σ", "Σ", "ς", "οδος", "ΟΔΟΣ", "i\u0307", "İ", "i",
+    "istanbul", "zebra", "qx-77", "relais", "vanished", "widget", "10k", "a", "e", " 0603 ", "no such part",
+    std::string("a\0b", 3)};
+
+} // namespace
+
+TEST(PartsListSameAsBefore, SearchesOnMixedStores) {
+  for (unsigned seed = 1; seed <= (test::servedStores() ? 1u : 3u); ++seed) {
+    auto s = Store::create(":memory:", "ann", "Acme");
+    test::fillMixed(*s, seed);
+    addSearchParts(*s);
+    // Each search twice and in turn, so later ones meet what earlier ones kept.
+    for (int round = 0; round < 2; ++round)
+      for (const auto& search : kSearches)
+        EXPECT_EQ(s->partsList(search), reference::partsList(*s, search)) << "seed " << seed << " '" << search << "'";
+  }
+}
+
+// A rename between two searches shows in the second, whichever connection
+// made it: the store's own, in a level that is then undone or kept, or a
+// second connection to the same file.
+TEST(PartsListSameAsBefore, ChangesBetweenSearchesShow) {
+  test::TempDir dir;
+  const std::string path = dir.file("parts.brindlecove");
+  auto s = Store::create(path, "ann", "Acme");
+  addSearchParts(*s);
+  auto other = Store::open(path, "bob");
+  const int64_t widget = *s->partID("Plain widget");
+  auto same = [&](const std::string& search) {
+    EXPECT_EQ(s->partsList(search), reference::partsList(*s, search)) << search;
+  };
+  auto names = [&](const std::string& search) {
+    std::vector<std::string> out;
+    for (const auto& p : s->partsList(search)) out.push_back(p.name);
+    return out;
+  };
+
+  ASSERT_EQ(names("widget"), (std::vector<std::string>{"Other widget", "Plain widget"}));
+  other->updatePart(widget, {{"name", std::string("Plain gadget")}});
+  EXPECT_EQ(names("widget"), (std::vector<std::string>{"Other widget"}));
+  EXPECT_EQ(names("gadget"), (std::vector<std::string>{"Plain gadget"}));
+  same("widget");
+
+  other->updatePart(widget, {{"maker", std::string("Yakworks")}});  // a column searched but not shown
+  EXPECT_TRUE(names("zebra").empty());
+  EXPECT_EQ(names("yak"), (std::vector<std::string>{"Plain gadget"}));
+
+  s->begin();
+  s->updatePart(widget, {{"name", std::string("Plain gizmo")}});
+  EXPECT_EQ(names("gizmo"), (std::vector<std::string>{"Plain gizmo"}));
+  s->end(false);
+  EXPECT_TRUE(names("gizmo").empty());
+  EXPECT_EQ(names("gadget"), (std::vector<std::string>{"Plain gadget"}));
+
+  s->updatePart(widget, {{"name", std::string("Plain ÄRGERNIS")}});
+  EXPECT_EQ(names("ärger"), (std::vector<std::string>{"Plain ÄRGERNIS"}));
+  other->markGone("parts", widget);
+  EXPECT_TRUE(names("ärger").empty());
+  other->addPart("Fresh widget", "", "", "", "", "", std::nullopt, "");
+  EXPECT_EQ(names("widget"), (std::vector<std::string>{"Fresh widget", "Other widget"}));
+  for (const auto& search : kSearches) same(search);
+}
+
+// On a shared store the host's own connection changes what a remote store
+// reads; in the local program that connection is the store's own.
+TEST(PartsListSameAsBefore, ChangesThroughTheHostShow) {
+  auto s = Store::create(":memory:", "ann", "Acme");
+  addSearchParts(*s);
+  ASSERT_EQ(s->partsList("kabel").size(), 3u);
+  test::hostConnection(*s).exec("UPDATE parts SET name = 'Über Leitung' WHERE name = 'über kabel'");
+  EXPECT_EQ(s->partsList("kabel").size(), 2u);
+  EXPECT_EQ(s->partsList("leitung"), reference::partsList(*s, "leitung"));
+}
