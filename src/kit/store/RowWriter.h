@@ -24,8 +24,8 @@ namespace bc {
 // stock that must see them (a lookup of parts may read the parts written
 // and compare those waiting itself: see waitingPart), so the rows and the
 // records keep their order. While rows wait, a local connection refuses
-// every other write (SQLite::WriteHold), so a write that skipped flush()
-// fails instead of landing before them. A new part or pack
+// every other write and every script (SQLite::WriteHold), so a write that
+// skipped flush() fails instead of landing before them. A new part or pack
 // gets the id the database would give it (one above the largest), which is
 // known before it is written. Rows not yet written when the import fails
 // are dropped with the rest of its writes.
