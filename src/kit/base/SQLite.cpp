@@ -326,14 +326,14 @@ SQLite::~SQLite() {
 
 std::string SQLite::errorMessage() const { return db ? sqlite3_errmsg(db) : "no database"; }
 
-void SQLite::requireAllowed(sqlite3_stmt* stmt, const std::string& sql) const {
-  if (writesHeld_ > 0 && (!stmt || !sqlite3_stmt_readonly(stmt)))
+void SQLite::refuseUnlessReadOnly(sqlite3_stmt* stmt, const std::string& sql) const {
+  if (!stmt || !sqlite3_stmt_readonly(stmt))
     throw SQLError("Writes are refused while kept rows wait to be written, in " + sql);
 }
 
 void SQLite::exec(const std::string& script) {
   // A script may hold any statement; none runs while writes are held.
-  if (writesHeld_ > 0) requireAllowed(nullptr, script);
+  requireAllowed(nullptr, script);
   if (sqlite3_exec(db, script.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) throw SQLError(errorMessage());
 }
 

@@ -283,8 +283,12 @@ public:
 
 private:
   friend class CachedStatement;
-  // Throws unless the statement may run now (see WriteHold).
-  void requireAllowed(sqlite3_stmt* stmt, const std::string& sql) const;
+  // Throws unless the statement may run now (see WriteHold); a script is
+  // passed as no statement.
+  void requireAllowed(sqlite3_stmt* stmt, const std::string& sql) const {
+    if (writesHeld_ > 0) refuseUnlessReadOnly(stmt, sql);
+  }
+  void refuseUnlessReadOnly(sqlite3_stmt* stmt, const std::string& sql) const;
   int writesHeld_ = 0;
   std::string errorMessage() const;
   SQLRows rowsFrom(const std::string& sql, const SQLParams& params, bool keep);
