@@ -396,7 +396,14 @@ SQLite::~SQLite() {
 
 std::string SQLite::errorMessage() const { return db ? sqlite3_errmsg(db) : "no database"; }
 
+void SQLite::refuseUnlessReadOnly(sqlite3_stmt* stmt, const std::string& sql) const {
+  if (!stmt || !sqlite3_stmt_readonly(stmt))
+    throw SQLError("Writes are refused while kept rows wait to be written, in " + sql);
+}
+
 void SQLite::exec(const std::string& script) {
+  // A script may hold any statement; none runs while writes are held.
+  requireAllowed(nullptr, script);
   if (sqlite3_exec(db, script.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) throw SQLError(errorMessage());
 }
 
@@ -404,6 +411,7 @@ std::vector<SQLRow> SQLite::query(const std::string& sql, const SQLParams& param
   CachedStatement s(*this, sql);
   if (s.rc != SQLITE_OK) throw SQLError(errorMessage() + " in " + sql);
   if (!s.stmt) return {};  // only blanks or comments
+  requireAllowed(s.stmt, sql);
   if (bind(s.stmt, params) != SQLITE_OK) throw SQLError(errorMessage() + " in " + sql);
 
   // The names are read after the first step: a kept statement is compiled
@@ -460,6 +468,7 @@ SQLRows SQLite::rowsFrom(const std::string& sql, const SQLParams& params, bool k
   if (s.rc != SQLITE_OK) throw SQLError(errorMessage() + " in " + sql);
   SQLRows result;
   if (!s.stmt) return result;
+  requireAllowed(s.stmt, sql);
   if (bind(s.stmt, params) != SQLITE_OK) throw SQLError(errorMessage() + " in " + sql);
   int rc = sqlite3_step(s.stmt);  // names after the first step, as in query()
   int n = sqlite3_column_count(s.stmt);
@@ -484,6 +493,7 @@ std::optional<Bytes> SQLite::blob(const std::string& sql, const SQLParams& param
   CachedStatement s(*this, sql);
   if (s.rc != SQLITE_OK) throw SQLError(errorMessage());
   if (!s.stmt) return std::nullopt;
+  requireAllowed(s.stmt, sql);
   if (bind(s.stmt, params) != SQLITE_OK) throw SQLError(errorMessage());
   if (sqlite3_step(s.stmt) != SQLITE_ROW) return std::nullopt;
   auto p = static_cast<const uint8_t*>(sqlite3_column_blob(s.stmt, 0));
@@ -497,6 +507,7 @@ void SQLite::each(const std::string& sql, const SQLParams& params,
   CachedStatement s(*this, sql);
   if (s.rc != SQLITE_OK) throw SQLError(errorMessage() + " in " + sql);
   if (!s.stmt) return;
+  requireAllowed(s.stmt, sql);
   if (bind(s.stmt, params) != SQLITE_OK) throw SQLError(errorMessage() + " in " + sql);
   int rc = sqlite3_step(s.stmt);
   SQLCursor cursor;

@@ -293,8 +293,29 @@ public:
   // The native handle, for callers that run scripts on the host's own connection.
   sqlite3* db = nullptr;
 
+  // While a WriteHold lives, the connection refuses with an SQLError every
+  // statement that is not read-only and every script: for a writer that
+  // keeps rows to write later, which nothing else may write before.
+  class WriteHold {
+  public:
+    explicit WriteHold(SQLite& connection) : connection_(connection) { ++connection_.writesHeld_; }
+    ~WriteHold() { --connection_.writesHeld_; }
+    WriteHold(const WriteHold&) = delete;
+    WriteHold& operator=(const WriteHold&) = delete;
+
+  private:
+    SQLite& connection_;
+  };
+
 private:
   friend class CachedStatement;
+  // Throws unless the statement may run now (see WriteHold); a script is
+  // passed as no statement.
+  void requireAllowed(sqlite3_stmt* stmt, const std::string& sql) const {
+    if (writesHeld_ > 0) refuseUnlessReadOnly(stmt, sql);
+  }
+  void refuseUnlessReadOnly(sqlite3_stmt* stmt, const std::string& sql) const;
+  int writesHeld_ = 0;
   std::string errorMessage() const;
   SQLRows rowsFrom(const std::string& sql, const SQLParams& params, bool keep,
                    const std::function<void(const SQLValue&)>& weigh);

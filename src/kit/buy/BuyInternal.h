@@ -16,6 +16,7 @@
 #include "kit/base/Text.h"
 #include "kit/buy/Receive.h"
 #include "kit/store/Store.h"
+#include "kit/store/StoreWrites.h"
 
 namespace bc::BuyInternal {
 
@@ -31,23 +32,9 @@ inline double roundTo(double v, int places) {
   return std::round(v * scale) / scale;
 }
 
-inline Store::Key keyOf(int64_t id) { return {{"id", id}}; }
-
-// The row of table with that id; throws "No <what> with id N" without one.
-inline SQLRow requireRow(Store& store, const char* table, int64_t id, const char* what) {
-  auto r = store.row(table, "id = ?", {id});
-  if (!r) throw SQLError(std::string("No ") + what + " with id " + Number::integer(id));
-  return std::move(*r);
-}
-
-// A NaN would be stored as NULL (erasing a count or a cost), an infinity
-// would poison every sum it enters: neither is ever written.
-inline void requireFinite(double v, const char* what) {
-  if (!std::isfinite(v)) throw SQLError(std::string(what) + " must be a finite number");
-}
-inline void requireFinite(const std::optional<double>& v, const char* what) {
-  if (v) requireFinite(*v, what);
-}
+using StoreWrites::keyOf;
+using StoreWrites::requireFinite;
+using StoreWrites::requireRow;
 
 // What an order's costs per piece are worked out from: its amounts and its
 // live lines' packs, pieces and prices (each absent when not a number).
@@ -73,8 +60,9 @@ struct Costed {
 Costed costsOf(const CostInputs& in);
 
 // Runs "UPDATE table SET a = ?, b = ? WHERE id = ?" for the columns in their
-// order, with their values and then the id: one statement for a whole edit.
-inline void updateRow(Store& store, const std::string& table, int64_t id,
+// order, with their values and then the id (one statement for a whole edit),
+// and logs the change from before.
+inline void updateRow(Store& store, const std::string& table, int64_t id, const SQLRow& before,
                       const std::vector<std::pair<std::string, SQLParam>>& columns) {
   std::string sql = "UPDATE " + table + " SET ";
   SQLParams params;
@@ -86,7 +74,7 @@ inline void updateRow(Store& store, const std::string& table, int64_t id,
   }
   sql += " WHERE id = ?";
   params.emplace_back(id);
-  store.db->query(sql, params);
+  StoreWrites::updateLogged(store, table, id, before, sql, params);
 }
 
 // A stored pack size that can be divided by: a finite number above 0. Any

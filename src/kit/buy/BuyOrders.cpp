@@ -25,20 +25,19 @@ int64_t makeOrder(Store& store, int64_t vendor) {
     }
   if (!group) throw SQLError("Nothing to buy from that vendor");
 
-  store.db->query("INSERT INTO orders (vendor, made) VALUES (?, ?)", {vendor, Store::now()});
-  int64_t order = store.db->lastID();
-  store.log("add", "orders", keyOf(order), std::nullopt, store.row("orders", "id = ?", {order}));
+  int64_t order = StoreWrites::insertLogged(store, "orders", "INSERT INTO orders (vendor, made) VALUES (?, ?)",
+                                            {vendor, Store::now()});
 
   for (const BuyLine& line : group->lines) {
     // Every line of a vendor's group has its pack, packs and pieces.
-    store.db->query("INSERT INTO order_lines (order_id, part, pack, packs, qty, projects) VALUES (?,?,?,?,?,?)",
-                    {order, line.part, line.pack, line.packs, line.pieces, Text::join(line.projects, ", ")});
-    int64_t id = store.db->lastID();
-    store.log("add", "order_lines", keyOf(id), std::nullopt, store.row("order_lines", "id = ?", {id}));
+    StoreWrites::insertLogged(
+        store, "order_lines",
+        "INSERT INTO order_lines (order_id, part, pack, packs, qty, projects) VALUES (?,?,?,?,?,?)",
+        {order, line.part, line.pack, line.packs, line.pieces, Text::join(line.projects, ", ")});
     for (int64_t want : line.wants) {
       auto before = store.row("wants", "id = ?", {want});
-      store.db->query("UPDATE wants SET order_id = ? WHERE id = ?", {order, want});
-      store.log("change", "wants", keyOf(want), before, store.row("wants", "id = ?", {want}));
+      StoreWrites::updateLogged(store, "wants", want, before, "UPDATE wants SET order_id = ? WHERE id = ?",
+                                {order, want});
     }
   }
   op.commit();
@@ -284,8 +283,7 @@ void updateOrder(Store& store, int64_t order, const std::map<std::string, SQLPar
         }
       },
       "These amounts are too large to work out the order's costs per piece");
-  updateRow(store, "orders", order, kept);
-  store.log("change", "orders", keyOf(order), before, store.row("orders", "id = ?", {order}));
+  updateRow(store, "orders", order, before, kept);
   Receive::recost(store, order);
   op.commit();
 }
@@ -307,8 +305,8 @@ void setLinePrice(Store& store, int64_t line, std::optional<double> price) {
             if (l.id == line) l.price = price;
         },
         "This price is too large to work out the order's costs per piece");
-  store.db->query("UPDATE order_lines SET price = ? WHERE id = ?", {price, line});
-  store.log("change", "order_lines", keyOf(line), before, store.row("order_lines", "id = ?", {line}));
+  StoreWrites::updateLogged(store, "order_lines", line, before, "UPDATE order_lines SET price = ? WHERE id = ?",
+                            {price, line});
   if (auto order = before["order_id"].int_()) Receive::recost(store, *order);
   op.commit();
 }

@@ -59,11 +59,9 @@ AddedWants addWants(Store& store, const CheckOutcome& outcome, const std::string
       part = store.addPart(r.label, "", r.line.mpn, r.line.value, package, "piece", std::nullopt, "");
       added.new_.push_back(r.label);
     }
-    store.db->query("INSERT INTO wants (part, qty, project, made) VALUES (?,?,?,?)",
-                    {part, r.short_, project, Store::now()});
+    StoreWrites::insertLogged(store, "wants", "INSERT INTO wants (part, qty, project, made) VALUES (?,?,?,?)",
+                              {part, r.short_, project, Store::now()});
     open[part] += r.short_;
-    int64_t id = store.db->lastID();
-    store.log("add", "wants", keyOf(id), std::nullopt, store.row("wants", "id = ?", {id}));
     ++added.wants;
   }
   op.commit();
@@ -191,8 +189,7 @@ void setWantPack(Store& store, int64_t part, int64_t pack) {
   StoreOperation op(store);
   for (int64_t id : openWantsOf(store, part)) {
     auto before = store.row("wants", "id = ?", {id});
-    store.db->query("UPDATE wants SET pack = ? WHERE id = ?", {pack, id});
-    store.log("change", "wants", keyOf(id), before, store.row("wants", "id = ?", {id}));
+    StoreWrites::updateLogged(store, "wants", id, before, "UPDATE wants SET pack = ? WHERE id = ?", {pack, id});
   }
   op.commit();
 }
@@ -201,8 +198,7 @@ void removeWant(Store& store, int64_t part) {
   StoreOperation op(store);
   for (int64_t id : openWantsOf(store, part)) {
     auto before = store.row("wants", "id = ?", {id});
-    store.db->query("UPDATE wants SET gone = 1 WHERE id = ?", {id});
-    store.log("gone", "wants", keyOf(id), before, store.row("wants", "id = ?", {id}));
+    StoreWrites::updateLogged(store, "wants", id, before, "UPDATE wants SET gone = 1 WHERE id = ?", {id}, "gone");
   }
   op.commit();
 }

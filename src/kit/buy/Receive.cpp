@@ -70,11 +70,10 @@ int64_t receive(Store& store, int64_t line, double qty, int64_t place, const std
   // The given date is stored as typed; only an empty one means today.
   std::string day = received.empty() ? Buy::today() : received;
 
-  store.db->query(
+  int64_t lot = StoreWrites::insertLogged(
+      store, "lots",
       "INSERT INTO lots (part, order_line, place, qty, received, date_code, expiry, cost) VALUES (?,?,?,?,?,?,?,?)",
       {*part, line, place, qty, day, Text::trimSpaces(dateCode), Text::trimSpaces(expiry), cost});
-  int64_t lot = store.db->lastID();
-  store.log("add", "lots", keyOf(lot), std::nullopt, store.row("lots", "id = ?", {lot}));
   store.addCount(*part, place, qty, false);
   op.commit();
   return lot;
@@ -83,8 +82,8 @@ int64_t receive(Store& store, int64_t line, double qty, int64_t place, const std
 void closeRest(Store& store, int64_t line) {
   StoreOperation op(store);
   SQLRow before = requireRow(store, "order_lines", line, "order line");
-  store.db->query("UPDATE order_lines SET closed = 1 WHERE id = ?", {line});
-  store.log("change", "order_lines", keyOf(line), before, store.row("order_lines", "id = ?", {line}));
+  StoreWrites::updateLogged(store, "order_lines", line, before, "UPDATE order_lines SET closed = 1 WHERE id = ?",
+                            {line});
   op.commit();
 }
 

@@ -63,8 +63,7 @@ void recost(Store& store, int64_t order) {
       if (!before) continue;
       // Exact comparison: an unchanged order writes no history at all.
       if ((*before)["cost"].double_() == cost) continue;
-      store.db->query("UPDATE lots SET cost = ? WHERE id = ?", {cost, *id});
-      store.log("change", "lots", keyOf(*id), before, store.row("lots", "id = ?", {*id}));
+      StoreWrites::updateLogged(store, "lots", *id, before, "UPDATE lots SET cost = ? WHERE id = ?", {cost, *id});
     }
   }
   op.commit();

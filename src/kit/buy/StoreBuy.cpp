@@ -65,8 +65,7 @@ void Store::updateVendor(int64_t id, const std::map<std::string, SQLParam>& chan
     return;
   }
 
-  updateRow(*this, "vendors", id, kept);
-  log("change", "vendors", keyOf(id), before, row("vendors", "id = ?", {id}));
+  updateRow(*this, "vendors", id, before, kept);
   op.commit();
 }
 

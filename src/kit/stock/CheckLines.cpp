@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "kit/stock/Check.h"
-#include "kit/stock/CheckInternal.h"
+#include "kit/base/Pattern.h"
 #include "kit/base/Number.h"
 #include "kit/base/Table.h"
 #include "kit/base/Text.h"

@@ -8,7 +8,7 @@
 #include <unordered_map>
 
 #include "kit/stock/Check.h"
-#include "kit/stock/CheckInternal.h"
+#include "kit/base/Pattern.h"
 #include "kit/stock/Kits.h"
 #include "kit/base/ByteOrder.h"
 #include "kit/base/IdIndex.h"

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <mutex>
 
 #include "kit/stock/Check.h"
-#include "kit/stock/CheckInternal.h"
+#include "kit/base/Pattern.h"
 #include "kit/base/Data.h"
 #include "kit/base/Json.h"
 #include "kit/base/Number.h"

@@ -4,6 +4,7 @@
 
 #include "kit/base/Json.h"
 #include "kit/store/Store.h"
+#include "kit/store/StoreWrites.h"
 #include "kit/base/Table.h"
 #include "kit/base/Text.h"
 
@@ -22,10 +23,9 @@ std::optional<int64_t> Store::addNickname(int64_t part, const std::string& text)
       return *id;
     }
 
-  db->query("INSERT INTO nicknames (part, text, squashed) VALUES (?,?,?)", {part, Text::trimBlanks(text), squashed});
-  int64_t id = db->lastID();
-  auto after = row("nicknames", "id = ?", {id});
-  log("add", "nicknames", {{"id", id}}, std::nullopt, after);
+  int64_t id =
+      StoreWrites::insertLogged(*this, "nicknames", "INSERT INTO nicknames (part, text, squashed) VALUES (?,?,?)",
+                                {part, Text::trimBlanks(text), squashed});
   op.commit();
   return id;
 }

@@ -239,9 +239,7 @@ void Store::markGone(const std::string& table, int64_t id) {
   StoreOperation op(*this);
   auto before = row(table, "id = ?", {id});
   if (!before) throw SQLError("No row " + Number::integer(id) + " in " + table);
-  db->query("UPDATE " + table + " SET gone = 1 WHERE id = ?", {id});
-  auto after = row(table, "id = ?", {id});
-  log("gone", table, {{"id", id}}, before, after);
+  StoreWrites::updateLogged(*this, table, id, before, "UPDATE " + table + " SET gone = 1 WHERE id = ?", {id}, "gone");
   op.commit();
 }
 

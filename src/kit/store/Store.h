@@ -133,6 +133,9 @@ public:
   using Key = std::map<std::string, KeyValue>;
 
   Store(std::shared_ptr<SQLDatabase> db, std::string who) : db(std::move(db)), who(std::move(who)) {}
+
+  // ---- Opening, write operations and history (kit/store/Store.cpp) ------------
+
   static std::shared_ptr<Store> on(std::shared_ptr<SQLDatabase> db, const std::string& who);
   // A new store file at path (":memory:" for a private one) at the newest
   // layout. Made whole under another name in the same folder and then moved
@@ -174,7 +177,7 @@ public:
   // The text of a compiled-in data file, name plus "." plus extension.
   static std::string dataText(const std::string& name, const std::string& extension);
 
-  // ---- Parts and custom fields ----------------------------------------------
+  // ---- Parts and custom fields (kit/store/StoreParts.cpp) ---------------------
 
   // The part's whole row, gone or not; throws when the id has no row.
   SQLRow part(int64_t id);
@@ -221,7 +224,7 @@ public:
   // A part's custom field values: field key to value, gone fields included.
   std::map<std::string, std::string> partFields(int64_t part);
 
-  // ---- Places and stock -------------------------------------------------------
+  // ---- Places and stock (kit/store/StorePlaces.cpp) ---------------------------
 
   // Every live place reachable from the top level, depth first.
   std::vector<PlaceRow> placesTree();
@@ -256,7 +259,7 @@ public:
   // The part's stock rows at live places, sorted by path.
   std::vector<StockRow> stockFor(int64_t part);
 
-  // ---- Vendors and packs ------------------------------------------------------
+  // ---- Vendors and packs (kit/store/StoreVendors.cpp) -------------------------
 
   // Adds a vendor as given and returns its id.
   int64_t addVendor(const std::string& name, const std::string& site, const std::string& search, bool byWords);
@@ -270,7 +273,7 @@ public:
   // The pieces in a number of packs (gone packs included).
   double pieces(int64_t pack, double packs);
 
-  // ---- Import, remembered mappings and the example store ----------------------
+  // ---- Import (kit/store/StoreImport.cpp) -------------------------------------
 
   // Imports a table whose first row holds the headers into parts, field
   // values, vendors, packs, places and counts, by a mapping from header text
@@ -280,22 +283,27 @@ public:
   // marked rollbackOnly and the caller's level cannot commit.
   ImportReport importRows(const std::vector<std::vector<std::string>>& rows,
                           const std::map<std::string, std::string>& mapping, const std::string& source);
+  // A proposed mapping for the headers, with the store's custom fields.
+  std::map<std::string, std::string> guessColumns(const std::vector<std::string>& headers);
+
+  // ---- Remembered mappings (kit/store/Settings.cpp) ---------------------------
+
   // The mapping remembered for an import source (or "check:" + file name);
   // absent when there is none or it is not an object of texts. Throws when
   // the stored text is not JSON.
   std::optional<std::map<std::string, std::string>> savedMapping(const std::string& source);
-  // A proposed mapping for the headers, with the store's custom fields.
-  std::map<std::string, std::string> guessColumns(const std::vector<std::string>& headers);
   // The remembered items by kind: "import", "check" and "doc", each a list of names.
   std::map<std::string, std::vector<std::string>> remembered();
   // Drops one remembered item; a name that is not stored is no error.
   void forget(const std::string& kind, const std::string& name);
 
+  // ---- The example store (kit/store/StoreExample.cpp) -------------------------
+
   // A new store at path (":memory:" for a private one) filled with the
   // example company from "example-company.json", every row with its history.
   static std::shared_ptr<Store> example(const std::string& path);
 
-  // ---- Nicknames, substitutes and list mappings -------------------------------
+  // ---- Nicknames, substitutes and list mappings (kit/stock/StoreNicknames.cpp) ---
 
   // Adds a nickname to a part and returns its id; the id of the part's live
   // nickname of the same squashed form when there is one; absent (nothing
@@ -313,7 +321,7 @@ public:
   // ("check:" + file name), replacing what was saved before.
   void saveMapping(const std::string& source, const std::map<std::string, std::string>& mapping);
 
-  // ---- Vendor listings and editing (purchasing, kit/buy/StoreBuy.cpp) ---------
+  // ---- Vendor listings and editing (kit/buy/StoreBuy.cpp) ---------------------
 
   // Live vendors by lower-cased name (NFC, by code point, stable).
   std::vector<VendorRow> vendorList();

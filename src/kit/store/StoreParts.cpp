@@ -51,10 +51,9 @@ int64_t Store::addPart(const std::string& name, const std::string& maker, const 
                        std::optional<double> min, const std::string& note) {
   if (min) StoreWrites::requireFinite(*min, "A minimum");
   StoreOperation op(*this);
-  db->query("INSERT INTO parts (name, maker, mpn, value, package, unit, min, note) VALUES (?,?,?,?,?,?,?,?)",
-            {name, maker, mpn, value, package, unit, min, note});
-  int64_t id = db->lastID();
-  log("add", "parts", {{"id", id}}, std::nullopt, row("parts", "id = ?", {id}));
+  int64_t id = StoreWrites::insertLogged(
+      *this, "parts", "INSERT INTO parts (name, maker, mpn, value, package, unit, min, note) VALUES (?,?,?,?,?,?,?,?)",
+      {name, maker, mpn, value, package, unit, min, note});
   op.commit();
   return id;
 }
@@ -71,11 +70,10 @@ void Store::updatePart(int64_t id, const std::map<std::string, SQLParam>& change
       StoreWrites::requireFinite(*d, column == "min" ? "A minimum" : column == "floor_life" ? "A floor life" : column);
 
   StoreOperation op(*this);
-  auto before = row("parts", "id = ?", {id});
-  if (!before) throw SQLError("No part with id " + Number::integer(id));
+  SQLRow before = StoreWrites::requireRow(*this, "parts", id, "part");
   bool differs = false;
   for (const auto& [column, value] : kept) {
-    if (!sameValue((*before)[column], *value)) {
+    if (!sameValue(before[column], *value)) {
       differs = true;
       break;
     }
@@ -95,8 +93,7 @@ void Store::updatePart(int64_t id, const std::map<std::string, SQLParam>& change
   }
   sql += " WHERE id = ?";
   params.emplace_back(id);
-  db->query(sql, params);
-  log("change", "parts", {{"id", id}}, before, row("parts", "id = ?", {id}));
+  StoreWrites::updateLogged(*this, "parts", id, before, sql, params);
   op.commit();
 }
 

@@ -171,9 +171,9 @@ int64_t Store::addPlace(const std::string& name, std::optional<int64_t> parent, 
   StoreOperation op(*this);
   auto n = db->query("SELECT COUNT(*) AS n FROM places WHERE parent IS ?", {parent});
   int64_t position = n.empty() ? 0 : n.front()["n"].int_().value_or(0);
-  db->query("INSERT INTO places (name, parent, kind, position) VALUES (?,?,?,?)", {name, parent, kind, position});
-  int64_t id = db->lastID();
-  log("add", "places", {{"id", id}}, std::nullopt, row("places", "id = ?", {id}));
+  int64_t id =
+      StoreWrites::insertLogged(*this, "places", "INSERT INTO places (name, parent, kind, position) VALUES (?,?,?,?)",
+                                {name, parent, kind, position});
   op.commit();
   return id;
 }
@@ -210,19 +210,14 @@ int64_t Store::ensurePlace(const std::vector<std::string>& path, const std::stri
 
 void Store::renamePlace(int64_t id, const std::string& name, std::optional<std::string> kind) {
   StoreOperation op(*this);
-  auto before = row("places", "id = ?", {id});
   // Renaming nothing would log a change of a row that is not there.
-  if (!before) throw SQLError("No place with id " + Number::integer(id));
-  db->query("UPDATE places SET name = ?, kind = COALESCE(?, kind) WHERE id = ?", {name, kind, id});
-  log("change", "places", {{"id", id}}, before, row("places", "id = ?", {id}));
+  SQLRow before = StoreWrites::requireRow(*this, "places", id, "place");
+  StoreWrites::updateLogged(*this, "places", id, before,
+                            "UPDATE places SET name = ?, kind = COALESCE(?, kind) WHERE id = ?", {name, kind, id});
   op.commit();
 }
 
 // ---- Stock counts -------------------------------------------------------------
-
-void StoreWrites::requireFinite(double v, std::string_view what) {
-  if (!std::isfinite(v)) throw SQLError(std::string(what) + " must be a finite number");
-}
 
 void StoreWrites::requireRows(Store& store, int64_t part, int64_t place) {
   auto found = store.db->query("SELECT EXISTS (SELECT 1 FROM parts WHERE id = ?) AS part, "

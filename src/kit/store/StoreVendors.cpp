@@ -5,15 +5,15 @@
 
 #include "kit/base/Number.h"
 #include "kit/store/Store.h"
+#include "kit/store/StoreWrites.h"
 
 namespace bc {
 
 int64_t Store::addVendor(const std::string& name, const std::string& site, const std::string& search, bool byWords) {
   StoreOperation op(*this);
-  db->query("INSERT INTO vendors (name, site, search, by_words) VALUES (?, ?, ?, ?)",
-            {name, site, search, byWords ? 1 : 0});
-  int64_t id = db->lastID();
-  log("add", "vendors", {{"id", id}}, std::nullopt, row("vendors", "id = ?", {id}));
+  int64_t id = StoreWrites::insertLogged(*this, "vendors",
+                                         "INSERT INTO vendors (name, site, search, by_words) VALUES (?, ?, ?, ?)",
+                                         {name, site, search, byWords ? 1 : 0});
   op.commit();
   return id;
 }
@@ -29,10 +29,9 @@ int64_t Store::addPack(int64_t part, int64_t vendor, double size, const std::str
   // Ordering and receiving divide by the size, so a pack must hold something.
   if (!std::isfinite(size) || size <= 0) throw SQLError("A pack must hold a number of pieces above 0");
   StoreOperation op(*this);
-  db->query("INSERT INTO packs (part, vendor, vendor_pn, label, size) VALUES (?,?,?,?,?)",
-            {part, vendor, vendorPN, label, size});
-  int64_t id = db->lastID();
-  log("add", "packs", {{"id", id}}, std::nullopt, row("packs", "id = ?", {id}));
+  int64_t id = StoreWrites::insertLogged(*this, "packs",
+                                         "INSERT INTO packs (part, vendor, vendor_pn, label, size) VALUES (?,?,?,?,?)",
+                                         {part, vendor, vendorPN, label, size});
   op.commit();
   return id;
 }

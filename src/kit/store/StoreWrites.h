@@ -13,9 +13,28 @@
 
 namespace bc::StoreWrites {
 
+// The history key of a row named by its id: {"id": id}.
+inline Store::Key keyOf(int64_t id) { return {{"id", id}}; }
+
+// The row of table with that id, gone or not; throws "No <what> with id N"
+// without one.
+SQLRow requireRow(Store& store, const std::string& table, int64_t id, std::string_view what);
+
 // Throws "<what> must be a finite number" unless v is finite: SQLite stores
 // a NaN as NULL and an infinity as a real that no sum comes back from.
 void requireFinite(double v, std::string_view what);
+// The same for a value that may be absent (absent passes).
+void requireFinite(const std::optional<double>& v, std::string_view what);
+
+// Runs an INSERT of one row into table, reads the row back by the new id and
+// logs its "add"; returns the id.
+int64_t insertLogged(Store& store, const std::string& table, const std::string& sql, const SQLParams& params);
+
+// Runs an UPDATE of the row of table with that id and logs action ("change"
+// or "gone") from before, read by the caller ahead of the update, to the row
+// read back after it.
+void updateLogged(Store& store, const std::string& table, int64_t id, const std::optional<SQLRow>& before,
+                  const std::string& sql, const SQLParams& params, const std::string& action = "change");
 
 // Throws unless the part and the place have rows (gone ones included), so
 // a stock row never points at nothing. One read.

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <thread>
 
-#include "kit/stock/CheckInternal.h"
+#include "kit/base/Pattern.h"
 #include "kit/base/Data.h"
 #include "kit/stock/Kits.h"
 #include "kit/store/Store.h"
@@ -209,9 +209,9 @@ TEST(CheckPackages, FirstUsesOnSeveralThreads) {
 }
 
 TEST(CheckPackages, GroupsGiveEveryRange) {
-  Check::Pattern p("(a)|(b)");
-  EXPECT_EQ(Check::groups(p, "xb"), (std::vector<std::string>{"b", "", "b"}));
-  EXPECT_FALSE(Check::groups(p, "xyz"));
+  Pattern p("(a)|(b)");
+  EXPECT_EQ(p.groups("xb"), (std::vector<std::string>{"b", "", "b"}));
+  EXPECT_FALSE(p.groups("xyz"));
 }
 
 // ---- Reading text
