@@ -15,7 +15,7 @@ namespace {
 // The operations that run at every scale, each beside its floor.
 const bench::Goal kGoals[] = {
     {"Counting/queue/room", "Baseline/roomStock", bench::Goal::milliseconds, 20, 1.10},
-    {"Counting/queue/everything", "Baseline/allStock", bench::Goal::none, 0, 2.2},
+    {"Counting/queue/everything", "Baseline/allStock", bench::Goal::none, 0, 2.2, 0.05},
     {"Counting/due", "Baseline/dueStatements", bench::Goal::milliseconds, 100, 0},
     {"Check/run/1000lines", "Baseline/liveParts", bench::Goal::milliseconds, 100, 0},
     {"Import/table", "Baseline/sqlite3Import", bench::Goal::ratio, 4, 0},

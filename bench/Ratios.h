@@ -3,6 +3,7 @@
 // that measures the floor under it, as a ratio. Baselines run in the same
 // process and the same run, so the ratios hold on a noisy machine.
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -100,6 +101,9 @@ struct Goal {
   Kind kind;
   double value;   // the ratio or the time in milliseconds it should stay within
   double growth;  // the time at the last scale over the first (0: none)
+  // When above 0, the growth may also reach the floor's own growth plus this
+  // much: the statements under the operation set how fast it can grow.
+  double aboveFloorGrowth = 0;
 };
 
 // Prints each goal at every scale, then its growth.
@@ -129,7 +133,10 @@ void printGoals(const RatioReporter& reporter, const Goal (&goals)[N], const int
     auto firstFloor = timeOf(scaled(g.floor, scales[0]));
     auto lastFloor = timeOf(scaled(g.floor, scales[S - 1]));
     if (g.growth > 0 || (first && last)) {
-      std::string goal = g.growth > 0 ? "<= " + fixed(g.growth, 2) + "x" : "";
+      double bound = g.growth;
+      if (g.aboveFloorGrowth > 0 && firstFloor && lastFloor)
+        bound = std::max(bound, *lastFloor / *firstFloor + g.aboveFloorGrowth);
+      std::string goal = bound > 0 ? "<= " + fixed(bound, 2) + "x" : "";
       std::string growth = first && last ? "grows " + fixed(*last / *first, 2) + "x" : "grows missing";
       std::string floorGrowth = firstFloor && lastFloor ? fixed(*lastFloor / *firstFloor, 2) + "x" : "missing";
       std::printf("%-26s %5s %11s   %-24s %11s %8s %10s\n", "", "", growth.c_str(), "", floorGrowth.c_str(), "",
