@@ -21,7 +21,7 @@ QString shown(const QString& text) { return QString(text).replace(QLatin1Char('&
 
 } // namespace
 
-CellButtons::CellButtons(QAbstractItemView* view, RowTableBase* rows) : QStyledItemDelegate(view), view_(view), rows_(rows) {
+CellButtons::CellButtons(QAbstractItemView* view, RowTableBase* rows) : QStyledItemDelegate(view), view_(view), viewport_(view->viewport()), rows_(rows) {
   for (size_t c = 0; c < rows->shapes().size(); ++c)
     if (rows->shapes()[c].button) {
       columns_.push_back(int(c));
@@ -95,7 +95,7 @@ QSize CellButtons::sizeHint(const QStyleOptionViewItem&, const QModelIndex& inde
 }
 
 bool CellButtons::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == view_->viewport()) {
+  if (watched == viewport_) {
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {

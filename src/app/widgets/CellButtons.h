@@ -53,6 +53,10 @@ private:
   void toButton(const QModelIndex& current);
 
   QAbstractItemView* view_;
+  // The view's viewport, kept from the start: the filter also sees the
+  // events of a view already being destroyed, whose own members must not
+  // be called then.
+  QObject* viewport_;
   RowTableBase* rows_;
   std::vector<int> columns_;
   QPersistentModelIndex down_; // pressed by the mouse, not yet let go

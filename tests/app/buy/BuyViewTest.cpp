@@ -232,8 +232,6 @@ TEST_F(BuyViewTest, AnAmpersandInAVendorsNameIsShownAndMakesNoShortcut) {
   }
 
   const size_t before = history();
-  fprintf(stderr, "DBG active=%p view=%p shortcut=%s vis=%d\n", (void*)QApplication::activeWindow(), (void*)view.get(),
-          screen().box(v)->makeOrderButton()->shortcut().toString().toStdString().c_str(), screen().box(v)->makeOrderButton()->isVisible());
   QTest::keyClick(view.get(), Qt::Key_D, Qt::AltModifier);
   QTest::qWait(300); // a shortcut clicks its button once the button has shown itself pressed
   EXPECT_EQ(history(), before);
