@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "app/buy/PackCell.h"
 #include "app/model/Model.h"
 #include "app/widgets/ActionButton.h"
 #include "app/widgets/ElidedLabel.h"
@@ -45,18 +46,20 @@ BuyGroupBox::BuyGroupBox(Model& model, QWidget* parent)
   lines_ = new Lines(
       [](const BuyLine& l) { return l.part; },
       [this](const BuyLine& l, KeyedCells& row) {
-        auto* packCell = new QWidget;
-        auto* packRow = new QHBoxLayout(packCell);
-        packRow->setContentsMargins(0, 0, 0, 0);
+        const int64_t part = l.part;
         LineCells c{row.add(ElidedLabel::inCell()),
                     row.add(ElidedLabel::inCell()),
                     row.add(new QLabel),
-                    new IdCombo(false, packCell),
-                    Ui::label(word("no_packs"), packCell, Styles::Tone::secondary),
+                    nullptr,
                     nullptr,
                     nullptr,
                     nullptr};
-        row.add(packCell);
+        // The part's packs as they are now; none when they cannot be read.
+        c.pack = row.add(new PackCell(packLook_, [this, part] {
+          std::vector<IdCombo::Entry> entries;
+          for (const PackRow& p : model_.store()->packsFor(part)) entries.push_back({p.id, Texts::packOption(p)});
+          return entries;
+        }));
         c.packs = row.add(ElidedLabel::inCell());
         c.link = row.add(new LinkButton);
         c.remove = row.add(new ActionButton(word("remove")));
@@ -66,15 +69,10 @@ BuyGroupBox::BuyGroupBox(Model& model, QWidget* parent)
         c.part->setLeast(60);
         c.packs->setLeast(85);
         c.need->setTextFormat(Qt::PlainText);
-        c.pack->setFixedWidth(230);
-        c.pack->setAccessibleName(word({"buy_columns", "buy_from"}));
-        packRow->addWidget(c.pack);
-        packRow->addWidget(c.noPacks);
         c.remove->setSmall(true);
         // As wide as its word: the style's least button width would squeeze the row.
         c.remove->setFixedWidth(c.remove->fontMetrics().horizontalAdvance(c.remove->text()) + 24);
         // Acts by the part, never by the row's place in the list.
-        const int64_t part = l.part;
         c.pack->onPicked([this, part](const std::optional<int64_t>& pack) {
           if (!pack) return;
           const int64_t chosen = *pack;
@@ -90,6 +88,10 @@ BuyGroupBox::BuyGroupBox(Model& model, QWidget* parent)
   headers << QString() << QString();
   lines_->setHeaders(headers);
   lines_->setSpacing(14, 6);
+  packLook_ = new IdCombo(false, lines_);
+  packLook_->setFixedWidth(PackCell::pickerWidth);
+  packLook_->setAccessibleName(word({"buy_columns", "buy_from"}));
+  packLook_->hide();
   column->addWidget(lines_);
 
   connect(makeOrder_, &QPushButton::clicked, this, &BuyGroupBox::order);
@@ -105,7 +107,18 @@ void BuyGroupBox::setGroup(const BuyGroup& group, const std::vector<VendorRow>& 
   title_->setText(group_.vendor ? Ui::text(vendorName) : word("no_vendor"));
   makeOrder_->setText(Texts::plainTitle(word("make_order", {{"vendor", vendorName}})));
   makeOrder_->setVisible(group_.vendor.has_value());
+  // Every line's packs in one read; a line's picker reads its own afresh
+  // when the user goes to it.
+  std::vector<int64_t> parts;
+  parts.reserve(group_.lines.size());
+  for (const BuyLine& l : group_.lines) parts.push_back(l.part);
+  try {
+    packs_ = model_.store()->packsForParts(parts);
+  } catch (...) {
+    packs_.clear();
+  }
   lines_->setValues(group_.lines);
+  packs_.clear();
 }
 
 void BuyGroupBox::showLine(const BuyLine& line, LineCells& c) {
@@ -116,20 +129,14 @@ void BuyGroupBox::showLine(const BuyLine& line, LineCells& c) {
   c.need->setText(Ui::text(Words::qtyText(line.qty, false, line.unit)));
   c.packs->setText(Ui::text(line.packsText));
 
-  // The part's packs as they are now; none when they cannot be read.
-  std::vector<PackRow> packs;
-  try {
-    packs = model_.store()->packsFor(line.part);
-  } catch (...) {
-    packs.clear();
-  }
   std::vector<IdCombo::Entry> entries;
-  for (const PackRow& p : packs) entries.push_back({p.id, Texts::packOption(p)});
-  c.pack->setEntries(std::move(entries));
+  auto read = packs_.find(line.part);
+  if (read != packs_.end())
+    for (const PackRow& p : read->second) entries.push_back({p.id, Texts::packOption(p)});
   // The line's pack, else the first: shown only, nothing is written.
-  c.pack->setValue(line.pack ? line.pack : (packs.empty() ? std::nullopt : std::optional<int64_t>(packs.front().id)));
-  c.pack->setVisible(!packs.empty());
-  c.noPacks->setVisible(packs.empty());
+  std::optional<int64_t> shown = line.pack;
+  if (!shown && !entries.empty()) shown = entries.front().id;
+  c.pack->setPacks(std::move(entries), shown);
 
   const std::string vendorName = group_.vendorName.value_or("");
   if (auto search = line.link.empty() ? std::nullopt : LinkButton::asWritten(line.link))

@@ -7,6 +7,7 @@
 
 #include <QUrl>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@ class QLabel;
 namespace bc::app {
 
 class ActionButton;
+class PackCell;
 class ElidedLabel;
 class LinkButton;
 class Model;
@@ -39,8 +41,7 @@ public:
     ElidedLabel* part;
     ElidedLabel* projects;
     QLabel* need;
-    IdCombo* pack;     // shown when the part has packs
-    QLabel* noPacks;   // shown instead when it has none
+    PackCell* pack;    // the pack picker, made when the line is edited; "no packs" without packs
     ElidedLabel* packs;
     LinkButton* link;
     ActionButton* remove;
@@ -68,6 +69,8 @@ private:
   ElidedLabel* title_;
   ActionButton* makeOrder_;
   Lines* lines_;
+  IdCombo* packLook_;  // hidden: draws the pack cells not being edited
+  std::map<int64_t, std::vector<PackRow>> packs_;  // by part, read once per showing
 };
 
 } // namespace bc::app

@@ -31,18 +31,22 @@ QString ElidingCombo::shownText() const {
 }
 
 void ElidingCombo::paintEvent(QPaintEvent*) {
-  // As the platform's picker draws itself, with the entry shortened to fit.
   QStylePainter painter(this);
+  drawOn(painter);
+}
+
+void ElidingCombo::drawOn(QPainter& painter) const {
+  // As the platform's picker draws itself, with the entry shortened to fit.
   painter.setPen(palette().color(QPalette::Text));
   QStyleOptionComboBox option;
   initStyleOption(&option);
-  painter.drawComplexControl(QStyle::CC_ComboBox, option);
+  style()->drawComplexControl(QStyle::CC_ComboBox, &option, &painter, this);
   if (currentIndex() < 0 && !placeholderText().isEmpty()) {
     option.palette.setBrush(QPalette::ButtonText, option.palette.placeholderText());
     option.currentText = placeholderText();
   }
   option.currentText = elided(option);
-  painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+  style()->drawControl(QStyle::CE_ComboBoxLabel, &option, &painter, this);
 }
 
 bool ElidingCombo::event(QEvent* event) {

@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 
+class QPainter;
 class QStyleOptionComboBox;
 
 namespace bc::app {
@@ -23,6 +24,9 @@ public:
   Qt::TextElideMode elideMode() const { return mode_; }
   // The chosen entry as it is drawn now: whole, or shortened.
   QString shownText() const;
+  // Draws the picker as it is now with another painter: a list of many rows
+  // draws its pickers this way and makes a real one only for the row edited.
+  void drawOn(QPainter& painter) const;
 
 protected:
   void paintEvent(QPaintEvent* event) override;

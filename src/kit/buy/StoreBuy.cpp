@@ -1,6 +1,7 @@
 // Vendor listings and editing: the vendors screen, the pack picker of the buy
 // list and the part editor read these.
 
+#include "kit/base/Json.h"
 #include "kit/buy/BuyInternal.h"
 #include "kit/store/Store.h"
 
@@ -28,6 +29,19 @@ std::vector<PackRow> Store::packsFor(int64_t part) {
                  "v.id = k.vendor WHERE k.part = ? AND k.gone = 0 AND v.gone = 0 ORDER BY k.id",
                  {part}))
     if (auto pack = packRow(r)) out.push_back(std::move(*pack));
+  return out;
+}
+
+std::map<int64_t, std::vector<PackRow>> Store::packsForParts(const std::vector<int64_t>& parts) {
+  std::map<int64_t, std::vector<PackRow>> out;
+  if (parts.empty()) return out;
+  for (const SQLRow& r : db->query(
+           "SELECT k.part, k.id, k.vendor, v.name, k.label, k.size, k.vendor_pn FROM packs k JOIN vendors v ON "
+           "v.id = k.vendor WHERE k.part IN (SELECT value FROM json_each(?)) AND k.gone = 0 AND v.gone = 0 "
+           "ORDER BY k.id",
+           {Json::idList(parts)}))
+    if (auto pack = packRow(r))
+      if (auto part = r["part"].int_()) out[*part].push_back(std::move(*pack));
   return out;
 }
 

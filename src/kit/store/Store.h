@@ -327,6 +327,9 @@ public:
   std::vector<VendorRow> vendorList();
   // The part's live packs of live vendors, ascending by id.
   std::vector<PackRow> packsFor(int64_t part);
+  // packsFor of each of these parts in one read; a part without packs has
+  // no entry.
+  std::map<int64_t, std::vector<PackRow>> packsForParts(const std::vector<int64_t>& parts);
   // Writes the keys "name", "site", "search" (texts) and "by_words" (true
   // stores 1, any other value 0) found in changes, all of them in one
   // statement, when any differs from the stored row; other keys are ignored.

@@ -19,6 +19,7 @@
 #include "app/buy/BuyGroupBox.h"
 #include "app/buy/BuyView.h"
 #include "app/buy/OrderSheet.h"
+#include "app/buy/PackCell.h"
 #include "app/buy/YearBox.h"
 #include "app/widgets/ActionButton.h"
 #include "app/widgets/CellButtons.h"
@@ -160,13 +161,18 @@ TEST_F(BuyViewTest, BoxesShowLinesPickersTextsAndLinks) {
   EXPECT_EQ(resistor->projects->text(), "Amp, Board");
   EXPECT_EQ(resistor->need->text(), "280");
   EXPECT_EQ(resistor->packs->text().toStdString(), Buy::packsText(3, "Cut tape", 100));
-  ASSERT_EQ(resistor->pack->count(), 2);
   const auto packs = store->packsFor(r);
-  EXPECT_EQ(resistor->pack->itemText(0), Texts::packOption(packs[0]));
-  EXPECT_EQ(resistor->pack->itemText(1), Texts::packOption(packs[1]));
-  EXPECT_EQ(resistor->pack->value(), tape);
+  EXPECT_EQ(resistor->pack->picker(), nullptr) << "no picker until the line is edited";
+  EXPECT_EQ(resistor->pack->shownText(), Texts::packOption(packs[0]));
   EXPECT_EQ(resistor->pack->width(), 230);
-  EXPECT_TRUE(resistor->noPacks->isHidden());
+  EXPECT_FALSE(resistor->pack->noPacks());
+  IdCombo* picker = resistor->pack->edit();
+  ASSERT_TRUE(picker);
+  ASSERT_EQ(picker->count(), 2);
+  EXPECT_EQ(picker->itemText(0), Texts::packOption(packs[0]));
+  EXPECT_EQ(picker->itemText(1), Texts::packOption(packs[1]));
+  EXPECT_EQ(picker->value(), tape);
+  EXPECT_EQ(picker->width(), 230);
   EXPECT_FALSE(resistor->link->isHidden());
   EXPECT_EQ(resistor->link->text(), Ui::word("search_vendor", {{"vendor", "Voltmere"}}));
   EXPECT_EQ(resistor->link->address(), QUrl("https://voltmere.example/s?q=Resistor"));
@@ -179,8 +185,10 @@ TEST_F(BuyViewTest, BoxesShowLinesPickersTextsAndLinks) {
   auto* wire = line(std::nullopt, w);
   ASSERT_TRUE(wire);
   EXPECT_EQ(wire->need->text().toStdString(), Words::qtyText(2.5, false, "metre"));
-  EXPECT_TRUE(wire->pack->isHidden());
-  EXPECT_FALSE(wire->noPacks->isHidden());
+  EXPECT_FALSE(wire->pack->hasPacks());
+  EXPECT_EQ(wire->pack->edit(), nullptr) << "nothing to pick";
+  ASSERT_TRUE(wire->pack->noPacks());
+  EXPECT_EQ(wire->pack->noPacks()->text(), Ui::word("no_packs"));
   EXPECT_EQ(wire->packs->text(), QString());
   EXPECT_TRUE(wire->link->isHidden()) << "no vendor, no search link";
 
@@ -251,13 +259,63 @@ TEST_F(BuyViewTest, PickingAPackWritesOnceAndMovesTheLine) {
   const size_t before = history();
   const int64_t version = model.version();
   resistor->pack->setFocus();
-  QTest::keyClick(resistor->pack, Qt::Key_Down);
+  ASSERT_TRUE(resistor->pack->picker()) << "the focus makes the line's picker";
+  QTest::keyClick(resistor->pack->picker(), Qt::Key_Down);
   EXPECT_EQ(model.version(), version + 1) << "one change";
   EXPECT_EQ(historySince(before), (std::vector<std::string>{"change wants", "change wants"}));
   test::pump();
   ASSERT_TRUE(line(k, r)) << "the line is in the box of the pack's vendor now";
   EXPECT_EQ(line(k, r)->pack->value(), reel);
   EXPECT_FALSE(screen().box(v));
+}
+
+TEST_F(BuyViewTest, OnlyTheLineBeingEditedHasAPackPicker) {
+  const int64_t v = vendor("Voltmere");
+  const int64_t a = part("Capacitor"), b = part("Resistor");
+  const int64_t bag = pack(a, v, 10, "Bag");
+  pack(b, v, 100);
+  want(a, 5);
+  want(b, 50);
+  screen();
+  view->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(view.get())) << "keys reach the active window only";
+  auto *first = line(v, a), *second = line(v, b);
+  ASSERT_TRUE(first && second);
+  EXPECT_FALSE(first->pack->picker() || second->pack->picker()) << "drawn until a line is edited";
+  const size_t before = history();
+
+  // The keyboard's focus makes the line's picker, and Tab goes on from the
+  // line in order (pack, link, remove) to the next line's picker; the first
+  // line's picker goes once the focus left it.
+  first->pack->setFocus(Qt::TabFocusReason);
+  QWidget* at = first->pack->picker();
+  ASSERT_TRUE(at);
+  EXPECT_EQ(QApplication::focusWidget(), at);
+  EXPECT_EQ(first->pack->picker()->value(), bag);
+  EXPECT_FALSE(second->pack->picker());
+  for (int i = 0; i < 8 && at != second->pack->picker(); ++i) {
+    QTest::keyClick(at, Qt::Key_Tab);
+    at = QApplication::focusWidget();
+    ASSERT_TRUE(at);
+  }
+  ASSERT_TRUE(second->pack->picker());
+  EXPECT_EQ(at, second->pack->picker());
+  test::pump();
+  EXPECT_FALSE(first->pack->picker());
+  // Shift+Tab leaves it backwards rather than landing on its own cell.
+  QTest::keyClick(at, Qt::Key_Backtab);
+  EXPECT_EQ(QApplication::focusWidget(), first->remove);
+  test::pump();
+  EXPECT_FALSE(second->pack->picker());
+
+  // A click makes the picker and opens its menu, as a click on a picker does.
+  QTest::mouseClick(first->pack, Qt::LeftButton);
+  IdCombo* picker = first->pack->picker();
+  ASSERT_TRUE(picker);
+  EXPECT_TRUE(picker->view()->isVisible());
+  EXPECT_EQ(picker->value(), bag);
+  picker->hidePopup();
+  EXPECT_EQ(history(), before) << "going through the lines chose nothing";
 }
 
 TEST_F(BuyViewTest, TheWheelOverAPackPickerStoresNothing) {
@@ -273,16 +331,17 @@ TEST_F(BuyViewTest, TheWheelOverAPackPickerStoresNothing) {
   const int64_t version = model.version();
   for (bool focused : {false, true}) {
     SCOPED_TRACE(focused ? "focused" : "not focused");
-    if (focused) resistor->pack->setFocus();
-    EXPECT_EQ(test::turnWheel(resistor->pack), 0) << "each notch goes on to the page, which scrolls";
+    if (focused) resistor->pack->edit()->setFocus();
+    QWidget* over = focused ? static_cast<QWidget*>(resistor->pack->picker()) : resistor->pack;
+    EXPECT_EQ(test::turnWheel(over), 0) << "each notch goes on to the page, which scrolls";
     test::pump();
     EXPECT_EQ(history(), before) << "no other pack stored";
     EXPECT_EQ(model.version(), version);
     ASSERT_EQ(line(v, r), resistor) << "the line stays in its vendor's box";
     EXPECT_EQ(resistor->pack->value(), tape);
-    EXPECT_EQ(resistor->pack->currentIndex(), 0);
+    if (focused) EXPECT_EQ(resistor->pack->picker()->currentIndex(), 0);
   }
-  EXPECT_NE(resistor->pack->focusPolicy() & Qt::WheelFocus, Qt::WheelFocus) << "the wheel gives it no focus";
+  EXPECT_NE(resistor->pack->picker()->focusPolicy() & Qt::WheelFocus, Qt::WheelFocus) << "the wheel gives it no focus";
 }
 
 TEST_F(BuyViewTest, MakeOrderTurnsTheBoxIntoTheNewestOrderAndRemoveDropsALine) {

@@ -47,6 +47,11 @@ TEST(StoreBuy, PacksFor) {
   f.s->markGone("vendors", closed);
   EXPECT_EQ(f.s->packsFor(p), (std::vector<PackRow>{{a, w, "W", "Bag", 10, "W-1"}, {b, v, "V", "", 2.5, "V-1"}}));
   EXPECT_TRUE(f.s->packsFor(999).empty());
+
+  // All parts at once give what each gives alone; parts without packs are absent.
+  const auto all = f.s->packsForParts({q, p, 999});
+  EXPECT_EQ(all, (std::map<int64_t, std::vector<PackRow>>{{p, f.s->packsFor(p)}, {q, f.s->packsFor(q)}}));
+  EXPECT_TRUE(f.s->packsForParts({}).empty());
 }
 
 TEST(StoreBuy, UpdateVendorWritesAllGivenKeysOnlyWhenOneDiffers) {
