@@ -36,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "ProcessMemory.h"
 #include "Ratios.h"
 #include "Workshop.h"
 #include "app/catalogue/PartsModel.h"
@@ -73,17 +74,7 @@ std::unique_ptr<PartsView> showScreen() {
 
 // The process's peak resident size (VmHWM): its own, where getrusage would
 // also count the spawning parent's memory from before the exec.
-long peakKiB() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmHWM:", 0) == 0) {
-      const auto digits = line.find_first_of("0123456789");
-      long kib = -1;
-      if (digits != std::string::npos) std::from_chars(line.data() + digits, line.data() + line.size(), kib);
-      return kib;
-    }
-  return -1;
-}
+long peakKiB() { return bench::statusKiB("VmHWM"); }
 
 // One measuring child: "idle" opens the store, "engine" also reads every
 // part, "screen" shows the parts screen and types the search into it.

@@ -36,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "ProcessMemory.h"
 #include "Ratios.h"
 #include "Workshop.h"
 #include "app/buy/BuyView.h"
@@ -303,17 +304,7 @@ namespace {
 // ---- Resident memory ----------------------------------------------------------------
 
 // The process's resident size now, in KiB (VmRSS), or -1.
-long residentKiB() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmRSS:", 0) == 0) {
-      const auto digits = line.find_first_of("0123456789");
-      long kib = -1;
-      if (digits != std::string::npos) std::from_chars(line.data() + digits, line.data() + line.size(), kib);
-      return kib;
-    }
-  return -1;
-}
+long residentKiB() { return bench::statusKiB("VmRSS"); }
 
 // The event loop run for a while, as a program waiting for its user does.
 void idle() {
