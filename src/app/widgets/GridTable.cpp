@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QStyledItemDelegate>
 #include <algorithm>
@@ -290,6 +291,15 @@ QModelIndex GridTable::moveCursor(CursorAction action, Qt::KeyboardModifiers mod
   const int from = current.isValid() ? current.row() : 0;
   const int row = std::clamp(action == MovePageDown ? from + step : from - step, 0, count - 1);
   return model()->index(row, current.isValid() ? current.column() : 0);
+}
+
+void GridTable::updateGeometries() {
+  QTableView::updateGeometries();
+  // The table is as tall and wide as its rows, less the last row's lower
+  // gap: the rows never move inside it, and a wheel over it, which it
+  // cannot use, goes on to the page around it.
+  verticalScrollBar()->setRange(0, 0);
+  horizontalScrollBar()->setRange(0, 0);
 }
 
 void GridTable::changeEvent(QEvent* event) {

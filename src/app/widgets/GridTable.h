@@ -43,6 +43,7 @@ protected:
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
   QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
   void changeEvent(QEvent* event) override;
+  void updateGeometries() override;
 
 private:
   // The columns' widths and the view's size, after the rows or the font changed.

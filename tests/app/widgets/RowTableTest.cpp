@@ -334,6 +334,13 @@ TEST(GridTable, FitsItsCells) {
     EXPECT_EQ(table.height(), table.horizontalHeader()->sizeHint().height() + int(n) * table.rowPitch() - 3);
     EXPECT_TRUE(table.horizontalHeader()->isVisibleTo(&table));
   }
+  // Its rows never move inside it: the last row's lower gap is left out of
+  // its height, and a wheel over it goes on to the page around it.
+  table.show();
+  test::pump();
+  EXPECT_EQ(table.verticalScrollBar()->maximum(), 0);
+  EXPECT_EQ(test::turnWheel(table.viewport()), 0);
+  EXPECT_EQ(table.verticalScrollBar()->value(), 0);
   rows.setRows({});
   EXPECT_EQ(table.height(), 0);
   EXPECT_FALSE(table.horizontalHeader()->isVisibleTo(&table));
