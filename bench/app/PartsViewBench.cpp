@@ -14,10 +14,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
@@ -48,8 +44,6 @@
 namespace fs = std::filesystem;
 using bc::app::Model;
 using bc::app::PartsView;
-
-extern char** environ;
 
 namespace {
 
@@ -94,25 +88,9 @@ int peakChild(const std::string& what) {
 
 // The peak resident size in KiB of one child, or -1 when it failed.
 long childPeakKiB(const std::string& what) {
-  int pipes[2];
-  if (pipe(pipes) != 0) return -1;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipes[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, pipes[0]);
-  const std::string self = fs::canonical("/proc/self/exe").string();
-  std::string flag = "--peak", arg = what;
-  char* argv[] = {const_cast<char*>(self.c_str()), flag.data(), arg.data(), nullptr};
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipes[1]);
-  std::string out;
-  char buf[64];
-  for (ssize_t n; spawned == 0 && (n = read(pipes[0], buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
-  close(pipes[0]);
-  int status = 0;
-  if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  const auto output = bench::outputOfSelf({"--peak", what});
+  if (!output) return -1;
+  const std::string& out = *output;
   long kib = -1;
   std::from_chars(out.data(), out.data() + out.size(), kib);
   return kib;

@@ -15,10 +15,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -57,8 +53,6 @@
 namespace fs = std::filesystem;
 using bc::app::Model;
 using bc::app::Screen;
-
-extern char** environ;
 
 namespace {
 
@@ -356,25 +350,9 @@ int memoryChild() {
 
 // The figures of one measuring process, or none when it failed.
 std::vector<long> memoryFigures() {
-  int pipes[2];
-  if (pipe(pipes) != 0) return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipes[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, pipes[0]);
-  const std::string self = fs::canonical("/proc/self/exe").string();
-  std::string flag = "--memory";
-  char* argv[] = {const_cast<char*>(self.c_str()), flag.data(), nullptr};
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipes[1]);
-  std::string out;
-  char buf[128];
-  for (ssize_t n; spawned == 0 && (n = read(pipes[0], buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
-  close(pipes[0]);
-  int status = 0;
-  if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+  const auto output = bench::outputOfSelf({"--memory"});
+  if (!output) return {};
+  const std::string& out = *output;
   std::vector<long> figures;
   const char* at = out.data();
   const char* end = out.data() + out.size();
