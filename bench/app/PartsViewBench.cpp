@@ -16,12 +16,14 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QListView>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QStyleFactory>
 #include <QTest>
+#include <QTimer>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -187,6 +189,7 @@ static void typeFast(benchmark::State& state) {
   auto view = showScreen();
   QLineEdit* search = view->searchField();
   const QString text = QString::fromLatin1(kSearched);
+  const int found = int(model().store()->partsList(kSearched).size());
   for (auto _ : state) {
     state.PauseTiming();
     search->clear();
@@ -196,9 +199,19 @@ static void typeFast(benchmark::State& state) {
       QCoreApplication::postEvent(search, new QKeyEvent(QEvent::KeyRelease, key.unicode(), Qt::NoModifier, key));
     }
     state.ResumeTiming();
-    QCoreApplication::processEvents();
+    // The keys delivered by a running event loop, as in the program, until
+    // the list is the whole text's.
+    QEventLoop loop;
+    QTimer listed;
+    QObject::connect(&listed, &QTimer::timeout, [&] {
+      if (view->rows()->rowCount() == found && search->text() == text) loop.quit();
+    });
+    listed.start(0);
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit); // never waits for ever
+    loop.exec();
     benchmark::DoNotOptimize(view->grab());
-    if (search->text() != text) state.SkipWithError("the keys did not all arrive");
+    if (search->text() != text || view->rows()->rowCount() != found)
+      state.SkipWithError("the keys did not all arrive");
   }
 }
 BENCHMARK(typeFast)->Name("PartsView/search/keysFast")->Unit(benchmark::kMillisecond)->Repetitions(3)->UseRealTime();

@@ -15,11 +15,13 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <cstdlib>
 #include <filesystem>
@@ -163,6 +165,13 @@ private:
 
 // Runs what is queued on the event loop.
 inline void pump() { QCoreApplication::processEvents(); }
+// One turn of a running event loop, as the program's own: what waits in the
+// queue is delivered while the loop runs.
+inline void turn() {
+  QEventLoop loop;
+  QTimer::singleShot(0, &loop, &QEventLoop::quit);
+  loop.exec();
+}
 
 // A double click as the window system delivers it: press, release, press,
 // double click, release.

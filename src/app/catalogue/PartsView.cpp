@@ -1,9 +1,8 @@
 #include "app/catalogue/PartsView.h"
 
 #include <QHBoxLayout>
-#include <QCoreApplication>
 #include <QLineEdit>
-#include <QPointer>
+#include <QThread>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -63,22 +62,28 @@ void PartsView::refresh() {
 }
 
 void PartsView::search() {
-  // A key typed while idle searches at once. Keys that arrive while a
-  // search runs wait in the window system's queue; taking them in after the
-  // search (each only changes the text then) folds them into one search for
-  // the text as it is at the end, instead of one search per key.
-  if (searching_) return;
-  QPointer<PartsView> self(this);
-  searching_ = true;
-  QString searched;
-  do {
-    searched = search_->text();
-    readRows();
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    if (!self) return; // the screen was left meanwhile
-  } while (search_->text() != searched);
-  searching_ = false;
-  IdleMemory::afterWork(); // what the searches freed goes back once typing stops
+  // A key typed while idle searches at once. Keys typed during a search wait
+  // in the event loop's queue; a search arms a fold, a zero-delay timer, so
+  // it runs after the loop has delivered them. Until then each of them only
+  // changes the text, and the fold searches once for the text as it is by
+  // then, instead of once per key. Keys sent from outside a running event
+  // loop (a script, a test driving the field) have no queue to fold: each
+  // searches at once.
+  if (foldWaits_ && thread()->loopLevel() > 0) return;
+  searchNow();
+}
+
+void PartsView::searchNow() {
+  readRows();
+  IdleMemory::afterWork(); // what the searches free goes back once typing stops
+  if (foldWaits_) return;
+  foldWaits_ = true;
+  QTimer::singleShot(0, this, &PartsView::fold);
+}
+
+void PartsView::fold() {
+  foldWaits_ = false;
+  if (search_->text() != readQuery_) searchNow();
 }
 
 void PartsView::readRows() {

@@ -47,6 +47,11 @@ private:
   void readRows();
   // A change of the search text: see the .cpp for how keys fold.
   void search();
+  // Reads the rows for the text now and arms the fold.
+  void searchNow();
+  // After the keys that queued during a search: one search for the text as
+  // it is by then, if it moved.
+  void fold();
   void open(int row);
   // The launch hook: the sheet of the live part BC_PART names.
   void openNamedPart();
@@ -56,7 +61,7 @@ private:
   ActionButton* add_;
   QTableView* table_;
   PartsModel* rows_;
-  bool searching_ = false;
+  bool foldWaits_ = false;
   QString readQuery_; // the search text of the rows shown
   SheetHost* sheets_;
 };

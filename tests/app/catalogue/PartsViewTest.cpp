@@ -255,6 +255,7 @@ TEST(PartsSearch, KeysArrivingDuringASearchFoldIntoOneSearchForTheLatestText) {
   searches = 0;
   armed = true;
   QTest::keyClick(search, 'R');
+  test::turn();
   EXPECT_EQ(search->text(), "R100");
   EXPECT_EQ(searches, 2) << "one search for R, one for R100, none between";
   ASSERT_EQ(view.rows()->rowCount(), 1);
