@@ -87,13 +87,25 @@ std::unique_ptr<View> showScreen(Model& model) {
   return view;
 }
 
+// The part names the store keeps for its pickers read afresh by the next
+// screen, as after any change: one statement that changes nothing, through
+// the store's connection.
+void forgetNames(Model& model) { model.store()->db->exec("UPDATE parts SET min = min WHERE id = 1"); }
+
 // Times making and painting a screen, its deletion left out. As in the main
 // window, the screen shown before is deleted after the next one is made:
-// what they share (fonts, styles) stays loaded.
+// what they share (fonts, styles) stays loaded. With `fresh`, the part names
+// are read again for each screen.
 template <typename View>
-void timeScreen(benchmark::State& state, Model& model) {
+void timeScreen(benchmark::State& state, Model& model, bool fresh = false) {
   std::unique_ptr<View> before;
   for (auto _ : state) {
+    if (fresh) {
+      state.PauseTiming();
+      forgetNames(model);
+      settle();
+      state.ResumeTiming();
+    }
     auto view = showScreen<View>(model);
     state.PauseTiming();
     view->hide();
@@ -273,16 +285,26 @@ static void readsOf(benchmark::State& state, void (*reads)(bc::Store&)) {
   for (auto _ : state) reads(store);
 }
 
-static void kitsShown(benchmark::State& state) { timeScreen<bc::app::KitsView>(state, workshopModel()); }
-static void labelsShown(benchmark::State& state) { timeScreen<bc::app::LabelsView>(state, workshopModel()); }
+static void kitsShown(benchmark::State& state, bool fresh) {
+  timeScreen<bc::app::KitsView>(state, workshopModel(), fresh);
+}
+static void labelsShown(benchmark::State& state, bool fresh) {
+  timeScreen<bc::app::LabelsView>(state, workshopModel(), fresh);
+}
 
-static void partSheetShown(benchmark::State& state) {
+static void partSheetShown(benchmark::State& state, bool fresh) {
   Model& m = workshopModel();
   QWidget owner;
   owner.resize(1000, 700);
   owner.show();
   settle();
   for (auto _ : state) {
+    if (fresh) {
+      state.PauseTiming();
+      forgetNames(m);
+      settle();
+      state.ResumeTiming();
+    }
     auto* sheet = new bc::app::PartSheet(m, kSheetPart, &owner);
     sheet->show();
     benchmark::DoNotOptimize(sheet->grab());
@@ -418,11 +440,14 @@ void registerAll() {
   ms(benchmark::RegisterBenchmark("OrderSheet/show/1000orders", orderSheetShown, 1000));
 
   ms(benchmark::RegisterBenchmark("Baseline/kitsReads", readsOf, kitsReads));
-  ms(benchmark::RegisterBenchmark("KitsView/show", kitsShown));
+  ms(benchmark::RegisterBenchmark("KitsView/show", kitsShown, false));
+  ms(benchmark::RegisterBenchmark("KitsView/show/namesRead", kitsShown, true));
   ms(benchmark::RegisterBenchmark("Baseline/labelsReads", readsOf, labelsReads));
-  ms(benchmark::RegisterBenchmark("LabelsView/show", labelsShown));
+  ms(benchmark::RegisterBenchmark("LabelsView/show", labelsShown, false));
+  ms(benchmark::RegisterBenchmark("LabelsView/show/namesRead", labelsShown, true));
   ms(benchmark::RegisterBenchmark("Baseline/partSheetReads", readsOf, partSheetReads));
-  ms(benchmark::RegisterBenchmark("PartSheet/show", partSheetShown));
+  ms(benchmark::RegisterBenchmark("PartSheet/show", partSheetShown, false));
+  ms(benchmark::RegisterBenchmark("PartSheet/show/namesRead", partSheetShown, true));
 
   benchmark::RegisterBenchmark("Memory/resident/100000parts", residentMemory)
       ->Iterations(1)
@@ -443,8 +468,11 @@ const bench::Pair kPairs[] = {
     {"OrderSheet/show", "Baseline/orderSheetReads", 1.5},
     {"OrderSheet/show", "OrderSheet/show/1000orders", 0},
     {"KitsView/show", "Baseline/kitsReads", 1.5},
+    {"KitsView/show/namesRead", "Baseline/kitsReads", 1.5},
     {"LabelsView/show", "Baseline/labelsReads", 1.5},
+    {"LabelsView/show/namesRead", "Baseline/labelsReads", 1.5},
     {"PartSheet/show", "Baseline/partSheetReads", 1.5},
+    {"PartSheet/show/namesRead", "Baseline/partSheetReads", 1.5},
 };
 
 // The goals in time and memory of the same run.

@@ -201,7 +201,8 @@ public:
   // Every live part, in the database's order.
   std::vector<PartName> names();
   // The same parts in the order of partsList(""): stably by lower-cased
-  // name. What a picker of parts lists, without reading any stock.
+  // name. What a picker of parts lists, without reading any stock. Kept
+  // while the data stays as it was, so screens shown in turn read it once.
   std::vector<PartName> namesByName();
   // Names of the counted parts below their minimum, sorted.
   std::vector<std::string> underMin();
@@ -348,6 +349,10 @@ private:
   // next while the data stays as it was (StoreParts.cpp).
   struct SearchTexts;
   std::shared_ptr<SearchTexts> searchTexts_;
+  // The last namesByName(), kept the same way (StoreParts.cpp).
+  struct SortedNames;
+  std::shared_ptr<SortedNames> sortedNames_;
+  std::vector<PartName> readNamesByName();
 };
 
 // One level of a store operation for the length of a scope: it begins when

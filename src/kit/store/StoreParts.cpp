@@ -295,38 +295,77 @@ std::vector<PartName> Store::names() {
   return list;
 }
 
+// The parts in picker order, kept for the connection and the data version
+// they were read at, as the search texts are.
+struct Store::SortedNames {
+  std::weak_ptr<SQLDatabase> db;
+  DataVersion version;
+  std::vector<PartName> names;
+};
+
 std::vector<PartName> Store::namesByName() {
+  const auto version = db->dataVersion();
+  if (version && sortedNames_ && sortedNames_->version == *version && sortedNames_->db.lock() == db)
+    return sortedNames_->names;
+  sortedNames_.reset();
+  auto names = readNamesByName();
+  // Kept only when no other connection changed the data while it was read.
+  if (version && db->dataVersion() == version)
+    sortedNames_ = std::make_shared<SortedNames>(SortedNames{db, *version, names});
+  return names;
+}
+
+std::vector<PartName> Store::readNamesByName() {
   // The same scan as partsList's (the table in its stored order), so parts
-  // whose lower-cased names are equal keep the same order in both.
-  std::vector<PartName> list;
+  // whose lower-cased names are equal keep the same order in both. The names
+  // and their lower-cased texts go into two buffers as they are read; each
+  // name's own string is made once, in its sorted place.
+  struct Read {
+    int64_t id;
+    std::optional<double> min;
+    size_t name, nameSize, key, keySize;
+  };
+  std::vector<Read> rows;
+  std::string names, lowered;
   db->each("SELECT id, name, min FROM parts WHERE gone = 0", {}, [&](const SQLCursor& r) {
-    list.push_back({r.int_(0).value_or(0), std::string(r.text(1)), r.double_(2)});
+    const std::string_view name = r.text(1);
+    Read row{r.int_(0).value_or(0), r.double_(2), names.size(), name.size(), lowered.size(), 0};
+    names += name;
+    appendLowered(lowered, name);
+    row.keySize = lowered.size() - row.key;
+    rows.push_back(row);
   });
-  // Sorted as Text::sortByLoweredName sorts, with the lower-cased names
-  // side by side in one buffer instead of one string each.
-  std::string lowered;
-  size_t bytes = 0;
-  for (const PartName& p : list) bytes += p.name.size();
-  lowered.reserve(bytes);
-  std::vector<std::pair<size_t, size_t>> spans; // where each name's lowered text lies
-  spans.reserve(list.size());
-  for (const PartName& p : list) {
-    const size_t at = lowered.size();
-    if (Text::isASCII(p.name))
-      for (char c : p.name) lowered.push_back(c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c);
-    else
-      lowered += Text::lower(p.name);
-    spans.emplace_back(at, lowered.size() - at);
+
+  // Sorted as Text::sortByLoweredName sorts: by the lower-cased bytes, equal
+  // ones by their place in the scan. The first eight bytes, big-endian and
+  // padded with zeros, decide most comparisons without reading the texts.
+  struct Key {
+    uint64_t prefix;
+    size_t row;
+  };
+  std::vector<Key> keys(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    uint64_t prefix = 0;
+    const size_t n = std::min<size_t>(8, rows[i].keySize);
+    for (size_t b = 0; b < 8; ++b)
+      prefix = (prefix << 8) | (b < n ? static_cast<unsigned char>(lowered[rows[i].key + b]) : 0u);
+    keys[i] = {prefix, i};
   }
-  std::vector<std::pair<std::string_view, size_t>> keys;
-  keys.reserve(list.size());
   const std::string_view all(lowered);
-  for (size_t i = 0; i < list.size(); ++i) keys.emplace_back(all.substr(spans[i].first, spans[i].second), i);
-  // Equal names by their place in the scan: the order a stable sort gives.
-  std::sort(keys.begin(), keys.end());
+  std::sort(keys.begin(), keys.end(), [&](const Key& x, const Key& y) {
+    if (x.prefix != y.prefix) return x.prefix < y.prefix;
+    const Read& a = rows[x.row];
+    const Read& b = rows[y.row];
+    const int order = all.substr(a.key, a.keySize).compare(all.substr(b.key, b.keySize));
+    return order != 0 ? order < 0 : x.row < y.row;
+  });
+
   std::vector<PartName> sorted;
-  sorted.reserve(list.size());
-  for (const auto& key : keys) sorted.push_back(std::move(list[key.second]));
+  sorted.reserve(rows.size());
+  for (const Key& key : keys) {
+    const Read& row = rows[key.row];
+    sorted.push_back({row.id, names.substr(row.name, row.nameSize), row.min});
+  }
   return sorted;
 }
 

@@ -104,3 +104,38 @@ TEST(PartsListSameAsBefore, ChangesThroughTheHostShow) {
   EXPECT_EQ(s->partsList("kabel").size(), 2u);
   EXPECT_EQ(s->partsList("leitung"), reference::partsList(*s, "leitung"));
 }
+
+// A part picker's names are those of the parts list, in its order, read
+// again after every change, whichever connection made it.
+TEST(PartsListSameAsBefore, PickerNamesFollowEveryChange) {
+  test::TempDir dir;
+  const std::string path = dir.file("parts.brindlecove");
+  auto s = Store::create(path, "ann", "Acme");
+  addSearchParts(*s);
+  auto other = Store::open(path, "bob");
+  const int64_t widget = *s->partID("Plain widget");
+  auto same = [&](const char* after) {
+    std::vector<std::pair<int64_t, std::string>> picked, listed;
+    for (const auto& p : s->namesByName()) picked.emplace_back(p.id, p.name);
+    for (const auto& p : s->partsList("")) listed.emplace_back(p.id, p.name);
+    EXPECT_EQ(picked, listed) << after;
+  };
+
+  same("first read");
+  same("read again, nothing changed");
+  other->updatePart(widget, {{"name", std::string("Aardvark widget")}});
+  same("renamed through another connection");
+  s->begin();
+  s->updatePart(widget, {{"name", std::string("Zz widget")}});
+  same("renamed inside a level");
+  s->end(false);
+  same("the level undone");
+  s->updatePart(widget, {{"name", std::string("über widget")}});
+  same("renamed through the store's own connection");
+  other->markGone("parts", widget);
+  same("gone through another connection");
+  s->addPart("Äpfel", "", "", "", "", "", std::nullopt, "");
+  same("added");
+  test::hostConnection(*s).exec("UPDATE parts SET name = 'Über Leitung' WHERE name = 'über kabel'");
+  same("renamed through the sharing host's connection");
+}
