@@ -53,9 +53,7 @@ public:
     const QFontMetrics metrics(font);
     // Every text fits its column (fit() measured the widest), unless the
     // column was given less room.
-    const QString shown = index.column() == shortened_ || option.rect.width() < gap_
-                              ? metrics.elidedText(text, Qt::ElideRight, area.width())
-                              : text;
+    const QString shown = index.column() == shortened_ ? metrics.elidedText(text, Qt::ElideRight, area.width()) : text;
     if (align & (Qt::AlignRight | Qt::AlignTrailing)) {
       // As a label of its own width at the end of the cell: the text starts
       // at a whole pixel.
