@@ -7,8 +7,10 @@
 
 #include "app/model/Model.h"
 #include "app/widgets/ActionButton.h"
-#include "app/widgets/ElidedLabel.h"
 #include "app/widgets/Ask.h"
+#include "app/widgets/CellButtons.h"
+#include "app/widgets/CellFields.h"
+#include "app/widgets/GridTable.h"
 #include "app/widgets/Pickers.h"
 #include "app/widgets/QuantityEdit.h"
 #include "app/widgets/Refresher.h"
@@ -31,14 +33,7 @@ std::optional<double> positive(const QString& text) {
 
 QString number(double v) { return Ui::text(Words::number(v)); }
 
-QLabel* cell(QWidget* parent = nullptr) {
-  auto* label = new QLabel(parent);
-  label->setTextFormat(Qt::PlainText);
-  return label;
-}
-
-// A part's name: shortened in a narrow window, whole in its tooltip.
-ElidedLabel* nameCell() { return ElidedLabel::inCell(); }
+constexpr Qt::Alignment kitNumberAlign = Qt::AlignTrailing | Qt::AlignVCenter;
 
 QHBoxLayout* row(int spacing) {
   auto* layout = new QHBoxLayout;
@@ -65,35 +60,38 @@ KitEditor::KitEditor(Model& model, PickList* parts, QWidget* parent) : QWidget(p
   name_->setTextFormat(Qt::PlainText);
   column->addWidget(name_);
 
-  // The lines: each quantity is stored as it is typed.
-  lines_ = new KeyedRows<KitLine, LineCells>(
-      [](const KitLine& l) { return l.id; },
-      [this](const KitLine& l, KeyedCells& cells) {
-        LineCells c{cells.add(nameCell()), cells.add(new QLineEdit), cells.add(new ActionButton(word("remove")))};
-        c.qty->setFixedWidth(60);
-        c.qty->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
-        c.qty->setAccessibleName(word("kit_each"));
-        c.remove->setSmall(true);
-        const int64_t id = l.id;
-        connect(c.qty, &QLineEdit::textEdited, this, [this, id](const QString& text) { storeLineQty(id, text); });
-        // A text that stored nothing ("0", letters) does not stay once the
-        // field is left: the field shows what the kit holds.
-        connect(c.qty, &QLineEdit::editingFinished, this, [this, id] {
-          if (LineCells* shown = lines_->cells(id)) shown->qty->setText(number(shown->stored));
-        });
-        connect(c.remove, &QPushButton::clicked, this,
-                [this, id] { model_.attempt([&] { model_.store()->markGone("kit_lines", id); }); });
-        return c;
-      },
-      [](const KitLine& l, LineCells& c) {
-        c.name->setText(Ui::text(l.name));
-        c.stored = l.qty;
-        Refresher::setTextUnlessEditing(c.qty, number(l.qty));
-      },
-      this);
-  lines_->setHeaders({word({"kit_columns", "part"}), word("kit_each"), QString()});
-  lines_->setSpacing(14, 6);
-  column->addWidget(lines_, 0, Qt::AlignLeading);
+  // The lines: each quantity is stored as it is typed. A kit may have
+  // hundreds of lines, so they are one drawn table, and a line's quantity
+  // field is a real one only while that line is edited.
+  std::vector<Column<KitLine>> lineColumns(3);
+  lineColumns[partColumn] = {.header = word({"kit_columns", "part"}),
+                             .text = [](const KitLine& l) { return Ui::text(l.name); },
+                             .tooltip = [](const KitLine& l) { return Ui::text(l.name); }};
+  lineColumns[eachColumn] = {
+      .header = word("kit_each"),
+      .align = kitNumberAlign,
+      .width = {Width::fixed, 60},
+      .field = [](const KitLine& l) { return number(l.qty); },
+      .editField =
+          [this](QLineEdit* edit, const KitLine& l) {
+            const int64_t id = l.id;
+            connect(edit, &QLineEdit::textEdited, this, [this, id](const QString& text) { storeLineQty(id, text); });
+            // A text that stored nothing ("0", letters) does not stay once
+            // the field is left: the field shows what the kit holds.
+            connect(edit, &QLineEdit::editingFinished, edit, [this, id, edit] {
+              if (const KitLine* shown = lines_->rowAt(lines_->rowOf(id))) edit->setText(number(shown->qty));
+            });
+          }};
+  lineColumns[removeColumn] = {
+      .button = [](const KitLine&) { return word("remove"); },
+      .press = [this](const KitLine& l) { model_.attempt([&] { model_.store()->markGone("kit_lines", l.id); }); }};
+  lines_ = new RowTable<KitLine>([](const KitLine& l) { return l.id; }, std::move(lineColumns), this);
+  lineTable_ = new GridTable(lines_, this);
+  lineTable_->setSpacing(14, 6);
+  lineTable_->setHeadersWhenEmpty(true);
+  lineTable_->setShortening(partColumn);
+  lineTable_->setAccessibleName(word({"kit_columns", "part"}));
+  column->addWidget(lineTable_, 0, Qt::AlignLeading);
 
   // The row that adds a line.
   auto* adding = row(8);
@@ -133,32 +131,30 @@ KitEditor::KitEditor(Model& model, PickList* parts, QWidget* parent) : QWidget(p
   counting->addStretch(1);
   column->addLayout(counting);
 
-  checks_ = new KeyedRows<KitCheck, CheckCells>(
-      [](const KitCheck& c) { return c.part; },
-      [](const KitCheck&, KeyedCells& cells) {
-        CheckCells c{cells.add(nameCell()), cells.add(cell(), Qt::AlignTrailing), cells.add(cell(), Qt::AlignTrailing),
-                     cells.add(cell(), Qt::AlignTrailing), cells.add(cell())};
-        QFont bold = c.status->font();
-        bold.setBold(true);
-        c.status->setFont(bold);
-        return c;
-      },
-      [](const KitCheck& k, CheckCells& c) {
-        c.name->setText(Ui::text(k.name));
-        c.each->setText(number(k.each));
-        c.need->setText(Ui::text(Words::qtyText(k.need, false, k.unit)));
-        c.have->setText(Ui::text(Words::qtyText(k.have, false, k.unit)));
-        c.status->setText(word({"status", k.status}));
-        // A fixed colour, the same in light and dark.
-        QPalette palette = c.status->palette();
-        palette.setColor(QPalette::WindowText, Texts::statusColour(k.status));
-        c.status->setPalette(palette);
-      },
-      this);
-  checks_->setHeaders({word({"kit_columns", "part"}), word({"kit_columns", "each"}), word({"kit_columns", "need"}),
-                       word({"kit_columns", "have"}), word({"kit_columns", "status"})});
-  checks_->setSpacing(14, 4);
-  column->addWidget(checks_, 0, Qt::AlignLeading);
+  std::vector<Column<KitCheck>> checkColumns(5);
+  checkColumns[0] = {.header = word({"kit_columns", "part"}),
+                     .text = [](const KitCheck& k) { return Ui::text(k.name); },
+                     .tooltip = [](const KitCheck& k) { return Ui::text(k.name); }};
+  checkColumns[1] = {.header = word({"kit_columns", "each"}),
+                     .text = [](const KitCheck& k) { return number(k.each); },
+                     .align = kitNumberAlign};
+  checkColumns[2] = {.header = word({"kit_columns", "need"}),
+                     .text = [](const KitCheck& k) { return Ui::text(Words::qtyText(k.need, false, k.unit)); },
+                     .align = kitNumberAlign};
+  checkColumns[3] = {.header = word({"kit_columns", "have"}),
+                     .text = [](const KitCheck& k) { return Ui::text(Words::qtyText(k.have, false, k.unit)); },
+                     .align = kitNumberAlign};
+  // A fixed colour, the same in light and dark.
+  checkColumns[4] = {.header = word({"kit_columns", "status"}),
+                     .text = [](const KitCheck& k) { return word({"status", k.status}); },
+                     .colour = [](const KitCheck& k) { return Texts::statusColour(k.status); },
+                     .bold = true};
+  checks_ = new RowTable<KitCheck>([](const KitCheck& k) { return k.part; }, std::move(checkColumns), this);
+  checkTable_ = new GridTable(checks_, this);
+  checkTable_->setSpacing(14, 4);
+  checkTable_->setHeadersWhenEmpty(true);
+  checkTable_->setShortening(0);
+  column->addWidget(checkTable_, 0, Qt::AlignLeading);
 
   auto* acting = row(8);
   hold_ = new ActionButton(word("kit_hold"), this);
@@ -186,13 +182,18 @@ KitEditor::KitEditor(Model& model, PickList* parts, QWidget* parent) : QWidget(p
 }
 
 QLineEdit* KitEditor::lineQty(int64_t line) const {
-  const LineCells* c = lines_->cells(line);
-  return c ? c->qty : nullptr;
+  const int row = lines_->rowOf(line);
+  return row >= 0 ? lineTable_->fields()->editor(lines_->index(row, eachColumn)) : nullptr;
 }
 
-ActionButton* KitEditor::lineRemove(int64_t line) const {
-  const LineCells* c = lines_->cells(line);
-  return c ? c->remove : nullptr;
+QLineEdit* KitEditor::editLineQty(int64_t line) {
+  const int row = lines_->rowOf(line);
+  return row >= 0 ? lineTable_->fields()->edit(lines_->index(row, eachColumn), Qt::MouseFocusReason) : nullptr;
+}
+
+QRect KitEditor::lineRemove(int64_t line) const {
+  const int row = lines_->rowOf(line);
+  return row >= 0 ? lineTable_->buttons()->buttonRect(lines_->index(row, removeColumn)) : QRect();
 }
 
 void KitEditor::setKit(std::optional<int64_t> kit, const QString& name) {
@@ -210,7 +211,7 @@ void KitEditor::refresh() {
   } catch (...) {
     lines.clear(); // shown as a kit without lines
   }
-  lines_->setValues(lines);
+  lines_->setRows(std::move(lines));
   readChecks();
 }
 
@@ -222,7 +223,7 @@ void KitEditor::readChecks() {
     checks.clear();
   }
   checkRows_ = std::move(checks);
-  checks_->setValues(checkRows_);
+  checks_->setRows(checkRows_);
   showButtons();
 }
 
@@ -240,10 +241,15 @@ void KitEditor::storeLineQty(int64_t line, const QString& text) {
   // else (empty, 0, not a number) stores nothing.
   const auto qty = positive(text);
   if (!qty) return;
-  // Known at once, before the refresh that follows: the field may be left
+  if (!model_.attempt([&] { Kits::setLineQty(*model_.store(), line, *qty); })) return;
+  // Shown at once, before the refresh that follows: the field may be left
   // before that runs.
-  if (model_.attempt([&] { Kits::setLineQty(*model_.store(), line, *qty); }))
-    if (LineCells* shown = lines_->cells(line)) shown->stored = *qty;
+  const int row = lines_->rowOf(line);
+  const KitLine* shown = lines_->rowAt(row);
+  if (!shown || shown->qty == *qty) return;
+  std::vector<KitLine> rows = lines_->rows();
+  rows[size_t(row)].qty = *qty;
+  lines_->setRows(std::move(rows));
 }
 
 void KitEditor::addLine() {

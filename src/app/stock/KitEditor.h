@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/widgets/KeyedRows.h"
+#include "app/widgets/RowTable.h"
 #include "kit/stock/Kits.h"
 
 class QLabel;
@@ -22,7 +22,7 @@ class QLineEdit;
 namespace bc::app {
 
 class ActionButton;
-class ElidedLabel;
+class GridTable;
 class IdPicker;
 class Model;
 class PickList;
@@ -52,35 +52,32 @@ public:
   // that is no number, 0 for a number of 0 or less.
   static double count(const QString& text);
 
+  // The columns of the lines table.
+  static constexpr int partColumn = 0, eachColumn = 1, removeColumn = 2;
+
   QLabel* nameLabel() const { return name_; }
-  KeyedRowsBase* lines() const { return lines_; }
+  RowTable<KitLine>* lines() const { return lines_; }
+  GridTable* lineTable() const { return lineTable_; }
+  // A line's quantity field while the line is edited, else null.
   QLineEdit* lineQty(int64_t line) const;
-  ActionButton* lineRemove(int64_t line) const;
+  // Makes a line's quantity field, as a click on it or the focus does, and
+  // returns it (null without the line).
+  QLineEdit* editLineQty(int64_t line);
+  // Where a line's remove button lies in the lines table's viewport; empty
+  // without the line.
+  QRect lineRemove(int64_t line) const;
   IdPicker* addPicker() const { return addPart_; }
   QLineEdit* addQtyField() const { return addQty_; }
   ActionButton* addButton() const { return add_; }
   QLineEdit* countField() const { return count_; }
-  KeyedRowsBase* availability() const { return checks_; }
+  RowTable<KitCheck>* availability() const { return checks_; }
+  GridTable* availabilityTable() const { return checkTable_; }
   const std::vector<KitCheck>& checks() const { return checkRows_; }
   ActionButton* holdButton() const { return hold_; }
   ActionButton* buildButton() const { return build_; }
   QLabel* messageLabel() const { return message_; }
 
 private:
-  struct LineCells {
-    ElidedLabel* name;
-    QLineEdit* qty;
-    ActionButton* remove;
-    double stored = 0; // the quantity per kit the store holds
-  };
-  struct CheckCells {
-    ElidedLabel* name;
-    QLabel* each;
-    QLabel* need;
-    QLabel* have;
-    QLabel* status;
-  };
-
   void readChecks();
   void showButtons();
   void storeLineQty(int64_t line, const QString& text);
@@ -94,12 +91,14 @@ private:
   std::vector<KitCheck> checkRows_;
 
   QLabel* name_;
-  KeyedRows<KitLine, LineCells>* lines_;
+  RowTable<KitLine>* lines_;
+  GridTable* lineTable_;
   IdPicker* addPart_;
   QLineEdit* addQty_;
   ActionButton* add_;
   QLineEdit* count_;
-  KeyedRows<KitCheck, CheckCells>* checks_;
+  RowTable<KitCheck>* checks_;
+  GridTable* checkTable_;
   ActionButton* hold_;
   ActionButton* build_;
   QLabel* message_;

@@ -142,7 +142,7 @@ bool CellButtons::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
     if (event->type() == QEvent::FocusIn && !view_->currentIndex().isValid() && view_->model() &&
-        view_->model()->rowCount() > 0 && view_->selectionModel())
+        view_->model()->rowCount() > 0 && view_->selectionModel() && !hasFields())
       view_->selectionModel()->setCurrentIndex(view_->model()->index(0, columns_.front()), QItemSelectionModel::NoUpdate);
   }
   return false;
@@ -150,8 +150,15 @@ bool CellButtons::eventFilter(QObject* watched, QEvent* event) {
 
 void CellButtons::press(const QModelIndex& index) { rows_->press(index.row(), index.column()); }
 
+bool CellButtons::hasFields() const {
+  const auto& shapes = rows_->shapes();
+  return std::any_of(shapes.begin(), shapes.end(), [](const auto& s) { return s.field; });
+}
+
 void CellButtons::toButton(const QModelIndex& current) {
+  // A field's cell (CellFields) is as good as a button's.
   if (!current.isValid() || isButton(current.column()) || columns_.empty()) return;
+  if (size_t(current.column()) < rows_->shapes().size() && rows_->shapes()[size_t(current.column())].field) return;
   view_->selectionModel()->setCurrentIndex(current.sibling(current.row(), columns_.front()), QItemSelectionModel::NoUpdate);
 }
 

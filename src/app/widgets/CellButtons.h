@@ -5,7 +5,8 @@
 // screen. A button is pressed by a click on it, or by Space or Return while
 // its cell is the view's current cell and the view has the keyboard focus;
 // a double click presses it once, as ActionButton does. The current cell
-// of such a view is always a button: up and down go from button to button.
+// of such a view is always a button (or a drawn field, CellFields): up and
+// down go from button to button.
 //
 // RowTableBase::setUp (and GridTable) put it on the columns that have a
 // button; a screen only names the button's text and what it does in the
@@ -45,6 +46,9 @@ protected:
 
 private:
   bool isButton(int column) const;
+  // Whether the table has field columns too: then the view chooses the
+  // cell the focus comes in at.
+  bool hasFields() const;
   // The button of a cell whose rectangle is cell: at the leading edge,
   // centred in its height.
   QRect placed(const QRect& cell, const QString& text) const;

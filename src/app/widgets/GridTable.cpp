@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFocusEvent>
+#include <QMouseEvent>
 #include <QHeaderView>
 #include <QPainter>
 #include <QScrollArea>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "app/widgets/CellButtons.h"
+#include "app/widgets/CellFields.h"
 #include "app/widgets/RowTable.h"
 #include "app/widgets/Styles.h"
 
@@ -30,6 +33,9 @@ class GridText : public QStyledItemDelegate {
 public:
   using QStyledItemDelegate::QStyledItemDelegate;
   void setGap(int gap) { gap_ = gap; }
+  // The column given less room than its widest text: its texts are cut
+  // short before the gap, not past it.
+  void setShortened(int column) { shortened_ = column; }
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     const QString text = index.data(Qt::DisplayRole).toString();
@@ -44,16 +50,28 @@ public:
     QRect area = option.rect;
     if (index.column() + 1 < index.model()->columnCount()) area.setWidth(std::max(0, area.width() - gap_));
     area = QStyle::visualRect(option.direction, option.rect, area);
+    const QFontMetrics metrics(font);
+    // Every text fits its column (fit() measured the widest), unless the
+    // column was given less room.
+    const QString shown = index.column() == shortened_ ? metrics.elidedText(text, Qt::ElideRight, area.width()) : text;
+    if (align & (Qt::AlignRight | Qt::AlignTrailing)) {
+      // As a label of its own width at the end of the cell: the text starts
+      // at a whole pixel.
+      const int width = std::min(metrics.size(0, shown).width(), area.width());
+      area = QStyle::visualRect(option.direction, area,
+                                QRect(area.right() + 1 - width, area.top(), width, area.height()));
+      align = Qt::AlignLeading;
+    }
     painter->save();
     painter->setFont(font);
     painter->setPen(colour);
-    painter->drawText(area, align | Qt::AlignVCenter,
-                      QFontMetrics(font).elidedText(text, Qt::ElideRight, option.rect.width()));
+    painter->drawText(area, align | Qt::AlignVCenter, shown);
     painter->restore();
   }
 
 private:
   int gap_ = 0;
+  int shortened_ = -1;
 };
 
 // The column titles in bold, as labels above a grid: no bevel, no fill.
@@ -135,11 +153,28 @@ GridTable::GridTable(RowTableBase* rows, QWidget* parent) : QTableView(parent), 
   const auto& shapes = rows->shapes();
   if (std::any_of(shapes.begin(), shapes.end(), [](const auto& s) { return s.button; }))
     buttons_ = new CellButtons(this, rows);
-  else
-    setFocusPolicy(Qt::NoFocus); // nothing in it to act on
+  if (std::any_of(shapes.begin(), shapes.end(), [](const auto& s) { return s.field; })) {
+    fields_ = new CellFields(this, rows);
+    // Reached by Tab from cell to cell, never by a click beside its fields
+    // and buttons (those take their clicks themselves).
+    setTabKeyNavigation(true);
+    setFocusPolicy(Qt::TabFocus);
+  }
+  if (!buttons_ && !fields_) setFocusPolicy(Qt::NoFocus); // nothing in it to act on
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   // Once per setRows, however many runs of rows it inserted or removed, or
   // whether it reset the rows.
   connect(rows, &RowTableBase::applied, this, &GridTable::fit);
+  fit();
+}
+
+void GridTable::setHeadersWhenEmpty(bool shown) {
+  headersWhenEmpty_ = shown;
+  fit();
+}
+
+void GridTable::setShortening(int column) {
+  shortening_ = column;
   fit();
 }
 
@@ -153,6 +188,7 @@ void GridTable::setSpacing(int horizontal, int vertical) {
 int GridTable::rowPitch() const {
   int cell = QFontMetrics(font()).height();
   if (buttons_) cell = std::max(cell, buttons_->buttonSize(QStringLiteral("X")).height());
+  if (fields_) cell = std::max(cell, fields_->fieldHeight());
   return cell + down_;
 }
 
@@ -243,13 +279,16 @@ void GridTable::fit() {
   const QAbstractItemModel* rows = model();
   const int count = rows->rowCount(), columns = rows->columnCount();
   auto* header = static_cast<GridHeader*>(horizontalHeader());
-  header->setVisible(count > 0);
+  const bool headed = count > 0 || headersWhenEmpty_;
+  header->setVisible(headed);
   header->setGap(down_ - down_ / 2);
   const QFontMetrics bold(header->bold());
+  widths_.assign(size_t(std::max(columns, 0)), 0);
   int total = 0;
   for (int c = 0; c < columns; ++c) {
+    const auto& shape = rows_->shapes()[size_t(c)];
     int width = bold.horizontalAdvance(rows->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
-    if (buttons_ && rows_->shapes()[size_t(c)].button) {
+    if (buttons_ && shape.button) {
       QString last;
       for (int row = 0; row < count; ++row) {
         const QString text = rows_->cellText(row, c);
@@ -257,33 +296,138 @@ void GridTable::fit() {
         last = text;
         width = std::max(width, buttons_->buttonSize(text).width());
       }
+    } else if (shape.field) {
+      if (count > 0) width = std::max(width, shape.width.ideal);
     } else {
       width = std::max(width, widestText(c));
     }
     if (c + 1 < columns) width += across_;
     header->resizeSection(c, width);
+    widths_[size_t(c)] = width;
     total += width;
   }
+  fullWidth_ = total;
   verticalHeader()->setDefaultSectionSize(rowPitch());
   // The header's gap and each row's, half above and half below its cells;
-  // the last row's lower half is left out.
-  const int height = count > 0 ? header->sizeHint().height() + count * rowPitch() - down_ / 2 : 0;
-  setFixedSize(total, height);
+  // the last row's lower half is left out. Titles alone are as tall as
+  // their line.
+  const int height = count > 0 ? header->sizeHint().height() + count * rowPitch() - down_ / 2
+                     : headed  ? bold.height()
+                               : 0;
+  if (shortening_ < 0 || shortening_ >= columns) {
+    setFixedSize(total, height);
+    return;
+  }
+  // Narrower down to the shortening column's gap.
+  const int gap = shortening_ + 1 < columns ? across_ : 0;
+  setFixedHeight(height);
+  setMinimumWidth(total - widths_[size_t(shortening_)] + gap);
+  setMaximumWidth(total);
+  updateGeometry();
+  shorten();
+}
+
+QSize GridTable::sizeHint() const { return {fullWidth_, height()}; }
+
+void GridTable::shorten() {
+  if (shortening_ < 0 || size_t(shortening_) >= widths_.size()) return;
+  const int full = widths_[size_t(shortening_)];
+  const int gap = size_t(shortening_) + 1 < widths_.size() ? across_ : 0;
+  const int width = std::max(gap, full - std::max(0, fullWidth_ - this->width()));
+  if (horizontalHeader()->sectionSize(shortening_) != width) horizontalHeader()->resizeSection(shortening_, width);
+  static_cast<GridText*>(text_)->setShortened(width < full ? shortening_ : -1);
+}
+
+void GridTable::resizeEvent(QResizeEvent* event) {
+  QTableView::resizeEvent(event);
+  shorten();
+}
+
+bool GridTable::isControl(int column) const {
+  if (column < 0 || size_t(column) >= rows_->shapes().size()) return false;
+  const auto& shape = rows_->shapes()[size_t(column)];
+  return (buttons_ && shape.button) || (fields_ && shape.field);
+}
+
+QModelIndex GridTable::nextControl(const QModelIndex& from, bool forward) const {
+  const int count = model()->rowCount(), columns = model()->columnCount();
+  if (count == 0 || columns == 0) return {};
+  // Cells in reading order: row by row, column by column.
+  int at = from.isValid() ? from.row() * columns + from.column() : (forward ? -1 : count * columns);
+  for (at += forward ? 1 : -1; at >= 0 && at < count * columns; at += forward ? 1 : -1) {
+    const int row = at / columns, column = at % columns;
+    if (!isControl(column)) continue;
+    if (rows_->shapes()[size_t(column)].button && rows_->cellText(row, column).isEmpty()) continue; // no button there
+    return model()->index(row, column);
+  }
+  return {};
+}
+
+void GridTable::focusInEvent(QFocusEvent* event) {
+  if (!fields_) {
+    QTableView::focusInEvent(event);
+    return;
+  }
+  // Tab comes in at the first field or button, Backtab at the last; a field
+  // reached so is edited at once.
+  const bool byKeys = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+  choosing_ = true;
+  if (byKeys)
+    if (const QModelIndex to = nextControl({}, event->reason() == Qt::TabFocusReason); to.isValid())
+      selectionModel()->setCurrentIndex(to, QItemSelectionModel::NoUpdate);
+  QTableView::focusInEvent(event);
+  choosing_ = false;
+  const QModelIndex current = currentIndex();
+  if (byKeys && hasFocus() && current.isValid() && fields_->isField(current.column()))
+    fields_->edit(current, event->reason());
+}
+
+bool GridTable::focusNextPrevChild(bool next) {
+  if (!fields_ || nextControl(currentIndex(), next).isValid()) return QTableView::focusNextPrevChild(next);
+  // Past its last or first field or button: on to what follows or precedes
+  // the table, never back into it (its fields are in the chain too).
+  QWidget* at = this;
+  for (QWidget* w = next ? nextInFocusChain() : previousInFocusChain(); w && w != this;
+       w = next ? w->nextInFocusChain() : w->previousInFocusChain()) {
+    if (isAncestorOf(w)) continue;
+    if (w->isVisibleTo(window()) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy()) {
+      at = w;
+      break;
+    }
+  }
+  if (at == this) return false;
+  at->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  return true;
+}
+
+void GridTable::mousePressEvent(QMouseEvent* event) {
+  // Beside the fields and buttons a click chooses nothing.
+  if (fields_) {
+    event->accept();
+    return;
+  }
+  QTableView::mousePressEvent(event);
 }
 
 void GridTable::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
   QTableView::currentChanged(current, previous);
+  if (!current.isValid() || !hasFocus()) return;
   // The page scrolls to the cell the keyboard moved to.
   QScrollArea* page = pageOf(this);
-  if (!current.isValid() || !hasFocus() || !page || !page->widget()) return;
-  const QRect cell = visualRect(current).translated(viewport()->mapTo(page->widget(), QPoint()));
-  page->ensureVisible(cell.center().x(), cell.center().y(), cell.width() / 2, cell.height());
+  if (page && page->widget()) {
+    const QRect cell = visualRect(current).translated(viewport()->mapTo(page->widget(), QPoint()));
+    page->ensureVisible(cell.center().x(), cell.center().y(), cell.width() / 2, cell.height());
+  }
+  // A field the keyboard moved to is edited.
+  if (fields_ && !choosing_ && fields_->isField(current.column())) fields_->edit(current, Qt::TabFocusReason);
 }
 
 QModelIndex GridTable::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
   // A page is what the screen's scroll area shows, not the whole list.
   QScrollArea* page = pageOf(this);
   const int count = model()->rowCount();
+  if (fields_ && (action == MoveNext || action == MovePrevious))
+    return nextControl(currentIndex(), action == MoveNext); // none past the ends: Tab leaves the table
   if ((action != MovePageDown && action != MovePageUp) || !page || count == 0)
     return QTableView::moveCursor(action, modifiers);
   const QModelIndex current = currentIndex();

@@ -8,7 +8,11 @@
 // painted. A text cell shows its column's text in the column's tone and
 // font; a button column (Column::button) holds small drawn buttons
 // (CellButtons). Tab moves on past it; with the keyboard focus in it, up and
-// down go from button to button and the page scrolls along.
+// down go from button to button and the page scrolls along. A field column
+// (Column::field) holds drawn one-line fields, made real only for the line
+// being edited (CellFields); with fields, Tab and Backtab go through the
+// fields and buttons line by line, as through a grid of widgets, and leave
+// the table after its last or first.
 //
 //   orders_ = new RowTable<OrderRow>(key, columns, this);
 //   ordersTable_ = new GridTable(orders_, page);
@@ -18,12 +22,14 @@
 //   orders_->setRows(read the orders);
 
 #include <QTableView>
+#include <vector>
 
 class QStyledItemDelegate;
 
 namespace bc::app {
 
 class CellButtons;
+class CellFields;
 class RowTableBase;
 
 class GridTable : public QTableView {
@@ -34,26 +40,53 @@ public:
 
   // Space between the columns and between the rows.
   void setSpacing(int horizontal, int vertical);
+  // The column titles also while there are no rows (default: only with rows).
+  void setHeadersWhenEmpty(bool shown);
+  // The column whose texts are cut short ("…", the whole text in the cell's
+  // tooltip) where the table is given less room than its widest texts need;
+  // without one the table is always as wide as its cells.
+  void setShortening(int column);
   // The drawn buttons of the button columns, or null without any.
   CellButtons* buttons() const { return buttons_; }
+  // The drawn fields of the field columns, or null without any.
+  CellFields* fields() const { return fields_; }
   // The height of one row, its gap included.
   int rowPitch() const;
+  // As wide as its cells need, as tall as its rows.
+  QSize sizeHint() const override;
 
 protected:
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
   QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
   void changeEvent(QEvent* event) override;
   void updateGeometries() override;
+  void focusInEvent(QFocusEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
 private:
   // The columns' widths and the view's size, after the rows or the font changed.
   void fit();
   // The widest text of a text column.
   int widestText(int column) const;
+  // Whether a column holds a button or a field, and the cell of the next or
+  // previous one in reading order from a cell (an invalid one: the first or
+  // the last), or none past the ends.
+  bool isControl(int column) const;
+  QModelIndex nextControl(const QModelIndex& from, bool forward) const;
+  // The shortening column's width for the width the table has now.
+  void shorten();
 
   RowTableBase* rows_;
   QStyledItemDelegate* text_;
   CellButtons* buttons_ = nullptr;
+  CellFields* fields_ = nullptr;
+  bool headersWhenEmpty_ = false;
+  int shortening_ = -1;
+  std::vector<int> widths_; // each column's width as its cells need it, the gap after it included
+  int fullWidth_ = 0;
+  bool choosing_ = false; // the focus came in and the current cell is being chosen
   int across_ = 12; // between columns
   int down_ = 6;    // between rows
   QFont fittedFont_;           // what the last fit measured in

@@ -95,13 +95,19 @@ void PickList::apply(std::vector<Entry> entries) {
   }
   beginResetModel();
   entries_ = std::move(entries);
+  // The rows by id are found again when first asked for: a screen shown
+  // with no part chosen never needs them.
   rows_.clear();
-  rows_.reserve(entries_.size());
-  for (size_t i = 0; i < entries_.size(); ++i) rows_.emplace(entries_[i].id, int(i));
+  indexed_ = false;
   endResetModel();
 }
 
 int PickList::rowOf(int64_t id) const {
+  if (!indexed_) {
+    rows_.reserve(entries_.size());
+    for (size_t i = 0; i < entries_.size(); ++i) rows_.emplace(entries_[i].id, int(i));
+    indexed_ = true;
+  }
   auto it = rows_.find(id);
   return it != rows_.end() ? it->second : -1;
 }

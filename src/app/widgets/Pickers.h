@@ -101,7 +101,8 @@ private:
   Model& model_;
   Read read_;
   std::vector<Entry> entries_;
-  std::unordered_map<int64_t, int> rows_;
+  mutable std::unordered_map<int64_t, int> rows_; // built on the first rowOf after a change
+  mutable bool indexed_ = false;
   const void* readStore_ = nullptr;
   int64_t readVersion_ = -1;
   int reads_ = 0;

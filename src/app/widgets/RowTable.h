@@ -30,7 +30,9 @@
 // widget per row: for lists of up to some hundreds of rows. A push button
 // that only acts on its row needs no widget: `button` gives its text and
 // `press` what it does, and the view draws it (CellButtons), for lists of
-// any length.
+// any length. A one-line text field works the same way: `field` gives the
+// text the cell shows, drawn as a field (CellFields, in a GridTable), and
+// `editField` wires the real field, made only while its row is edited.
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -48,6 +50,7 @@
 #include "app/widgets/Styles.h"
 #include "app/widgets/Texts.h"
 
+class QLineEdit;
 class QTableView;
 
 namespace bc::app {
@@ -80,6 +83,11 @@ struct Column {
   // that row), and what a click, or Space or Return on it, does.
   std::function<QString(const Row&)> button{};
   std::function<void(const Row&)> press{};
+  // A one-line text field drawn in the cell, as wide as width.ideal: the
+  // text it shows, and what the real field made for the row's edit is
+  // connected to (act by the row's key: the row may change under it).
+  std::function<QString(const Row&)> field{};
+  std::function<void(QLineEdit* edit, const Row&)> editField{};
 };
 
 // The part of every row table that does not depend on the row's type: what
@@ -111,6 +119,7 @@ public:
     bool twoLines = false;
     bool control = false;
     bool button = false;
+    bool field = false;
   };
   const std::vector<Shape>& shapes() const { return shapes_; }
   // The row showing a key (as keyRole gives it), or -1.
@@ -119,7 +128,9 @@ public:
   virtual void showControl(QWidget* control, int row, int column) const = 0;
   // Does what the button of a row's cell does.
   virtual void press(int row, int column) const = 0;
-  // A cell's text (a button's for a button column), as the display role
+  // Connects the real field made for a row's field cell.
+  virtual void editField(QLineEdit* edit, int row, int column) const = 0;
+  // A cell's text (a button's or a field's for their columns), as the display role
   // gives it, without going through an index and a variant: for views that
   // measure every row.
   virtual QString cellText(int row, int column) const = 0;
@@ -150,7 +161,8 @@ public:
   RowTable(KeyOf key, std::vector<Column<Row>> columns, QObject* parent = nullptr)
       : RowTableBase(parent), key_(std::move(key)), columns_(std::move(columns)) {
     for (const auto& c : columns_)
-      shapes_.push_back({c.header, c.align, c.width, bool(c.second), bool(c.control), bool(c.button)});
+      shapes_.push_back(
+          {c.header, c.align, c.width, bool(c.second), bool(c.control), bool(c.button), bool(c.field)});
   }
 
   // Shows these rows, applying only what differs from the rows shown.
@@ -194,13 +206,18 @@ public:
     const Row* r = rowAt(row);
     if (!r || column < 0 || size_t(column) >= columns_.size()) return {};
     const Column<Row>& c = columns_[size_t(column)];
-    return c.button ? c.button(*r) : c.text ? c.text(*r) : QString();
+    return c.button ? c.button(*r) : c.field ? c.field(*r) : c.text ? c.text(*r) : QString();
   }
   void press(int row, int column) const override {
     const Row* r = rowAt(row);
     if (!r || column < 0 || size_t(column) >= columns_.size() || !columns_[size_t(column)].press) return;
     const Row pressed = *r; // what it does may replace the rows
     columns_[size_t(column)].press(pressed);
+  }
+  void editField(QLineEdit* edit, int row, int column) const override {
+    const Row* r = rowAt(row);
+    if (!r || !edit || column < 0 || size_t(column) >= columns_.size() || !columns_[size_t(column)].editField) return;
+    columns_[size_t(column)].editField(edit, *r);
   }
 
 private:
@@ -235,6 +252,7 @@ QVariant RowTable<Row, Key>::data(const QModelIndex& index, int role) const {
   switch (role) {
   case Qt::DisplayRole:
     if (c.button) return c.button(*r);
+    if (c.field) return c.field(*r);
     return c.text ? c.text(*r) : QVariant();
   case Qt::ForegroundRole: {
     if (c.colour) {

@@ -15,7 +15,7 @@
 #include "app/stock/KitEditor.h"
 #include "app/stock/KitsView.h"
 #include "app/widgets/ActionButton.h"
-#include "app/widgets/ElidedLabel.h"
+#include "app/widgets/GridTable.h"
 #include "app/widgets/Ask.h"
 #include "app/widgets/Pickers.h"
 #include "app/widgets/Ui.h"
@@ -66,6 +66,18 @@ protected:
       QTest::keyClicks(editor().countField(), text);
   }
   void click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+  // A line's remove button, drawn in the lines table.
+  void clickRemove(int64_t line) {
+    const QRect button = editor().lineRemove(line);
+    ASSERT_TRUE(button.isValid());
+    QTest::mouseClick(editor().lineTable()->viewport(), Qt::LeftButton, {}, button.center());
+  }
+  // What a line's quantity shows: its field while the line is edited, else
+  // the drawn cell.
+  QString shownQty(int64_t line) {
+    if (QLineEdit* field = editor().lineQty(line)) return field->text();
+    return editor().lines()->cellText(editor().lines()->rowOf(line), KitEditor::eachColumn);
+  }
   std::vector<std::string> buildRows() {
     std::vector<std::string> out;
     for (const auto& r : store->db->query("SELECT status, count FROM builds ORDER BY id"))
@@ -141,7 +153,9 @@ TEST_F(KitsViewTest, EachQuantityEditThatReadsAboveZeroIsOneChange) {
   lamp();
   screen();
   const int64_t line = Kits::lines(*store, *view->kit())[1].id; // the resistors
-  QLineEdit* qty = editor().lineQty(line);
+  EXPECT_FALSE(editor().lineQty(line)) << "drawn until the line is edited";
+  EXPECT_EQ(shownQty(line), "2");
+  QLineEdit* qty = editor().editLineQty(line);
   ASSERT_TRUE(qty);
   EXPECT_EQ(qty->text(), "2");
   qty->setFocus();
@@ -158,7 +172,7 @@ TEST_F(KitsViewTest, EachQuantityEditThatReadsAboveZeroIsOneChange) {
   EXPECT_EQ(qty->text(), "12");
   EXPECT_TRUE(qty->hasFocus());
 
-  click(editor().lineRemove(line));
+  clickRemove(line);
   test::pump();
   EXPECT_EQ(Kits::lines(*store, *view->kit()).size(), 1u);
   EXPECT_EQ(editor().lines()->rowCount(), 1);
@@ -169,24 +183,81 @@ TEST_F(KitsViewTest, ALineFieldLeftShowsTheStoredQuantity) {
   screen();
   QApplication::setActiveWindow(view.get());
   const int64_t line = Kits::lines(*store, *view->kit())[1].id; // the resistors, 2 a kit
-  QLineEdit* qty = editor().lineQty(line);
-  ASSERT_TRUE(qty);
   struct Case {
     const char* typed;
     const char* shown; // once the field is left, before and after the refresh
   } cases[] = {{"0", "2"}, {"abc", "2"}, {"", "2"}, {"-3", "2"}, {"2.50", "2.5"}, {"7", "7"}, {"x", "7"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
-    qty->setFocus();
+    QLineEdit* qty = editor().editLineQty(line);
+    ASSERT_TRUE(qty);
     qty->selectAll();
     QTest::keyClick(qty, Qt::Key_Backspace);
     QTest::keyClicks(qty, c.typed);
     editor().countField()->setFocus(); // left before the change's refresh runs
     EXPECT_EQ(qty->text(), c.shown);
+    EXPECT_EQ(shownQty(line), c.shown);
     test::pump();
-    EXPECT_EQ(qty->text(), c.shown);
+    EXPECT_EQ(shownQty(line), c.shown);
     EXPECT_EQ(Words::number(Kits::lines(*store, *view->kit())[1].qty), c.shown);
   }
+}
+
+// The lines are drawn, yet Tab reaches each line's quantity (its text
+// selected) and its remove button in turn, as it reached their widgets, and
+// goes on to the add row; a quantity typed there is stored.
+TEST_F(KitsViewTest, TabReachesEveryLineAndTypingThereStores) {
+  lamp();
+  screen();
+  QApplication::setActiveWindow(view.get());
+  const auto lines = Kits::lines(*store, *view->kit()); // LED, then the resistors
+  auto where = [&]() -> std::string {
+    QWidget* now = QApplication::focusWidget();
+    for (const auto& l : lines)
+      if (now && now == editor().lineQty(l.id)) return "each " + l.name;
+    if (now == editor().lineTable()) {
+      const QModelIndex current = editor().lineTable()->currentIndex();
+      return "remove " + editor().lines()->rowAt(current.row())->name;
+    }
+    if (now == editor().addPicker()) return "add part";
+    return "elsewhere";
+  };
+  editor().addPicker()->setFocus();
+  std::vector<std::string> reached;
+  for (Qt::Key key : {Qt::Key_Backtab, Qt::Key_Backtab, Qt::Key_Backtab, Qt::Key_Backtab, Qt::Key_Tab, Qt::Key_Tab,
+                      Qt::Key_Tab, Qt::Key_Tab}) {
+    QTest::keyClick(QApplication::focusWidget(), key);
+    reached.push_back(where());
+  }
+  EXPECT_EQ(reached, (std::vector<std::string>{"remove Resistor", "each Resistor", "remove LED", "each LED",
+                                               "remove LED", "each Resistor", "remove Resistor", "add part"}));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+  ASSERT_EQ(where(), "each Resistor");
+  EXPECT_EQ(editor().lineQty(lines[1].id)->selectedText(), "2");
+  const size_t before = history();
+  QTest::keyClicks(QApplication::focusWidget(), "3");
+  test::pump();
+  EXPECT_EQ(historySince(before), std::vector<std::string>{"change kit_lines"});
+  EXPECT_EQ(Kits::lines(*store, *view->kit())[1].qty, 3);
+  EXPECT_EQ(where(), "each Resistor") << "kept across the refresh";
+}
+
+// The wheel over a kit's lines, drawn or edited, is left to the page
+// (which scrolls) and changes nothing.
+TEST_F(KitsViewTest, TheWheelOverTheLinesScrollsThePage) {
+  const int64_t kit = Kits::addKit(*store, "Panel");
+  for (int i = 0; i < 40; ++i) Kits::addLine(*store, kit, part("Part " + std::to_string(100 + i)), 1);
+  screen();
+  view->resize(900, 400);
+  test::pump();
+  const size_t before = history();
+  EXPECT_EQ(test::turnWheel(editor().lineTable()->viewport()), 0) << "each notch goes on to the page";
+  QLineEdit* edited = editor().editLineQty(editor().lines()->keyOf(2).value());
+  ASSERT_TRUE(edited);
+  EXPECT_EQ(test::turnWheel(edited), 0);
+  EXPECT_EQ(edited->text(), "1");
+  EXPECT_EQ(history(), before);
 }
 
 TEST_F(KitsViewTest, AddingALineNeedsAPartAndAQuantityAboveZero) {
