@@ -341,7 +341,9 @@ std::vector<PartName> Store::readNamesByName() {
   // padded with zeros, decide most comparisons without reading the texts.
   struct Key {
     uint64_t prefix;
-    size_t row;
+    size_t at;      // where the lower-cased text lies in `lowered`
+    uint32_t size;  // its bytes
+    uint32_t row;   // its place in the scan
   };
   std::vector<Key> keys(rows.size());
   for (size_t i = 0; i < rows.size(); ++i) {
@@ -349,14 +351,15 @@ std::vector<PartName> Store::readNamesByName() {
     const size_t n = std::min<size_t>(8, rows[i].keySize);
     for (size_t b = 0; b < 8; ++b)
       prefix = (prefix << 8) | (b < n ? static_cast<unsigned char>(lowered[rows[i].key + b]) : 0u);
-    keys[i] = {prefix, i};
+    keys[i] = {prefix, rows[i].key, uint32_t(rows[i].keySize), uint32_t(i)};
   }
-  const std::string_view all(lowered);
-  std::sort(keys.begin(), keys.end(), [&](const Key& x, const Key& y) {
+  const char* all = lowered.data();
+  std::sort(keys.begin(), keys.end(), [all](const Key& x, const Key& y) {
     if (x.prefix != y.prefix) return x.prefix < y.prefix;
-    const Read& a = rows[x.row];
-    const Read& b = rows[y.row];
-    const int order = all.substr(a.key, a.keySize).compare(all.substr(b.key, b.keySize));
+    // Equal first eight bytes (or fewer, padded alike): the rest decides.
+    const uint32_t skip = std::min<uint32_t>({8, x.size, y.size});
+    const std::string_view restX(all + x.at + skip, x.size - skip), restY(all + y.at + skip, y.size - skip);
+    const int order = restX.compare(restY);
     return order != 0 ? order < 0 : x.row < y.row;
   });
 
