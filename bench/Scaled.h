@@ -32,10 +32,10 @@ inline void atEveryScaleInterleaved(benchmark::internal::Benchmark* b, int runs)
 }
 
 // How often the operations compared by their growth run: the full count
-// queue and its floor take 0.1 to 0.8 s a run, the list check and its floor
-// less; the best of 15 moves a few percent between runs where the best of
-// three moved by half.
-inline void growthPair(benchmark::internal::Benchmark* b) { atEveryScaleInterleaved(b, 15); }
+// queue and its floor take 0.1 to 0.5 s a run, the list check and its floor
+// less. With other work on the machine the best of three moved by half,
+// the best of 15 still by up to a tenth; the best of 30 less.
+inline void growthPair(benchmark::internal::Benchmark* b) { atEveryScaleInterleaved(b, 30); }
 
 // The import and `.import`: seconds a run, so fewer of them.
 inline void importPair(benchmark::internal::Benchmark* b) { atEveryScaleInterleaved(b, 5); }
