@@ -21,10 +21,10 @@ inline void atEveryScale(benchmark::internal::Benchmark* b) {
 }
 
 // Registers a benchmark at every scale whose figure is a ratio to a floor,
-// or a growth beside the floor's: runs single runs of its own, each once,
-// `runs` times over, which the run interleaves at random with every other
-// benchmark's (see Main.cpp), so that the operation and its floor at both
-// scales meet the same load on a busy machine; the best run of each counts.
+// or a growth beside the floor's: `runs` single runs, which the whole run
+// interleaves at random with every other benchmark's (see Main.cpp), so
+// that the operation and its floor at both scales meet the same load on a
+// busy machine; the best of them counts.
 inline void atEveryScaleInterleaved(benchmark::internal::Benchmark* b, int runs) {
   for (int scale : kScales) b->Arg(scale);
   b->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(runs)->ComputeStatistics(
