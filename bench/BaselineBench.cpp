@@ -56,7 +56,7 @@ static void sqlite3Import(benchmark::State& state) {
   }
   fs::remove(db);
 }
-BENCHMARK(sqlite3Import)->Name("Baseline/sqlite3Import")->Apply(bench::atEveryScale)->UseRealTime()->Iterations(1);
+BENCHMARK(sqlite3Import)->Name("Baseline/sqlite3Import")->Apply(bench::importPair)->UseRealTime();
 
 // VACUUM INTO straight from the connection.
 static void vacuumInto(benchmark::State& state) {

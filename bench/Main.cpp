@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "Ratios.h"
 #include "Workshop.h"
@@ -39,8 +40,16 @@ const bench::Pair kPairs[] = {
 int main(int argc, char** argv) {
   // The program's own start-up setting, so the figures are the program's.
   bc::Memory::tuneAllocator();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // Repetitions of every benchmark interleaved at random, so that an
+  // operation and its floor meet the same load on a machine shared with
+  // other work; a flag on the command line still decides.
+  std::vector<char*> args(argv, argv + argc);
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + (argc > 0 ? 1 : 0), interleave);
+  int count = int(args.size());
+  args.push_back(nullptr);
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
   for (int scale : bench::kScales) bench::workshop(scale);  // make or find the cached data before anything is timed
   // The machine may be busy with other work: in-process figures count CPU time.
   bench::RatioReporter reporter(true);

@@ -30,7 +30,7 @@ static void run1000(benchmark::State& state) {
   state.counters["found"] = double(found);
   state.counters["have"] = double(outcome.summary["have"]);
 }
-BENCHMARK(run1000)->Name("Check/run/1000lines")->Apply(bench::atEveryScale);
+BENCHMARK(run1000)->Name("Check/run/1000lines")->Apply(bench::growthPair);
 
 // The floor: the live parts the matcher reads, in one plain statement.
 static void liveParts(benchmark::State& state) {
@@ -38,7 +38,7 @@ static void liveParts(benchmark::State& state) {
   for (auto _ : state)
     benchmark::DoNotOptimize(s.db->query("SELECT id, name, mpn, value, package FROM parts WHERE gone = 0"));
 }
-BENCHMARK(liveParts)->Name("Baseline/liveParts")->Apply(bench::atEveryScale);
+BENCHMARK(liveParts)->Name("Baseline/liveParts")->Apply(bench::growthPair);
 
 static void matchOne(benchmark::State& state) {
   auto& s = bench::workshopStore();

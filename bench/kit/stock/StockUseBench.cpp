@@ -19,7 +19,7 @@ static void fullQueue(benchmark::State& state) {
   auto& s = workshopStore(int(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(bc::Counting::queue(s, std::nullopt));
 }
-BENCHMARK(fullQueue)->Name("Counting/queue/everything")->Apply(bench::atEveryScale);
+BENCHMARK(fullQueue)->Name("Counting/queue/everything")->Apply(bench::growthPair);
 
 // Room 1 holds the same places, parts and stock rows at every scale.
 static void roomQueue(benchmark::State& state) {
@@ -53,7 +53,7 @@ static void allStock(benchmark::State& state) {
         "SELECT s.place, s.part, p.name, p.unit, s.qty, s.about, s.counted FROM stock s JOIN parts p ON p.id = s.part "
         "JOIN places l ON l.id = s.place WHERE p.gone = 0 AND l.gone = 0"));
 }
-BENCHMARK(allStock)->Name("Baseline/allStock")->Apply(bench::atEveryScale);
+BENCHMARK(allStock)->Name("Baseline/allStock")->Apply(bench::growthPair);
 
 // The stock changes of the last 90 days and every counted day of live parts.
 static void dueStatements(benchmark::State& state) {

@@ -71,7 +71,7 @@ void importTable(benchmark::State& state) { importInto(state, int(state.range(0)
 
 } // namespace
 
-BENCHMARK(importTable)->Name("Import/table")->Apply(bench::atEveryScale)->UseRealTime()->Iterations(1);
+BENCHMARK(importTable)->Name("Import/table")->Apply(bench::importPair)->UseRealTime();
 
 // One backup of the workshop into an empty folder.
 static void backup(benchmark::State& state) {

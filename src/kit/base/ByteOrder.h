@@ -23,7 +23,12 @@ public:
   explicit ByteOrder(const std::vector<std::string_view>& texts, bool foldASCII = false)
       : texts_(texts), fold_(foldASCII) {}
 
-  void sort(std::vector<uint32_t>& order) {
+  // With `equal`, also marks each place of the order whose text sorts equal
+  // to the one before it (1, else 0): the sort finds that anyway, where
+  // comparing neighbours again would read every text once more, in an
+  // order that jumps all over memory.
+  void sort(std::vector<uint32_t>& order, std::vector<uint8_t>* equal = nullptr) {
+    if (equal) equal->assign(order.size(), 0);
     if (order.size() < 2) return;
     std::vector<Item> items(order.size());
     for (size_t k = 0; k < order.size(); ++k) items[k] = item(order[k], 0);
@@ -45,7 +50,10 @@ public:
         for (size_t i = 0; i < run.count;) {
           size_t j = i + 1;
           while (j < run.count && v[j].chunk == v[i].chunk && v[j].rest == v[i].rest) ++j;
-          if (v[i].rest > 8 && j - i > 1) deeper.push_back({run.first + i, j - i});
+          if (v[i].rest > 8 && j - i > 1)
+            deeper.push_back({run.first + i, j - i});
+          else if (equal)  // ended within these bytes: the same text, as it sorts
+            for (size_t k = i + 1; k < j; ++k) (*equal)[run.first + k] = 1;
           i = j;
         }
       }

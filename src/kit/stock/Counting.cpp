@@ -153,11 +153,10 @@ std::vector<CountItem> itemsOf(Store& store, const std::vector<Chosen>& places, 
     }
     std::vector<uint32_t> order(partIDs.size());
     for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-    ByteOrder(sortedAs, true).sort(order);
     // Equal as they sort: the same but for the case of ASCII letters.
-    for (size_t k = 1; k < order.size(); ++k)
-      rank[order[k]] = Text::equalsIgnoringASCIICase(sortedAs[order[k]], sortedAs[order[k - 1]]) ? rank[order[k - 1]]
-                                                                                                 : uint32_t(k);
+    std::vector<uint8_t> equal;
+    ByteOrder(sortedAs, true).sort(order, &equal);
+    for (size_t k = 1; k < order.size(); ++k) rank[order[k]] = equal[k] ? rank[order[k - 1]] : uint32_t(k);
   }
 
   // The rows of live parts by place, in the order they were read.

@@ -118,12 +118,27 @@ TEST(ByteOrder, SortsAsStableSortByBytes) {
     int c = texts[a].compare(texts[b]);
     return c != 0 ? c < 0 : a < b;
   });
+  std::vector<uint32_t> marked = order;
   ByteOrder(texts).sort(order);
   EXPECT_EQ(order, expected);
 
+  // The marks of texts equal to the one before them, found by the same sort.
+  std::vector<uint8_t> equal;
+  ByteOrder(texts).sort(marked, &equal);
+  EXPECT_EQ(marked, expected);
+  ASSERT_EQ(equal.size(), marked.size());
+  size_t equals = 0;
+  for (size_t k = 0; k < marked.size(); ++k) {
+    const bool same = k > 0 && texts[marked[k]] == texts[marked[k - 1]];
+    EXPECT_EQ(equal[k] != 0, same) << k;
+    equals += same;
+  }
+  EXPECT_GT(equals, 100u);  // many equal texts, at every depth
+
   std::vector<uint32_t> none;
-  ByteOrder(texts).sort(none);
+  ByteOrder(texts).sort(none, &equal);
   EXPECT_TRUE(none.empty());
+  EXPECT_TRUE(equal.empty());
 }
 
 // Folded, the letters A to Z sort as a to z and every other byte as itself
@@ -146,8 +161,12 @@ TEST(ByteOrder, FoldedSortsAsLowerCased) {
   for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
   std::vector<uint32_t> expected = order;
   std::stable_sort(expected.begin(), expected.end(), [&](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
-  ByteOrder(texts, true).sort(order);
+  std::vector<uint8_t> equal;
+  ByteOrder(texts, true).sort(order, &equal);
   EXPECT_EQ(order, expected);
+  // Equal as they sort: the same but for the case of ASCII letters.
+  for (size_t k = 1; k < order.size(); ++k) EXPECT_EQ(equal[k] != 0, keys[order[k]] == keys[order[k - 1]]) << k;
+  EXPECT_EQ(equal[0], 0);
 }
 
 // Every text reads back as added, whatever was added after it: empty ones,
