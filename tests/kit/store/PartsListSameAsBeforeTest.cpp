@@ -35,6 +35,19 @@ const std::vector<std::string> kSearches = {
     "istanbul", "zebra", "qx-77", "relais", "vanished", "widget", "10k", "a", "e", " 0603 ", "no such part",
     std::string("a\0b", 3)};
 
+// A store file with the search parts, and a second connection to it.
+struct TwoConnections {
+  test::TempDir dir;
+  const std::string path = dir.file("parts.brindlecove");
+  std::shared_ptr<Store> s = [this] {
+    auto made = Store::create(path, "ann", "Acme");
+    addSearchParts(*made);
+    return made;
+  }();
+  std::shared_ptr<Store> other = Store::open(path, "bob");
+  const int64_t widget = *s->partID("Plain widget");
+};
+
 } // namespace
 
 TEST(PartsListSameAsBefore, SearchesOnMixedStores) {
@@ -53,12 +66,10 @@ TEST(PartsListSameAsBefore, SearchesOnMixedStores) {
 // made it: the store's own, in a level that is then undone or kept, or a
 // second connection to the same file.
 TEST(PartsListSameAsBefore, ChangesBetweenSearchesShow) {
-  test::TempDir dir;
-  const std::string path = dir.file("parts.brindlecove");
-  auto s = Store::create(path, "ann", "Acme");
-  addSearchParts(*s);
-  auto other = Store::open(path, "bob");
-  const int64_t widget = *s->partID("Plain widget");
+  TwoConnections both;
+  auto& s = both.s;
+  auto& other = both.other;
+  const int64_t widget = both.widget;
   auto same = [&](const std::string& search) {
     EXPECT_EQ(s->partsList(search), reference::partsList(*s, search)) << search;
   };
@@ -108,12 +119,10 @@ TEST(PartsListSameAsBefore, ChangesThroughTheHostShow) {
 // A part picker's names are those of the parts list, in its order, read
 // again after every change, whichever connection made it.
 TEST(PartsListSameAsBefore, PickerNamesFollowEveryChange) {
-  test::TempDir dir;
-  const std::string path = dir.file("parts.brindlecove");
-  auto s = Store::create(path, "ann", "Acme");
-  addSearchParts(*s);
-  auto other = Store::open(path, "bob");
-  const int64_t widget = *s->partID("Plain widget");
+  TwoConnections both;
+  auto& s = both.s;
+  auto& other = both.other;
+  const int64_t widget = both.widget;
   auto same = [&](const char* after) {
     std::vector<std::pair<int64_t, std::string>> picked, listed;
     for (const auto& p : s->namesByName()) picked.emplace_back(p.id, p.name);
