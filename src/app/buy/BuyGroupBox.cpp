@@ -118,7 +118,6 @@ void BuyGroupBox::setGroup(const BuyGroup& group, const std::vector<VendorRow>& 
     packs_.clear();
   }
   lines_->setValues(group_.lines);
-  packs_.clear();
 }
 
 void BuyGroupBox::showLine(const BuyLine& line, LineCells& c) {

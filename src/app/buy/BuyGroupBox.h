@@ -3,7 +3,9 @@
 // button, and a row per part to buy with its projects, the quantity needed,
 // the pack picker, the packs to buy, a link (the vendor's search for the
 // part, else the vendor's site) and the remove button. The box of wants
-// without a pack has no vendor and no make-order button.
+// without a pack has no vendor and no make-order button. A workshop's list
+// can hold thousands of lines, so the lines are drawn, and a line gets its
+// widgets only while the user is at it (DrawnRows).
 
 #include <QUrl>
 #include <cstdint>
@@ -14,7 +16,7 @@
 
 #include "app/widgets/Card.h"
 #include "app/widgets/IdCombo.h"
-#include "app/widgets/KeyedRows.h"
+#include "app/widgets/DrawnRows.h"
 #include "kit/buy/Buy.h"
 
 class QLabel;
@@ -46,7 +48,7 @@ public:
     LinkButton* link;
     ActionButton* remove;
   };
-  using Lines = KeyedRows<BuyLine, LineCells>;
+  using Lines = DrawnRows<BuyLine, LineCells>;
 
   BuyGroupBox(Model& model, QWidget* parent = nullptr);
 
@@ -70,7 +72,7 @@ private:
   ActionButton* makeOrder_;
   Lines* lines_;
   IdCombo* packLook_;  // hidden: draws the pack cells not being edited
-  std::map<int64_t, std::vector<PackRow>> packs_;  // by part, read once per showing
+  std::map<int64_t, std::vector<PackRow>> packs_;  // by part, read once per showing, drawn from
 };
 
 } // namespace bc::app
