@@ -50,7 +50,11 @@ public:
   };
   using Lines = DrawnRows<BuyLine, LineCells>;
 
-  BuyGroupBox(Model& model, QWidget* parent = nullptr);
+  // packLook: a hidden picker (packLook()) that draws the pack cells not
+  // being edited, shared by the boxes of a screen.
+  BuyGroupBox(Model& model, IdCombo* packLook, QWidget* parent = nullptr);
+  // The hidden picker that draws pack cells, as wide as a pack picker.
+  static IdCombo* packLook(QWidget* parent);
 
   // Shows the group; vendors are the live vendors (for the site link).
   void setGroup(const BuyGroup& group, const std::vector<VendorRow>& vendors);
@@ -71,7 +75,7 @@ private:
   ElidedLabel* title_;
   ActionButton* makeOrder_;
   Lines* lines_;
-  IdCombo* packLook_;  // hidden: draws the pack cells not being edited
+  IdCombo* packLook_;  // hidden, shared: draws the pack cells not being edited
   std::map<int64_t, std::vector<PackRow>> packs_;  // by part, read once per showing, drawn from
 };
 

@@ -56,9 +56,12 @@ BuyView::BuyView(Model& model, QWidget* parent) : ScreenBase(model, parent) {
   empty_->hide();
   column->addWidget(empty_);
 
+  // One hidden picker draws the pack cells of every box: a picker is costly
+  // to make, and a workshop buys from dozens of vendors.
+  packLook_ = BuyGroupBox::packLook(page);
   groups_ = new Groups(
       [](const BuyGroup& g) { return g.id(); },
-      [this](const BuyGroup&, KeyedCells& row) { return GroupCells{row.add(new BuyGroupBox(this->model()))}; },
+      [this](const BuyGroup&, KeyedCells& row) { return GroupCells{row.add(new BuyGroupBox(this->model(), packLook_))}; },
       [this](const BuyGroup& g, GroupCells& c) { c.box->setGroup(g, vendors_); }, page);
   groups_->setSpacing(0, 14);
   groups_->setStretchColumn(0);

@@ -22,6 +22,7 @@ ElidedLabel* ElidedLabel::inCell(Qt::TextElideMode mode, QWidget* parent) {
 
 void ElidedLabel::setFullText(const QString& text) {
   full_ = text;
+  fullWidth_ = -1;
   setToolTip(Texts::plainTip(text));
   elide();
   updateGeometry();
@@ -34,8 +35,10 @@ void ElidedLabel::setLeast(int pixels) {
 
 int ElidedLabel::fullWidth() const {
   // The exact advance, rounded up: eliding measures in fractions of a pixel,
-  // and a width rounded down would cut a text that fits.
-  return int(std::ceil(QFontMetricsF(font()).horizontalAdvance(full_)));
+  // and a width rounded down would cut a text that fits. Kept until the text
+  // or the font changes: a layout asks for it again and again.
+  if (fullWidth_ < 0) fullWidth_ = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(full_)));
+  return fullWidth_;
 }
 
 QSize ElidedLabel::minimumSizeHint() const {
@@ -51,7 +54,10 @@ void ElidedLabel::resizeEvent(QResizeEvent* event) {
 
 void ElidedLabel::changeEvent(QEvent* event) {
   QLabel::changeEvent(event);
-  if (event->type() == QEvent::FontChange) elide();
+  if (event->type() == QEvent::FontChange) {
+    fullWidth_ = -1;
+    elide();
+  }
 }
 
 void ElidedLabel::elide() {

@@ -37,6 +37,7 @@ private:
   int fullWidth() const;
 
   QString full_;
+  mutable int fullWidth_ = -1; // fullWidth(), once measured
   Qt::TextElideMode mode_;
   int least_ = 0;
 };
