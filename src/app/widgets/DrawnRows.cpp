@@ -183,6 +183,10 @@ void DrawnRowsBase::placeRows(std::vector<CellWidgets> kept) {
   grid_->setColumnStretch(int(columns), 1);
   setFocusPolicy(own_.empty() ? Qt::NoFocus : Qt::TabFocus);
   if (hover_ >= int(own_.size())) hover_ = -1;
+  // The new cells placed now: a grid whose size stays the same would
+  // otherwise keep the places of the cells it had, and the new ones none.
+  grid_->invalidate();
+  grid_->activate();
   update();
 }
 

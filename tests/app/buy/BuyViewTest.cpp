@@ -356,6 +356,7 @@ TEST_F(BuyViewTest, ADrawnLineLooksAsItsOwnWidgets) {
   const int64_t a = part("Capacitor"), b = part("Resistor with a name long enough to be shortened in the window");
   const int64_t w = part("Wire");
   pack(a, v, 10, "Bag");
+  const int64_t reel = pack(a, v, 20, "Reel");
   pack(b, v, 100);
   want(a, 5, "Board");
   want(b, 50, "Amp");
@@ -363,23 +364,35 @@ TEST_F(BuyViewTest, ADrawnLineLooksAsItsOwnWidgets) {
   screen();
   view->resize(900, 700); // narrow: the long name is shortened
   test::pump();
-  for (auto [vendorID, part] : {std::pair<std::optional<int64_t>, int64_t>{v, a}, {v, b}, {std::nullopt, w}}) {
-    SCOPED_TRACE(part);
-    BuyGroupBox::Lines* lines = screen().box(vendorID)->lines();
-    const int row = part == b ? 1 : 0;
-    const QRect band(lines->mapTo(view.get(), lines->rowRect(row).topLeft()), lines->rowRect(row).size());
-    ASSERT_FALSE(band.isEmpty());
-    EXPECT_FALSE(lines->cells(part));
-    const QImage drawn = view->grab(band).toImage();
-    ASSERT_TRUE(lines->edit(part));
-    test::pump();
-    const QImage own = view->grab(band).toImage();
-    EXPECT_EQ(drawn, own) << "the same pixels drawn and as widgets";
-    int inked = 0; // pixels unlike the box's background at the row's left edge
-    for (int y = 0; y < drawn.height(); ++y)
-      for (int x = 0; x < drawn.width(); ++x) inked += drawn.pixel(x, y) != drawn.pixel(0, 0);
-    EXPECT_GT(inked, 200) << "the row is drawn, not left blank";
-  }
+  const std::pair<std::optional<int64_t>, int64_t> lines[] = {{v, a}, {v, b}, {std::nullopt, w}};
+  auto drawnAsOwn = [&] {
+    for (auto [vendorID, part] : lines) {
+      SCOPED_TRACE(part);
+      BuyGroupBox::Lines* rows = screen().box(vendorID)->lines();
+      const int row = part == b ? 1 : 0;
+      const QRect band(rows->mapTo(view.get(), rows->rowRect(row).topLeft()), rows->rowRect(row).size());
+      ASSERT_FALSE(band.isEmpty());
+      EXPECT_FALSE(rows->cells(part));
+      const QImage drawn = view->grab(band).toImage();
+      ASSERT_TRUE(rows->edit(part));
+      test::pump();
+      EXPECT_EQ(drawn, view->grab(band).toImage()) << "the same pixels drawn and as widgets";
+      int inked = 0; // pixels unlike the box's background at the row's left edge
+      for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) inked += drawn.pixel(x, y) != drawn.pixel(0, 0);
+      EXPECT_GT(inked, 200) << "the row is drawn, not left blank";
+      // The pointer leaving the list takes the line's widgets again.
+      QEvent leave(QEvent::Leave);
+      QApplication::sendEvent(rows, &leave);
+      test::pump();
+    }
+  };
+  drawnAsOwn();
+  // Drawn again after a change has refreshed the lists, in a box of the
+  // same size.
+  ASSERT_TRUE(model.attempt([&] { Buy::setWantPack(*store, a, reel); }));
+  test::pump();
+  drawnAsOwn();
 }
 
 TEST_F(BuyViewTest, TheWheelOverAPackPickerStoresNothing) {
