@@ -76,7 +76,7 @@ private:
   QLabel* note_;
   QLabel* empty_;
   Groups* groups_;
-  IdCombo* packLook_; // hidden: draws the pack cells of every box
+  IdCombo* packLook_ = nullptr; // hidden: draws the pack cells of every box, made with the first
   Orders* orders_;
   GridTable* ordersTable_;
   QLabel* ordersEmpty_;

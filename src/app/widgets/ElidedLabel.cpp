@@ -61,7 +61,9 @@ void ElidedLabel::changeEvent(QEvent* event) {
 }
 
 void ElidedLabel::elide() {
-  const QString shown = fontMetrics().elidedText(full_, mode_, width());
+  // A text that fits is shown whole: its width is known already, and
+  // shortening would measure it again.
+  const QString shown = fullWidth() <= width() ? full_ : fontMetrics().elidedText(full_, mode_, width());
   if (shown != text()) QLabel::setText(shown);
 }
 
