@@ -101,6 +101,14 @@ DrawnRowsBase::DrawnRowsBase(QWidget* parent) : QWidget(parent) {
   stencilHost_->resize(4000, 400);
   setMouseTracking(true);
   setFocusPolicy(Qt::NoFocus);
+  // Comes after every row's widgets in the keyboard order (they are put
+  // between this list and it): Shift+Tab from what follows the list reaches
+  // it before a row that only the pointer gave its widgets.
+  tail_ = new QWidget(this);
+  tail_->setGeometry(0, 0, 0, 0);
+  tail_->setFocusPolicy(Qt::NoFocus);
+  tail_->installEventFilter(this);
+  QWidget::setTabOrder(this, tail_);
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
     if ((old && isAncestorOf(old)) || (now && isAncestorOf(now))) sweepSoon();
   });
@@ -182,6 +190,7 @@ void DrawnRowsBase::placeRows(std::vector<CellWidgets> kept) {
   for (size_t c = 0; c <= columns; ++c) grid_->setColumnStretch(int(c), 0);
   grid_->setColumnStretch(int(columns), 1);
   setFocusPolicy(own_.empty() ? Qt::NoFocus : Qt::TabFocus);
+  tail_->setFocusPolicy(own_.empty() ? Qt::NoFocus : Qt::TabFocus);
   if (hover_ >= int(own_.size())) hover_ = -1;
   // The new cells placed now: a grid whose size stays the same would
   // otherwise keep the places of the cells it had, and the new ones none.
@@ -238,9 +247,12 @@ void DrawnRowsBase::edit(int row) {
     QWidget* widget = widgets[c].first;
     cells[c]->setWidget(widget);
     showUnlessHidden(widget);
-    // Tab goes through the row's cells in order, from this list's place.
-    QWidget::setTabOrder(before, widget);
-    before = widget;
+    // Tab goes through the row's cells in order, from this list's place
+    // (setTabOrder leaves out what takes no focus).
+    if (widget->focusPolicy() != Qt::NoFocus) {
+      QWidget::setTabOrder(before, widget);
+      before = widget;
+    }
   }
   update(rowRect(row));
 }
@@ -320,6 +332,21 @@ void DrawnRowsBase::focusInEvent(QFocusEvent* event) {
   const auto cells = reachable(row);
   if (cells.empty()) return;
   focusCell(back ? cells.back() : cells.front(), back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+}
+
+bool DrawnRowsBase::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == tail_ && event->type() == QEvent::FocusIn) {
+    const auto reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason == Qt::BacktabFocusReason && rowCount() > 0) {
+      const int last = rowCount() - 1;
+      edit(last);
+      const auto cells = reachable(last);
+      if (!cells.empty()) focusCell(cells.back(), reason);
+    } else if (reason == Qt::TabFocusReason) {
+      focusNextPrevChild(true);
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 std::vector<QWidget*> DrawnRowsBase::reachable(int row) const {

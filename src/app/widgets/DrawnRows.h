@@ -85,6 +85,7 @@ protected:
   void focusInEvent(QFocusEvent* event) override;
   bool focusNextPrevChild(bool next) override;
   void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   class Cell;
@@ -103,6 +104,9 @@ private:
   void measure(int row);
 
   QGridLayout* grid_;
+  // Takes Shift+Tab from below the list, past the widgets of a row under
+  // the pointer, and hands it to the last row.
+  QWidget* tail_;
   std::vector<QLabel*> headers_;
   QWidget* stencilHost_;
   CellWidgets stencil_;

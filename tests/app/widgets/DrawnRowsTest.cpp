@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 
@@ -126,6 +127,21 @@ TEST_F(DrawnRowsTest, TabGoesThroughTheRowsInOrderAndOnPastThem) {
   ASSERT_EQ(visited.size(), 5u);
   EXPECT_EQ(visited[4], after);
   EXPECT_EQ(rows->editedCount(), 0) << "the rows left are drawn again";
+  // The pointer resting on the first row gives it its widgets; Shift+Tab
+  // from below still goes to the last row.
+  const QPoint over = rows->rowRect(0).center();
+  QMouseEvent move(QEvent::MouseMove, over, rows->mapToGlobal(over), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(rows, &move);
+  ASSERT_TRUE(rows->cells(1));
+  std::vector<QWidget*> order; // the keyboard order of the window's widgets that take Tab
+  for (QWidget* w = window.nextInFocusChain(); w != &window; w = w->nextInFocusChain())
+    if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible()) order.push_back(w);
+  // The row's widgets follow the list, before what comes after it.
+  ASSERT_GE(order.size(), 4u);
+  EXPECT_EQ(order[0], rows);
+  EXPECT_EQ(order[1], rows->cells(1)->note);
+  EXPECT_EQ(order[2], rows->cells(1)->remove);
+  EXPECT_EQ(order.back(), after);
   QTest::keyClick(after, Qt::Key_Backtab);
   ASSERT_TRUE(rows->cells(2)) << "back into the last row";
   EXPECT_EQ(QApplication::focusWidget(), rows->cells(2)->remove);
