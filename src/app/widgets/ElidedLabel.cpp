@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QRawFont>
 #include <algorithm>
 #include <cmath>
 
@@ -41,11 +42,35 @@ int ElidedLabel::fullWidth() const {
   return fullWidth_;
 }
 
-QSize ElidedLabel::minimumSizeHint() const {
-  return {std::min(least_, fullWidth()), QLabel::minimumSizeHint().height()};
+bool ElidedLabel::oneLineInItsFont() const {
+  const QString& shown = text();
+  if (shown.isEmpty()) return false;
+  // The font itself, without the fonts that stand in for it.
+  if (!ownFont_ || ownFont_->first != font()) ownFont_.emplace(font(), QRawFont::fromFont(font()));
+  const QRawFont& own = ownFont_->second;
+  if (!own.isValid()) return false;
+  for (QChar c : shown)
+    if (c.isSurrogate() || c == QLatin1Char('\n') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator ||
+        !own.supportsCharacter(c))
+      return false;
+  return true;
 }
 
-QSize ElidedLabel::sizeHint() const { return {fullWidth(), QLabel::sizeHint().height()}; }
+ElidedLabel::Heights ElidedLabel::heights() const {
+  // A line drawn in the label's own font is as tall whatever its text, and
+  // the label lays its text out three times to say so: the heights are kept
+  // for that font and those margins. A text another font helps draw (or an
+  // empty one, or several lines) is measured as it is.
+  if (!oneLineInItsFont()) return {QLabel::sizeHint().height(), QLabel::minimumSizeHint().height(), {}};
+  const HeightsKey key{font(), margin(), indent(), frameWidth(), contentsMargins(), minimumHeight(), wordWrap()};
+  if (!heights_ || !(heights_->key == key))
+    heights_ = Heights{QLabel::sizeHint().height(), QLabel::minimumSizeHint().height(), key};
+  return *heights_;
+}
+
+QSize ElidedLabel::minimumSizeHint() const { return {std::min(least_, fullWidth()), heights().least}; }
+
+QSize ElidedLabel::sizeHint() const { return {fullWidth(), heights().hint}; }
 
 void ElidedLabel::resizeEvent(QResizeEvent* event) {
   QLabel::resizeEvent(event);
@@ -58,6 +83,7 @@ void ElidedLabel::changeEvent(QEvent* event) {
     fullWidth_ = -1;
     elide();
   }
+  if (event->type() == QEvent::StyleChange) heights_.reset();
 }
 
 void ElidedLabel::elide() {
