@@ -25,8 +25,16 @@ std::optional<QUrl> siteURL(const std::string& site) {
 }
 
 // A rounded panel in the secondary colour at 8 % over the page.
-BuyGroupBox::BuyGroupBox(Model& model, QWidget* parent)
-    : Card({8, QMarginsF(0.5, 0.5, 0.5, 0.5), Card::secondary(0.08), {}}, parent), model_(model) {
+IdCombo* BuyGroupBox::packLook(QWidget* parent) {
+  auto* look = new IdCombo(false, parent);
+  look->setFixedWidth(PackCell::pickerWidth);
+  look->setAccessibleName(word({"buy_columns", "buy_from"}));
+  look->hide();
+  return look;
+}
+
+BuyGroupBox::BuyGroupBox(Model& model, IdCombo* packLook, QWidget* parent)
+    : Card({8, QMarginsF(0.5, 0.5, 0.5, 0.5), Card::secondary(0.08), {}}, parent), model_(model), packLook_(packLook) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(10, 10, 10, 10);
   column->setSpacing(6);
@@ -88,10 +96,6 @@ BuyGroupBox::BuyGroupBox(Model& model, QWidget* parent)
   headers << QString() << QString();
   lines_->setHeaders(headers);
   lines_->setSpacing(14, 6);
-  packLook_ = new IdCombo(false, lines_);
-  packLook_->setFixedWidth(PackCell::pickerWidth);
-  packLook_->setAccessibleName(word({"buy_columns", "buy_from"}));
-  packLook_->hide();
   column->addWidget(lines_);
 
   connect(makeOrder_, &QPushButton::clicked, this, &BuyGroupBox::order);
@@ -118,7 +122,6 @@ void BuyGroupBox::setGroup(const BuyGroup& group, const std::vector<VendorRow>& 
     packs_.clear();
   }
   lines_->setValues(group_.lines);
-  packs_.clear();
 }
 
 void BuyGroupBox::showLine(const BuyLine& line, LineCells& c) {

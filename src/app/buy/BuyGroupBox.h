@@ -3,7 +3,9 @@
 // button, and a row per part to buy with its projects, the quantity needed,
 // the pack picker, the packs to buy, a link (the vendor's search for the
 // part, else the vendor's site) and the remove button. The box of wants
-// without a pack has no vendor and no make-order button.
+// without a pack has no vendor and no make-order button. A workshop's list
+// can hold thousands of lines, so the lines are drawn, and a line gets its
+// widgets only while the user is at it (DrawnRows).
 
 #include <QUrl>
 #include <cstdint>
@@ -14,7 +16,7 @@
 
 #include "app/widgets/Card.h"
 #include "app/widgets/IdCombo.h"
-#include "app/widgets/KeyedRows.h"
+#include "app/widgets/DrawnRows.h"
 #include "kit/buy/Buy.h"
 
 class QLabel;
@@ -46,9 +48,13 @@ public:
     LinkButton* link;
     ActionButton* remove;
   };
-  using Lines = KeyedRows<BuyLine, LineCells>;
+  using Lines = DrawnRows<BuyLine, LineCells>;
 
-  BuyGroupBox(Model& model, QWidget* parent = nullptr);
+  // packLook: a hidden picker (packLook()) that draws the pack cells not
+  // being edited, shared by the boxes of a screen.
+  BuyGroupBox(Model& model, IdCombo* packLook, QWidget* parent = nullptr);
+  // The hidden picker that draws pack cells, as wide as a pack picker.
+  static IdCombo* packLook(QWidget* parent);
 
   // Shows the group; vendors are the live vendors (for the site link).
   void setGroup(const BuyGroup& group, const std::vector<VendorRow>& vendors);
@@ -69,8 +75,8 @@ private:
   ElidedLabel* title_;
   ActionButton* makeOrder_;
   Lines* lines_;
-  IdCombo* packLook_;  // hidden: draws the pack cells not being edited
-  std::map<int64_t, std::vector<PackRow>> packs_;  // by part, read once per showing
+  IdCombo* packLook_;  // hidden, shared: draws the pack cells not being edited
+  std::map<int64_t, std::vector<PackRow>> packs_;  // by part, read once per showing, drawn from
 };
 
 } // namespace bc::app

@@ -58,7 +58,13 @@ BuyView::BuyView(Model& model, QWidget* parent) : ScreenBase(model, parent) {
 
   groups_ = new Groups(
       [](const BuyGroup& g) { return g.id(); },
-      [this](const BuyGroup&, KeyedCells& row) { return GroupCells{row.add(new BuyGroupBox(this->model()))}; },
+      [this, page](const BuyGroup&, KeyedCells& row) {
+        // One hidden picker draws the pack cells of every box: a picker is
+        // costly to make, and a workshop buys from dozens of vendors (and
+        // from none while nothing is wanted).
+        if (!packLook_) packLook_ = BuyGroupBox::packLook(page);
+        return GroupCells{row.add(new BuyGroupBox(this->model(), packLook_))};
+      },
       [this](const BuyGroup& g, GroupCells& c) { c.box->setGroup(g, vendors_); }, page);
   groups_->setSpacing(0, 14);
   groups_->setStretchColumn(0);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/widgets/IdCombo.h"
 #include "app/widgets/KeyedRows.h"
 #include "app/widgets/RowTable.h"
 #include "app/widgets/ScreenBase.h"
@@ -75,6 +76,7 @@ private:
   QLabel* note_;
   QLabel* empty_;
   Groups* groups_;
+  IdCombo* packLook_ = nullptr; // hidden: draws the pack cells of every box, made with the first
   Orders* orders_;
   GridTable* ordersTable_;
   QLabel* ordersEmpty_;

@@ -4,6 +4,9 @@
 // whole text shows as a tooltip, and the label never widens its window.
 
 #include <QLabel>
+#include <QRawFont>
+#include <utility>
+#include <optional>
 
 namespace bc::app {
 
@@ -33,10 +36,29 @@ protected:
   void changeEvent(QEvent* event) override;
 
 private:
+  // What QLabel's heights of one line depend on besides the text.
+  struct HeightsKey {
+    QFont font;
+    int margin, indent, frame;
+    QMargins contents;
+    int least;
+    bool wrap;
+    bool operator==(const HeightsKey&) const = default;
+  };
+  struct Heights {
+    int hint, least;
+    HeightsKey key;
+  };
   void elide();
   int fullWidth() const;
+  // The text shown is one line that the label's font draws by itself.
+  bool oneLineInItsFont() const;
+  Heights heights() const;
 
   QString full_;
+  mutable int fullWidth_ = -1; // fullWidth(), once measured
+  mutable std::optional<Heights> heights_; // of one line in the label's font
+  mutable std::optional<std::pair<QFont, QRawFont>> ownFont_; // the font, for the characters it has
   Qt::TextElideMode mode_;
   int least_ = 0;
 };

@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QGridLayout>
+#include <QImage>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -54,9 +55,11 @@ protected:
     }
     return *view;
   }
+  // A line's widgets, given to it as the pointer or the focus would: the
+  // lines not being edited have none.
   BuyGroupBox::LineCells* line(std::optional<int64_t> vendor, int64_t part) {
     BuyGroupBox* box = screen().box(vendor);
-    return box ? box->lines()->cells(part) : nullptr;
+    return box ? box->lines()->edit(part) : nullptr;
   }
   // The row of the grid a widget stands in.
   static int gridRow(KeyedRowsBase* rows, QWidget* cell) {
@@ -269,7 +272,7 @@ TEST_F(BuyViewTest, PickingAPackWritesOnceAndMovesTheLine) {
   EXPECT_FALSE(screen().box(v));
 }
 
-TEST_F(BuyViewTest, OnlyTheLineBeingEditedHasAPackPicker) {
+TEST_F(BuyViewTest, OnlyTheLineBeingEditedHasWidgets) {
   const int64_t v = vendor("Voltmere");
   const int64_t a = part("Capacitor"), b = part("Resistor");
   const int64_t bag = pack(a, v, 10, "Bag");
@@ -279,36 +282,66 @@ TEST_F(BuyViewTest, OnlyTheLineBeingEditedHasAPackPicker) {
   screen();
   view->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(view.get())) << "keys reach the active window only";
-  auto *first = line(v, a), *second = line(v, b);
-  ASSERT_TRUE(first && second);
-  EXPECT_FALSE(first->pack->picker() || second->pack->picker()) << "drawn until a line is edited";
+  BuyGroupBox* box = screen().box(v);
+  ASSERT_TRUE(box);
+  BuyGroupBox::Lines* lines = box->lines();
+  EXPECT_EQ(lines->rowCount(), 2);
+  EXPECT_EQ(lines->editedCount(), 0) << "drawn until a line is edited";
+  EXPECT_FALSE(lines->cells(a) || lines->cells(b));
   const size_t before = history();
 
-  // The keyboard's focus makes the line's picker, and Tab goes on from the
-  // line in order (pack, link, remove) to the next line's picker; the first
-  // line's picker goes once the focus left it.
-  first->pack->setFocus(Qt::TabFocusReason);
-  QWidget* at = first->pack->picker();
-  ASSERT_TRUE(at);
+  // Tab from the make-order button reaches the first line's picker, and
+  // goes on from the line in order (pack, link, remove) to the next line's
+  // picker; the first line's widgets go once the focus left them.
+  box->makeOrderButton()->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(box->makeOrderButton(), Qt::Key_Tab);
+  ASSERT_TRUE(lines->cells(a));
+  QWidget* at = lines->cells(a)->pack->picker();
+  ASSERT_TRUE(at) << "the focus makes the line's picker";
   EXPECT_EQ(QApplication::focusWidget(), at);
-  EXPECT_EQ(first->pack->picker()->value(), bag);
-  EXPECT_FALSE(second->pack->picker());
-  for (int i = 0; i < 8 && at != second->pack->picker(); ++i) {
+  EXPECT_EQ(lines->cells(a)->pack->picker()->value(), bag);
+  EXPECT_FALSE(lines->cells(b));
+  for (int i = 0; i < 8 && !(lines->cells(b) && at == lines->cells(b)->pack->picker()); ++i) {
     QTest::keyClick(at, Qt::Key_Tab);
     at = QApplication::focusWidget();
     ASSERT_TRUE(at);
   }
-  ASSERT_TRUE(second->pack->picker());
-  EXPECT_EQ(at, second->pack->picker());
+  ASSERT_TRUE(lines->cells(b) && lines->cells(b)->pack->picker());
+  EXPECT_EQ(at, lines->cells(b)->pack->picker());
   test::pump();
-  EXPECT_FALSE(first->pack->picker());
+  EXPECT_FALSE(lines->cells(a)) << "the line left is drawn again";
+  EXPECT_EQ(lines->editedCount(), 1);
   // Shift+Tab leaves it backwards rather than landing on its own cell.
   QTest::keyClick(at, Qt::Key_Backtab);
-  EXPECT_EQ(QApplication::focusWidget(), first->remove);
+  ASSERT_TRUE(lines->cells(a));
+  EXPECT_EQ(QApplication::focusWidget(), lines->cells(a)->remove);
   test::pump();
-  EXPECT_FALSE(second->pack->picker());
+  EXPECT_FALSE(lines->cells(b));
+  // Shift+Tab from the first line goes back to the make-order button, and
+  // Tab from the last line on past the box.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+  EXPECT_EQ(QApplication::focusWidget(), box->makeOrderButton());
+  test::pump();
+  EXPECT_EQ(lines->editedCount(), 0);
+
+  // The pointer over a line gives it its widgets, and takes them when it
+  // leaves the list.
+  const QPoint over = lines->rowRect(1).center();
+  QMouseEvent move(QEvent::MouseMove, over, lines->mapToGlobal(over), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(lines, &move);
+  ASSERT_TRUE(lines->cells(b));
+  EXPECT_FALSE(lines->cells(a));
+  EXPECT_TRUE(lines->cells(b)->remove->isVisible());
+  EXPECT_TRUE(lines->cells(b)->remove->geometry().intersects(lines->rowRect(1)));
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(lines, &leave);
+  test::pump();
+  EXPECT_EQ(lines->editedCount(), 0);
 
   // A click makes the picker and opens its menu, as a click on a picker does.
+  BuyGroupBox::LineCells* first = line(v, a);
+  ASSERT_TRUE(first);
   QTest::mouseClick(first->pack, Qt::LeftButton);
   IdCombo* picker = first->pack->picker();
   ASSERT_TRUE(picker);
@@ -316,6 +349,50 @@ TEST_F(BuyViewTest, OnlyTheLineBeingEditedHasAPackPicker) {
   EXPECT_EQ(picker->value(), bag);
   picker->hidePopup();
   EXPECT_EQ(history(), before) << "going through the lines chose nothing";
+}
+
+TEST_F(BuyViewTest, ADrawnLineLooksAsItsOwnWidgets) {
+  const int64_t v = vendor("Voltmere", "voltmere.example");
+  const int64_t a = part("Capacitor"), b = part("Resistor with a name long enough to be shortened in the window");
+  const int64_t w = part("Wire");
+  pack(a, v, 10, "Bag");
+  const int64_t reel = pack(a, v, 20, "Reel");
+  pack(b, v, 100);
+  want(a, 5, "Board");
+  want(b, 50, "Amp");
+  want(w, 2);
+  screen();
+  view->resize(900, 700); // narrow: the long name is shortened
+  test::pump();
+  const std::pair<std::optional<int64_t>, int64_t> lines[] = {{v, a}, {v, b}, {std::nullopt, w}};
+  auto drawnAsOwn = [&] {
+    for (auto [vendorID, part] : lines) {
+      SCOPED_TRACE(part);
+      BuyGroupBox::Lines* rows = screen().box(vendorID)->lines();
+      const int row = part == b ? 1 : 0;
+      const QRect band(rows->mapTo(view.get(), rows->rowRect(row).topLeft()), rows->rowRect(row).size());
+      ASSERT_FALSE(band.isEmpty());
+      EXPECT_FALSE(rows->cells(part));
+      const QImage drawn = view->grab(band).toImage();
+      ASSERT_TRUE(rows->edit(part));
+      test::pump();
+      EXPECT_EQ(drawn, view->grab(band).toImage()) << "the same pixels drawn and as widgets";
+      int inked = 0; // pixels unlike the box's background at the row's left edge
+      for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) inked += drawn.pixel(x, y) != drawn.pixel(0, 0);
+      EXPECT_GT(inked, 200) << "the row is drawn, not left blank";
+      // The pointer leaving the list takes the line's widgets again.
+      QEvent leave(QEvent::Leave);
+      QApplication::sendEvent(rows, &leave);
+      test::pump();
+    }
+  };
+  drawnAsOwn();
+  // Drawn again after a change has refreshed the lists, in a box of the
+  // same size.
+  ASSERT_TRUE(model.attempt([&] { Buy::setWantPack(*store, a, reel); }));
+  test::pump();
+  drawnAsOwn();
 }
 
 TEST_F(BuyViewTest, TheWheelOverAPackPickerStoresNothing) {

@@ -8,6 +8,7 @@
 #include <QComboBox>
 
 #include "AppTest.h"
+#include "app/buy/BuyGroupBox.h"
 #include "app/buy/PackCell.h"
 #include "app/model/Model.h"
 #include "app/shell/ScreenFactory.h"
@@ -43,9 +44,12 @@ TEST_F(ScreenPickers, NoPickerOfAnyScreenTurnsWithTheWheel) {
     view->start();
     test::pump();
     test::pump();
-    // The buy list makes a line's pack picker only when the line is edited:
-    // every line edited at once here, so each of those pickers is turned too.
-    for (PackCell* cell : view->findChildren<PackCell*>()) cell->edit();
+    // The buy list gives a line its widgets, and makes its pack picker, only
+    // when the line is edited: every line edited at once here, so each of
+    // those pickers is turned too.
+    for (BuyGroupBox* box : view->findChildren<BuyGroupBox*>())
+      for (const BuyLine& line : box->group().lines)
+        if (BuyGroupBox::LineCells* cells = box->lines()->edit(line.part)) cells->pack->edit();
     std::vector<int> chosen;
     std::vector<QWidget*> controls;
     for (QWidget* w : view->findChildren<QWidget*>())

@@ -2,6 +2,7 @@
 // with "…" below it, the whole text as its tooltip.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <memory>
 
 #include "AppTest.h"
@@ -26,6 +27,44 @@ TEST(ElidedLabel, ShowsItsWholeTextAtTheWidthItAsksFor) {
     bc::test::pump();
     EXPECT_TRUE(label->text().endsWith(QString::fromUtf8("…"))) << text;
   }
+}
+
+// The label's heights are QLabel's for the text it shows, whatever texts
+// came before it in the same label (it keeps the heights of one line).
+TEST(ElidedLabel, IsAsTallAsAPlainLabelWithItsText) {
+  QWidget window;
+  auto* label = ElidedLabel::inCell(Qt::ElideRight, &window);
+  auto* plain = new QLabel(&window);
+  plain->setTextFormat(Qt::PlainText);
+  window.show();
+  label->resize(1000, 100); // every text shown whole
+  const char* texts[] = {"Resistor 10k", "", "i", "Two\nlines", "Ω µ ± ×", "電解コンデンサ", "🙂 smile", "Resistor 10k", ""};
+  auto compare = [&](const char* step) {
+    for (const char* text : texts) {
+      SCOPED_TRACE(std::string(step) + ": " + text);
+      label->setFullText(QString::fromUtf8(text));
+      plain->setText(label->text());
+      EXPECT_EQ(label->text(), label->fullText());
+      EXPECT_EQ(label->sizeHint().height(), plain->sizeHint().height());
+      EXPECT_EQ(label->minimumSizeHint().height(), plain->minimumSizeHint().height());
+    }
+  };
+  compare("as made");
+  QFont larger = label->font();
+  larger.setPointSizeF(larger.pointSizeF() * 2);
+  label->setFont(larger);
+  plain->setFont(larger);
+  compare("a larger font");
+  label->setMargin(5);
+  plain->setMargin(5);
+  label->setContentsMargins(1, 2, 3, 4);
+  plain->setContentsMargins(1, 2, 3, 4);
+  compare("margins");
+  label->setIndent(7);
+  plain->setIndent(7);
+  label->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+  plain->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+  compare("an indent");
 }
 
 } // namespace

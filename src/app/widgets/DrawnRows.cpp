@@ -1,0 +1,421 @@
+#include "app/widgets/DrawnRows.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QScrollArea>
+#include <QTimer>
+#include <algorithm>
+
+#include "app/widgets/Ui.h"
+
+namespace bc::app {
+
+// One cell of the grid: the hints its widget would give, read once from the
+// stencil, or the row's own widget while the row is being edited.
+class DrawnRowsBase::Cell final : public QLayoutItem {
+public:
+  explicit Cell(Qt::Alignment align) : QLayoutItem(align) {}
+
+  void measure(QWidget* stencil) {
+    QWidgetItem item(stencil);
+    item.setAlignment(alignment());
+    empty_ = item.isEmpty();
+    hint_ = item.sizeHint();
+    least_ = item.minimumSize();
+    most_ = item.maximumSize();
+    expanding_ = item.expandingDirections();
+  }
+  void setWidget(QWidget* widget) {
+    own_.reset(widget ? new QWidgetItem(widget) : nullptr);
+    if (!own_) return;
+    own_->setAlignment(alignment());
+    if (placed_) own_->setGeometry(rect_);
+  }
+  // Puts the stencil where this cell's widget stands.
+  void place(QWidget* stencil) const {
+    QWidgetItem item(stencil);
+    item.setAlignment(alignment());
+    item.setGeometry(rect_);
+  }
+
+  QSize sizeHint() const override { return own_ ? own_->sizeHint() : hint_; }
+  QSize minimumSize() const override { return own_ ? own_->minimumSize() : least_; }
+  QSize maximumSize() const override { return own_ ? own_->maximumSize() : most_; }
+  Qt::Orientations expandingDirections() const override { return own_ ? own_->expandingDirections() : expanding_; }
+  bool isEmpty() const override { return own_ ? own_->isEmpty() : empty_; }
+  void setGeometry(const QRect& rect) override {
+    rect_ = rect;
+    placed_ = true;
+    if (own_) own_->setGeometry(rect);
+  }
+  QRect geometry() const override { return rect_; }
+
+private:
+  std::unique_ptr<QWidgetItem> own_;
+  QSize hint_, least_, most_;
+  Qt::Orientations expanding_;
+  bool empty_ = true;
+  bool placed_ = false;
+  QRect rect_;
+};
+
+namespace {
+
+// Shows a widget made for a row unless it hid itself, as a layout does.
+void showUnlessHidden(QWidget* widget) {
+  if (widget->isHidden() && !widget->testAttribute(Qt::WA_WState_ExplicitShowHide)) widget->show();
+}
+
+bool takesTab(const QWidget* widget) {
+  return (widget->focusPolicy() & Qt::TabFocus) && !widget->isHidden() && widget->isEnabled();
+}
+
+// The widget Tab lands on in a cell: the cell, else the first of its
+// children that takes it (a picker made inside its cell).
+QWidget* tabTarget(QWidget* cell) {
+  if (cell->isHidden() || !cell->isEnabled()) return nullptr;
+  if (takesTab(cell)) return cell;
+  for (QWidget* child : cell->findChildren<QWidget*>())
+    if (takesTab(child) && child->isVisibleTo(cell)) return child;
+  return nullptr;
+}
+
+} // namespace
+
+DrawnRowsBase::DrawnRowsBase(QWidget* parent) : QWidget(parent) {
+  grid_ = new QGridLayout(this);
+  grid_->setContentsMargins(0, 0, 0, 0);
+  grid_->setHorizontalSpacing(12);
+  grid_->setVerticalSpacing(6);
+  grid_->setAlignment(Qt::AlignTop | Qt::AlignLeading);
+  // Never shown: it takes this widget's font and palette, so what it draws
+  // looks as a row's own widgets do.
+  stencilHost_ = new QWidget(this, Qt::Window);
+  stencilHost_->setAttribute(Qt::WA_WindowPropagation);
+  stencilHost_->setAttribute(Qt::WA_DontShowOnScreen);
+  stencilHost_->resize(4000, 400);
+  setMouseTracking(true);
+  setFocusPolicy(Qt::NoFocus);
+  // Comes after every row's widgets in the keyboard order (they are put
+  // between this list and it): Shift+Tab from what follows the list reaches
+  // it before a row that only the pointer gave its widgets.
+  tail_ = new QWidget(this);
+  tail_->setGeometry(0, 0, 0, 0);
+  tail_->setFocusPolicy(Qt::NoFocus);
+  tail_->installEventFilter(this);
+  QWidget::setTabOrder(this, tail_);
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+    if ((old && isAncestorOf(old)) || (now && isAncestorOf(now))) sweepSoon();
+  });
+}
+
+DrawnRowsBase::~DrawnRowsBase() {
+  // The grid's cells refer to row widgets deleted with this one.
+  for (auto& row : cells_)
+    for (Cell* cell : row) cell->setWidget(nullptr);
+}
+
+void DrawnRowsBase::setHeaders(const QStringList& headers) {
+  for (QLabel* header : headers_) header->deleteLater();
+  headers_.clear();
+  for (const QString& text : headers) {
+    auto* header = Ui::label(text, this, Styles::Tone::primary, Styles::Font::headline);
+    header->setTextFormat(Qt::PlainText);
+    headers_.push_back(header);
+  }
+  std::vector<CellWidgets> kept = std::move(own_);
+  own_.clear();
+  placeRows(std::move(kept));
+}
+
+void DrawnRowsBase::setSpacing(int horizontal, int vertical) {
+  grid_->setHorizontalSpacing(horizontal);
+  grid_->setVerticalSpacing(vertical);
+}
+
+void DrawnRowsBase::setStencil(CellWidgets cells) {
+  stencil_ = std::move(cells);
+  for (const auto& [widget, align] : stencil_) {
+    showUnlessHidden(widget);
+    // Nothing reaches it: it only draws.
+    widget->setFocusPolicy(Qt::NoFocus);
+  }
+}
+
+void DrawnRowsBase::discard(const CellWidgets& cells) {
+  for (const auto& [widget, align] : cells) {
+    widget->hide();
+    widget->deleteLater();
+  }
+}
+
+void DrawnRowsBase::measure(int row) {
+  showStencil(row);
+  for (size_t c = 0; c < cells_[size_t(row)].size() && c < stencil_.size(); ++c)
+    cells_[size_t(row)][c]->measure(stencil_[c].first);
+}
+
+void DrawnRowsBase::placeRows(std::vector<CellWidgets> kept) {
+  // Every item out of the grid (a kept row's widgets stay, shown, with
+  // their focus), then in again in order.
+  for (auto& row : cells_)
+    for (Cell* cell : row) cell->setWidget(nullptr);
+  cells_.clear();
+  while (QLayoutItem* item = grid_->takeAt(0)) delete item;
+  own_ = std::move(kept);
+
+  const bool anyHeader = std::any_of(headers_.begin(), headers_.end(), [](QLabel* h) { return !h->text().isEmpty(); });
+  for (size_t c = 0; c < headers_.size(); ++c) {
+    grid_->addWidget(headers_[c], 0, int(c));
+    headers_[c]->setVisible(anyHeader);
+  }
+  const size_t columns = std::max(headers_.size(), stencil_.size());
+  cells_.resize(own_.size());
+  for (size_t r = 0; r < own_.size(); ++r) {
+    const CellWidgets& widgets = own_[r].empty() ? stencil_ : own_[r];
+    auto& row = cells_[r];
+    row.reserve(widgets.size());
+    for (size_t c = 0; c < widgets.size(); ++c) row.push_back(new Cell(widgets[c].second));
+    if (own_[r].empty()) measure(int(r));
+    else
+      for (size_t c = 0; c < row.size(); ++c) row[c]->setWidget(own_[r][c].first);
+    for (size_t c = 0; c < row.size(); ++c) grid_->addItem(row[c], int(r) + 1, int(c), 1, 1, row[c]->alignment());
+  }
+  // The room left stays after the last column.
+  for (size_t c = 0; c <= columns; ++c) grid_->setColumnStretch(int(c), 0);
+  grid_->setColumnStretch(int(columns), 1);
+  setFocusPolicy(own_.empty() ? Qt::NoFocus : Qt::TabFocus);
+  tail_->setFocusPolicy(own_.empty() ? Qt::NoFocus : Qt::TabFocus);
+  if (hover_ >= int(own_.size())) hover_ = -1;
+  // The new cells placed now: a grid whose size stays the same would
+  // otherwise keep the places of the cells it had, and the new ones none.
+  grid_->invalidate();
+  grid_->activate();
+  update();
+}
+
+QRect DrawnRowsBase::rowRect(int row) const {
+  if (row < 0 || row >= rowCount()) return {};
+  const QRect top = grid_->cellRect(row + 1, 0);
+  if (!top.isValid() && top.height() < 0) return {};
+  int bottom = top.bottom();
+  if (row + 1 < rowCount()) bottom = std::max(bottom, grid_->cellRect(row + 2, 0).top() - 1);
+  return QRect(QPoint(0, top.top()), QPoint(width() - 1, bottom));
+}
+
+int DrawnRowsBase::rowAt(int y) const {
+  int low = 0, high = rowCount() - 1, found = -1;
+  while (low <= high) {
+    const int mid = (low + high) / 2;
+    const QRect r = rowRect(mid);
+    if (r.isNull()) return -1;
+    if (r.top() <= y) {
+      found = mid;
+      low = mid + 1;
+    } else {
+      high = mid - 1;
+    }
+  }
+  if (found >= 0 && rowRect(found).bottom() < y) return -1;
+  return found;
+}
+
+int DrawnRowsBase::editedCount() const {
+  return int(std::count_if(own_.begin(), own_.end(), [](const CellWidgets& w) { return !w.empty(); }));
+}
+
+int DrawnRowsBase::rowHolding(const QWidget* widget) const {
+  if (!widget || !isAncestorOf(widget)) return -1;
+  for (size_t r = 0; r < own_.size(); ++r)
+    for (const auto& [cell, align] : own_[r])
+      if (cell == widget || cell->isAncestorOf(widget)) return int(r);
+  return -1;
+}
+
+void DrawnRowsBase::edit(int row) {
+  if (row < 0 || row >= rowCount() || !own_[size_t(row)].empty()) return;
+  CellWidgets widgets = makeRow(row);
+  own_[size_t(row)] = widgets;
+  auto& cells = cells_[size_t(row)];
+  QWidget* before = this;
+  for (size_t c = 0; c < widgets.size() && c < cells.size(); ++c) {
+    QWidget* widget = widgets[c].first;
+    cells[c]->setWidget(widget);
+    showUnlessHidden(widget);
+    // Tab goes through the row's cells in order, from this list's place
+    // (setTabOrder leaves out what takes no focus).
+    if (widget->focusPolicy() != Qt::NoFocus) {
+      QWidget::setTabOrder(before, widget);
+      before = widget;
+    }
+  }
+  update(rowRect(row));
+}
+
+void DrawnRowsBase::drop(int row) {
+  auto& widgets = own_[size_t(row)];
+  if (widgets.empty()) return;
+  for (Cell* cell : cells_[size_t(row)]) cell->setWidget(nullptr);
+  discard(widgets);
+  widgets.clear();
+  forgetRow(row);
+  update(rowRect(row));
+}
+
+void DrawnRowsBase::sweepSoon() {
+  if (sweepDue_) return;
+  sweepDue_ = true;
+  QTimer::singleShot(0, this, &DrawnRowsBase::sweep);
+}
+
+void DrawnRowsBase::sweep() {
+  sweepDue_ = false;
+  // A picker's open menu belongs to its row.
+  if (QApplication::activePopupWidget()) return;
+  const int focused = rowHolding(QApplication::focusWidget());
+  for (int r = 0; r < rowCount(); ++r)
+    if (r != focused && r != hover_ && !own_[size_t(r)].empty()) drop(r);
+}
+
+void DrawnRowsBase::paintEvent(QPaintEvent* event) {
+  if (stencil_.empty() || own_.empty()) return;
+  QPainter painter(this);
+  const qreal ratio = painter.device()->devicePixelRatioF();
+  const QRect area = event->rect();
+  for (int r = std::max(0, rowAt(area.top())); r < rowCount(); ++r) {
+    const QRect band = rowRect(r);
+    if (band.isNull() || band.top() > area.bottom()) break;
+    if (!own_[size_t(r)].empty() || !band.intersects(area)) continue;
+    showStencil(r);
+    const auto& cells = cells_[size_t(r)];
+    for (size_t c = 0; c < cells.size() && c < stencil_.size(); ++c) {
+      if (cells[c]->isEmpty()) continue;
+      QWidget* stencil = stencil_[c].first;
+      cells[c]->place(stencil);
+      // render() places the widget in the painter's device, in logical pixels.
+      const QPointF at = painter.deviceTransform().map(QPointF(stencil->pos())) / ratio;
+      stencil->render(&painter, at.toPoint(), QRegion(), QWidget::DrawChildren);
+    }
+  }
+}
+
+void DrawnRowsBase::mouseMoveEvent(QMouseEvent* event) {
+  const int row = rowAt(event->position().toPoint().y());
+  if (row != hover_) {
+    hover_ = row;
+    // The row under the pointer gets its widgets, so it answers the pointer
+    // as they do (a press, a tooltip, its look when hovered).
+    edit(row);
+    sweepSoon();
+  }
+  QWidget::mouseMoveEvent(event);
+}
+
+void DrawnRowsBase::leaveEvent(QEvent* event) {
+  hover_ = -1;
+  sweepSoon();
+  QWidget::leaveEvent(event);
+}
+
+void DrawnRowsBase::focusInEvent(QFocusEvent* event) {
+  // Only passed through: the focus goes on to the first row's first cell
+  // (the last row's last one going backwards).
+  if (rowCount() == 0) return;
+  const bool back = event->reason() == Qt::BacktabFocusReason;
+  const int row = back ? rowCount() - 1 : 0;
+  edit(row);
+  const auto cells = reachable(row);
+  if (cells.empty()) return;
+  focusCell(back ? cells.back() : cells.front(), back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+}
+
+bool DrawnRowsBase::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == tail_ && event->type() == QEvent::FocusIn) {
+    const auto reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason == Qt::BacktabFocusReason && rowCount() > 0) {
+      const int last = rowCount() - 1;
+      edit(last);
+      const auto cells = reachable(last);
+      if (!cells.empty()) focusCell(cells.back(), reason);
+    } else if (reason == Qt::TabFocusReason) {
+      focusNextPrevChild(true);
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+std::vector<QWidget*> DrawnRowsBase::reachable(int row) const {
+  std::vector<QWidget*> out;
+  for (const auto& [cell, align] : own_[size_t(row)])
+    if (tabTarget(cell)) out.push_back(cell);
+  return out;
+}
+
+void DrawnRowsBase::focusCell(QWidget* cell, Qt::FocusReason reason) {
+  QWidget* target = tabTarget(cell);
+  if (!target) return;
+  target->setFocus(reason);
+  // As a scroll area does for Tab between its own widgets.
+  for (QWidget* p = parentWidget(); p; p = p->parentWidget())
+    if (auto* area = qobject_cast<QScrollArea*>(p)) {
+      if (QWidget* now = QApplication::focusWidget()) area->ensureWidgetVisible(now);
+      break;
+    }
+}
+
+bool DrawnRowsBase::focusNextPrevChild(bool next) {
+  QWidget* focus = QApplication::focusWidget();
+  const int row = rowHolding(focus);
+  if (row < 0) return QWidget::focusNextPrevChild(next);
+  const Qt::FocusReason reason = next ? Qt::TabFocusReason : Qt::BacktabFocusReason;
+  const auto cells = reachable(row);
+  const auto at = std::find_if(cells.begin(), cells.end(), [&](QWidget* c) { return c == focus || c->isAncestorOf(focus); });
+  if (at != cells.end()) {
+    const auto to = at - cells.begin() + (next ? 1 : -1);
+    if (to >= 0 && to < long(cells.size())) {
+      focusCell(cells[size_t(to)], reason);
+      return true;
+    }
+  }
+  for (int other = row + (next ? 1 : -1); other >= 0 && other < rowCount(); other += next ? 1 : -1) {
+    edit(other);
+    const auto there = reachable(other);
+    if (there.empty()) continue;
+    focusCell(next ? there.front() : there.back(), reason);
+    return true;
+  }
+  // Out of the list: on to what comes before or after it, past this list
+  // and every row's widgets.
+  std::vector<std::pair<QWidget*, Qt::FocusPolicy>> policies{{this, focusPolicy()}};
+  for (QWidget* w : findChildren<QWidget*>()) policies.emplace_back(w, w->focusPolicy());
+  for (const auto& [w, policy] : policies) w->setFocusPolicy(Qt::NoFocus);
+  const bool moved = QWidget::focusNextPrevChild(next);
+  for (const auto& [w, policy] : policies) w->setFocusPolicy(policy);
+  return moved;
+}
+
+void DrawnRowsBase::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  switch (event->type()) {
+  case QEvent::FontChange:
+  case QEvent::StyleChange:
+    // The drawn rows' sizes follow the font and the style.
+    for (int r = 0; r < rowCount(); ++r)
+      if (own_[size_t(r)].empty()) measure(r);
+    grid_->invalidate();
+    update();
+    break;
+  case QEvent::PaletteChange:
+    update();
+    break;
+  default:
+    break;
+  }
+}
+
+} // namespace bc::app

@@ -1,0 +1,155 @@
+// Drawn rows: no widgets until a row is edited, a row being edited keeps its
+// widgets (and what was typed) across a refresh and loses them when its key
+// goes, the rows found by height, and Tab from row to row.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+
+#include "AppTest.h"
+#include "app/widgets/DrawnRows.h"
+#include "app/widgets/Refresher.h"
+
+using namespace bc::app;
+
+namespace {
+
+struct DrawnLine {
+  int64_t id;
+  std::string name;
+};
+
+struct DrawnLineCells {
+  QLabel* name;
+  QLineEdit* note;
+  QPushButton* remove;
+};
+
+class DrawnRowsTest : public ::testing::Test {
+protected:
+  QWidget window;
+  int made = 0;
+  DrawnRows<DrawnLine, DrawnLineCells>* rows = new DrawnRows<DrawnLine, DrawnLineCells>(
+      [](const DrawnLine& l) { return l.id; },
+      [this](const DrawnLine&, KeyedCells& row) {
+        ++made;
+        return DrawnLineCells{row.add(new QLabel), row.add(new QLineEdit), row.add(new QPushButton("Remove"))};
+      },
+      [](const DrawnLine& l, DrawnLineCells& cells) { cells.name->setText(QString::fromStdString(l.name)); }, &window);
+
+  void SetUp() override {
+    // Titles at the top, where a pointer resting in the corner would
+    // otherwise stand over the first row and give it its widgets.
+    rows->setHeaders({"Name", "Note", QString()});
+    auto* grid = new QGridLayout(&window);
+    grid->addWidget(rows);
+    // The window's focus starts here, not in the list's first row.
+    outside = new QLineEdit(&window);
+    grid->addWidget(outside);
+    outside->setFocus();
+    window.resize(500, 400);
+    window.show();
+  }
+  QLineEdit* outside = nullptr;
+};
+
+TEST_F(DrawnRowsTest, OnlyAnEditedRowHasWidgetsAndKeepsThemWhileItsKeyStays) {
+  rows->setValues({{1, "one"}, {2, "two"}, {3, "three"}});
+  bc::test::pump();
+  const int stencil = made; // the widgets that draw every row
+  EXPECT_EQ(stencil, 1);
+  EXPECT_EQ(rows->rowCount(), 3);
+  EXPECT_EQ(rows->editedCount(), 0);
+  EXPECT_FALSE(rows->cells(2));
+
+  DrawnLineCells* two = rows->edit(2);
+  ASSERT_TRUE(two);
+  EXPECT_EQ(rows->edit(2), two) << "made once";
+  EXPECT_EQ(made, stencil + 1);
+  EXPECT_EQ(two->name->text(), "two");
+  EXPECT_TRUE(two->remove->isVisible());
+  bc::test::pump();
+  EXPECT_TRUE(two->remove->geometry().intersects(rows->rowRect(1))) << "in its row";
+  two->note->setText("typed");
+
+  // A refresh that moves the row and changes its value keeps its widgets.
+  rows->setValues({{3, "three"}, {2, "deux"}, {4, "four"}});
+  bc::test::pump();
+  EXPECT_EQ(rows->cells(2), two);
+  EXPECT_EQ(two->name->text(), "deux");
+  EXPECT_EQ(two->note->text(), "typed");
+  EXPECT_TRUE(two->remove->geometry().intersects(rows->rowRect(1)));
+  EXPECT_EQ(rows->edit(99), nullptr) << "no such key";
+
+  // A refresh without the key deletes them.
+  QPointer<QPushButton> gone = two->remove;
+  rows->setValues({{3, "three"}});
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(rows->cells(2));
+  EXPECT_FALSE(gone);
+  EXPECT_EQ(rows->editedCount(), 0);
+}
+
+TEST_F(DrawnRowsTest, EachRowIsFoundAtItsHeight) {
+  std::vector<DrawnLine> lines;
+  for (int64_t i = 0; i < 40; ++i) lines.push_back({i, "line " + std::to_string(i)});
+  rows->setValues(lines);
+  bc::test::pump();
+  for (int r = 0; r < rows->rowCount(); ++r) {
+    const QRect band = rows->rowRect(r);
+    ASSERT_FALSE(band.isEmpty()) << r;
+    EXPECT_EQ(rows->rowAt(band.top()), r);
+    EXPECT_EQ(rows->rowAt(band.bottom()), r) << "the gap below belongs to the row";
+    if (r > 0) EXPECT_EQ(rows->rowRect(r - 1).bottom() + 1, band.top());
+  }
+  EXPECT_EQ(rows->rowAt(rows->rowRect(0).top() - 1), -1) << "the titles";
+  EXPECT_EQ(rows->rowAt(rows->rowRect(39).bottom() + 1), -1) << "below the last row";
+}
+
+TEST_F(DrawnRowsTest, TabGoesThroughTheRowsInOrderAndOnPastThem) {
+  QWidget* after = outside;
+  rows->setValues({{1, "one"}, {2, "two"}});
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  rows->setFocus(Qt::TabFocusReason);
+  std::vector<QWidget*> visited{QApplication::focusWidget()};
+  for (int i = 0; i < 4; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    visited.push_back(QApplication::focusWidget());
+    bc::test::pump();
+  }
+  // note and remove of each row (the label takes no focus), then past the list.
+  ASSERT_EQ(visited.size(), 5u);
+  EXPECT_EQ(visited[4], after);
+  EXPECT_EQ(rows->editedCount(), 0) << "the rows left are drawn again";
+  // The pointer resting on the first row gives it its widgets; Shift+Tab
+  // from below still goes to the last row.
+  const QPoint over = rows->rowRect(0).center();
+  QMouseEvent move(QEvent::MouseMove, over, rows->mapToGlobal(over), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(rows, &move);
+  ASSERT_TRUE(rows->cells(1));
+  std::vector<QWidget*> order; // the keyboard order of the window's widgets that take Tab
+  for (QWidget* w = window.nextInFocusChain(); w != &window; w = w->nextInFocusChain())
+    if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible()) order.push_back(w);
+  // The row's widgets follow the list, before what comes after it.
+  ASSERT_GE(order.size(), 4u);
+  EXPECT_EQ(order[0], rows);
+  EXPECT_EQ(order[1], rows->cells(1)->note);
+  EXPECT_EQ(order[2], rows->cells(1)->remove);
+  EXPECT_EQ(order.back(), after);
+  QTest::keyClick(after, Qt::Key_Backtab);
+  ASSERT_TRUE(rows->cells(2)) << "back into the last row";
+  EXPECT_EQ(QApplication::focusWidget(), rows->cells(2)->remove);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+  EXPECT_EQ(QApplication::focusWidget(), rows->cells(2)->note);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+  ASSERT_TRUE(rows->cells(1));
+  EXPECT_EQ(QApplication::focusWidget(), rows->cells(1)->remove);
+}
+
+} // namespace
