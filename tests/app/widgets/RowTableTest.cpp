@@ -337,9 +337,9 @@ TEST(GridTable, FitsItsCells) {
   // Its rows never move inside it: the last row's lower gap is left out of
   // its height, and a wheel over it goes on to the page around it.
   table.show();
-  test::pump();
+  bc::test::pump();
   EXPECT_EQ(table.verticalScrollBar()->maximum(), 0);
-  EXPECT_EQ(test::turnWheel(table.viewport()), 0);
+  EXPECT_EQ(bc::test::turnWheel(table.viewport()), 0);
   EXPECT_EQ(table.verticalScrollBar()->value(), 0);
   rows.setRows({});
   EXPECT_EQ(table.height(), 0);
