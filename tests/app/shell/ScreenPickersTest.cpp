@@ -66,7 +66,9 @@ TEST_F(ScreenPickers, NoPickerOfAnyScreenTurnsWithTheWheel) {
     }
     test::pump();
     for (size_t i = 0; i < controls.size(); ++i) {
-      if (auto* picker = qobject_cast<QComboBox*>(controls[i])) EXPECT_EQ(picker->currentIndex(), chosen[i]);
+      if (auto* picker = qobject_cast<QComboBox*>(controls[i])) {
+        EXPECT_EQ(picker->currentIndex(), chosen[i]);
+      }
     }
   }
   EXPECT_GE(turned, 20) << "the pickers of the buy, kits, labels, count, import and check screens";
