@@ -88,11 +88,7 @@ QWidget* tabTarget(QWidget* cell) {
 } // namespace
 
 DrawnRowsBase::DrawnRowsBase(QWidget* parent) : QWidget(parent) {
-  grid_ = new QGridLayout(this);
-  grid_->setContentsMargins(0, 0, 0, 0);
-  grid_->setHorizontalSpacing(12);
-  grid_->setVerticalSpacing(6);
-  grid_->setAlignment(Qt::AlignTop | Qt::AlignLeading);
+  grid_ = Ui::rowGrid(this);
   // Never shown: it takes this widget's font and palette, so what it draws
   // looks as a row's own widgets do.
   stencilHost_ = new QWidget(this, Qt::Window);
@@ -124,9 +120,7 @@ void DrawnRowsBase::setHeaders(const QStringList& headers) {
   for (QLabel* header : headers_) header->deleteLater();
   headers_.clear();
   for (const QString& text : headers) {
-    auto* header = Ui::label(text, this, Styles::Tone::primary, Styles::Font::headline);
-    header->setTextFormat(Qt::PlainText);
-    headers_.push_back(header);
+    headers_.push_back(Ui::columnHeader(text, this));
   }
   std::vector<CellWidgets> kept = std::move(own_);
   own_.clear();

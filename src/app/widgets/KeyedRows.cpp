@@ -10,11 +10,7 @@
 namespace bc::app {
 
 KeyedRowsBase::KeyedRowsBase(QWidget* parent) : QWidget(parent) {
-  grid_ = new QGridLayout(this);
-  grid_->setContentsMargins(0, 0, 0, 0);
-  grid_->setHorizontalSpacing(12);
-  grid_->setVerticalSpacing(6);
-  grid_->setAlignment(Qt::AlignTop | Qt::AlignLeading);
+  grid_ = Ui::rowGrid(this);
   empty_ = Ui::label(QString(), this, Styles::Tone::secondary, Styles::Font::body, true);
   empty_->hide();
   placeFixed();
@@ -24,9 +20,7 @@ void KeyedRowsBase::setHeaders(const QStringList& headers, bool whenEmpty) {
   for (QLabel* header : headers_) header->deleteLater();
   headers_.clear();
   for (const QString& text : headers) {
-    auto* header = Ui::label(text, this, Styles::Tone::primary, Styles::Font::headline);
-    header->setTextFormat(Qt::PlainText);
-    headers_.push_back(header);
+    headers_.push_back(Ui::columnHeader(text, this));
   }
   headersWhenEmpty_ = whenEmpty;
   placeFixed();

@@ -1,6 +1,7 @@
 #include "app/widgets/Ui.h"
 
 #include <QFrame>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QScrollArea>
@@ -56,6 +57,21 @@ QVBoxLayout* column(QWidget* widget, int spacing) {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(spacing);
   return layout;
+}
+
+QGridLayout* rowGrid(QWidget* widget) {
+  auto* grid = new QGridLayout(widget);
+  grid->setContentsMargins(0, 0, 0, 0);
+  grid->setHorizontalSpacing(12);
+  grid->setVerticalSpacing(6);
+  grid->setAlignment(Qt::AlignTop | Qt::AlignLeading);
+  return grid;
+}
+
+QLabel* columnHeader(const QString& text, QWidget* parent) {
+  auto* header = label(text, parent, Styles::Tone::primary, Styles::Font::headline);
+  header->setTextFormat(Qt::PlainText);
+  return header;
 }
 
 QVBoxLayout* scrollColumn(QWidget* page, int spacing) {

@@ -11,6 +11,7 @@
 class QFrame;
 class QLabel;
 class QMessageBox;
+class QGridLayout;
 class QVBoxLayout;
 class QWidget;
 
@@ -43,6 +44,12 @@ void plainTexts(QMessageBox* alert);
 QFrame* divider(QWidget* parent);
 // A column laid on a widget: no margins of its own, the given spacing.
 QVBoxLayout* column(QWidget* widget, int spacing);
+// The grid of a list of rows laid on a widget: no margins of its own, 12
+// between columns, 6 between rows, held at the top leading corner.
+QGridLayout* rowGrid(QWidget* widget);
+// A column's header above a list of rows: its text as it is, in the
+// headline font.
+QLabel* columnHeader(const QString& text, QWidget* parent);
 
 // The margin around a screen's page, on every side.
 constexpr int pageMargin = 16;
