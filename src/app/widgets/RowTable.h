@@ -304,9 +304,12 @@ void RowTable<Row, Key>::setRows(std::vector<Row> rows, Scroll scroll) {
 
   // Which keys stay, and whether they stay in their order: then the rows
   // that went are removed and the new ones inserted, run by run.
+  // (Rows shown for the first time need no lookup: every one is new.)
   std::unordered_map<Key, size_t> after;
-  after.reserve(newCount);
-  for (size_t i = 0; i < newCount; ++i) after.emplace(key_(rows[i]), i);
+  if (oldCount > 0) {
+    after.reserve(newCount);
+    for (size_t i = 0; i < newCount; ++i) after.emplace(key_(rows[i]), i);
+  }
   std::vector<bool> stays(oldCount), isNew(newCount, true);
   size_t removeRuns = 0, insertRuns = 0, lastNew = 0;
   bool inOrder = true, first = true;
