@@ -201,8 +201,9 @@ public:
   // Every live part, in the database's order.
   std::vector<PartName> names();
   // The same parts in the order of partsList(""): stably by lower-cased
-  // name. What a picker of parts lists, without reading any stock. Kept
-  // while the data stays as it was, so screens shown in turn read it once.
+  // name. What a picker of parts lists: ids and names only, without any
+  // stock (`min` is left empty). Kept while the data stays as it was, so
+  // screens shown in turn read it once.
   std::vector<PartName> namesByName();
   // Names of the counted parts below their minimum, sorted.
   std::vector<std::string> underMin();
@@ -352,7 +353,8 @@ private:
   // The last namesByName(), kept the same way (StoreParts.cpp).
   struct SortedNames;
   std::shared_ptr<SortedNames> sortedNames_;
-  std::vector<PartName> readNamesByName();
+  void readNamesByScan(SortedNames& into);
+  void readNamesByIndex(SortedNames& into);
 };
 
 // One level of a store operation for the length of a scope: it begins when

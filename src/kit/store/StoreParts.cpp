@@ -165,6 +165,63 @@ void appendLowered(std::string& to, std::string_view text) {
   }
 }
 
+// The order Text::sortByLoweredName gives names: by their lower-cased
+// bytes, equal ones by a tie key (their place in the table's scan). The
+// lower-cased names lie one after another in one buffer, and the first
+// eight bytes of each, big-endian and padded with zeros, decide most
+// comparisons without reading the texts.
+template <typename NameOf, typename TieOf>
+std::vector<uint32_t> orderByLoweredName(size_t count, NameOf nameOf, TieOf tieOf) {
+  struct Key {
+    uint64_t prefix;
+    int64_t tie;
+    size_t at;     // where the lower-cased name lies in `lowered`
+    uint32_t size; // its bytes
+    uint32_t row;
+  };
+  std::string lowered;
+  std::vector<Key> keys(count);
+  for (size_t i = 0; i < count; ++i) {
+    const size_t at = lowered.size();
+    appendLowered(lowered, nameOf(i));
+    const size_t size = lowered.size() - at;
+    uint64_t prefix = 0;
+    for (size_t b = 0; b < 8; ++b)
+      prefix = (prefix << 8) | (b < size ? static_cast<unsigned char>(lowered[at + b]) : 0u);
+    keys[i] = {prefix, tieOf(i), at, uint32_t(size), uint32_t(i)};
+  }
+  const char* all = lowered.data();
+  std::sort(keys.begin(), keys.end(), [all](const Key& x, const Key& y) {
+    if (x.prefix != y.prefix) return x.prefix < y.prefix;
+    // Equal first eight bytes (or fewer, padded alike): the rest decides.
+    const uint32_t skip = std::min<uint32_t>({8, x.size, y.size});
+    const std::string_view restX(all + x.at + skip, x.size - skip), restY(all + y.at + skip, y.size - skip);
+    const int order = restX.compare(restY);
+    return order != 0 ? order < 0 : x.tie < y.tie;
+  });
+  std::vector<uint32_t> order(count);
+  for (size_t i = 0; i < count; ++i) order[i] = keys[i].row;
+  return order;
+}
+
+// Whether ASCII names, lower-cased byte by byte, stand in that order: the
+// lower-cased bytes, then the tie keys, ascending.
+template <typename NameOf, typename TieOf>
+bool inAsciiOrder(size_t count, NameOf nameOf, TieOf tieOf) {
+  for (size_t i = 1; i < count; ++i) {
+    const std::string_view a = nameOf(i - 1), b = nameOf(i);
+    const size_t n = std::min(a.size(), b.size());
+    size_t k = 0;
+    while (k < n && kLowered[static_cast<unsigned char>(a[k])] == kLowered[static_cast<unsigned char>(b[k])]) ++k;
+    const bool before = k < n ? static_cast<unsigned char>(kLowered[static_cast<unsigned char>(a[k])]) <
+                                    static_cast<unsigned char>(kLowered[static_cast<unsigned char>(b[k])])
+                        : a.size() != b.size() ? a.size() < b.size()
+                                               : tieOf(i - 1) < tieOf(i);
+    if (!before) return false;
+  }
+  return true;
+}
+
 } // namespace
 
 std::vector<PartRow> Store::partsList(const std::string& search) {
@@ -300,76 +357,86 @@ std::vector<PartName> Store::names() {
 struct Store::SortedNames {
   std::weak_ptr<SQLDatabase> db;
   DataVersion version;
-  std::vector<PartName> names;
+  struct Row {
+    int64_t id;
+    size_t name, nameSize; // where its name lies in `names`
+  };
+  std::vector<Row> rows; // in picker order
+  std::string names;     // every name, one after another
+
+  std::string_view nameOf(size_t row) const { return std::string_view(names).substr(rows[row].name, rows[row].nameSize); }
+  void reorder(const std::vector<uint32_t>& order) {
+    std::vector<Row> sorted;
+    sorted.reserve(order.size());
+    for (uint32_t row : order) sorted.push_back(rows[row]);
+    rows = std::move(sorted);
+  }
+  std::vector<PartName> list() const {
+    std::vector<PartName> out;
+    out.reserve(rows.size());
+    for (const Row& row : rows) out.push_back({row.id, names.substr(row.name, row.nameSize), std::nullopt});
+    return out;
+  }
 };
 
 std::vector<PartName> Store::namesByName() {
   const auto version = db->dataVersion();
   if (version && sortedNames_ && sortedNames_->version == *version && sortedNames_->db.lock() == db)
-    return sortedNames_->names;
+    return sortedNames_->list();
   sortedNames_.reset();
-  auto names = readNamesByName();
+  auto read = std::make_shared<SortedNames>();
+  // The index's order serves only when the two reads it takes see the same
+  // data: on a store file of this connection, outside a transaction, with
+  // no change between them.
+  if (version) readNamesByIndex(*read);
+  if (!version || db->dataVersion() != version) {
+    *read = SortedNames{};
+    readNamesByScan(*read);
+  }
   // Kept only when no other connection changed the data while it was read.
-  if (version && db->dataVersion() == version)
-    sortedNames_ = std::make_shared<SortedNames>(SortedNames{db, *version, names});
-  return names;
+  if (version && db->dataVersion() == version) {
+    read->db = db;
+    read->version = *version;
+    sortedNames_ = read;
+  }
+  return read->list();
 }
 
-std::vector<PartName> Store::readNamesByName() {
+void Store::readNamesByScan(SortedNames& into) {
   // The same scan as partsList's (the table in its stored order), so parts
-  // whose lower-cased names are equal keep the same order in both. The names
-  // and their lower-cased texts go into two buffers as they are read; each
-  // name's own string is made once, in its sorted place.
-  struct Read {
-    int64_t id;
-    std::optional<double> min;
-    size_t name, nameSize, key, keySize;
-  };
-  std::vector<Read> rows;
-  std::string names, lowered;
-  db->each("SELECT id, name, min FROM parts WHERE gone = 0", {}, [&](const SQLCursor& r) {
+  // whose lower-cased names are equal keep the same order in both.
+  db->each("SELECT id, name FROM parts WHERE gone = 0", {}, [&](const SQLCursor& r) {
     const std::string_view name = r.text(1);
-    Read row{r.int_(0).value_or(0), r.double_(2), names.size(), name.size(), lowered.size(), 0};
-    names += name;
-    appendLowered(lowered, name);
-    row.keySize = lowered.size() - row.key;
-    rows.push_back(row);
+    into.rows.push_back({r.int_(0).value_or(0), into.names.size(), name.size()});
+    into.names += name;
   });
+  into.reorder(orderByLoweredName(
+      into.rows.size(), [&](size_t row) { return into.nameOf(row); }, [](size_t row) { return int64_t(row); }));
+}
 
-  // Sorted as Text::sortByLoweredName sorts: by the lower-cased bytes, equal
-  // ones by their place in the scan. The first eight bytes, big-endian and
-  // padded with zeros, decide most comparisons without reading the texts.
-  struct Key {
-    uint64_t prefix;
-    size_t at;      // where the lower-cased text lies in `lowered`
-    uint32_t size;  // its bytes
-    uint32_t row;   // its place in the scan
-  };
-  std::vector<Key> keys(rows.size());
-  for (size_t i = 0; i < rows.size(); ++i) {
-    uint64_t prefix = 0;
-    const size_t n = std::min<size_t>(8, rows[i].keySize);
-    for (size_t b = 0; b < 8; ++b)
-      prefix = (prefix << 8) | (b < n ? static_cast<unsigned char>(lowered[rows[i].key + b]) : 0u);
-    keys[i] = {prefix, rows[i].key, uint32_t(rows[i].keySize), uint32_t(i)};
-  }
-  const char* all = lowered.data();
-  std::sort(keys.begin(), keys.end(), [all](const Key& x, const Key& y) {
-    if (x.prefix != y.prefix) return x.prefix < y.prefix;
-    // Equal first eight bytes (or fewer, padded alike): the rest decides.
-    const uint32_t skip = std::min<uint32_t>({8, x.size, y.size});
-    const std::string_view restX(all + x.at + skip, x.size - skip), restY(all + y.at + skip, y.size - skip);
-    const int order = restX.compare(restY);
-    return order != 0 ? order < 0 : x.row < y.row;
+void Store::readNamesByIndex(SortedNames& into) {
+  // The parts marked gone, by id: few, as a rule.
+  std::vector<int64_t> gone;
+  db->each("SELECT id FROM parts WHERE gone != 0 ORDER BY id", {},
+           [&](const SQLCursor& r) { gone.push_back(r.int_(0).value_or(0)); });
+
+  // The names from the index on them, in its order: lower-cased as ASCII
+  // lower-cases, equal ones by id, which is the order of the table's scan.
+  // For ASCII names that is the order wanted; otherwise (or where names
+  // stored as numbers stand elsewhere) they are sorted.
+  unsigned char anyByte = 0;
+  db->each("SELECT id, name FROM parts ORDER BY name COLLATE NOCASE, id", {}, [&](const SQLCursor& r) {
+    const int64_t id = r.int_(0).value_or(0);
+    if (!gone.empty() && std::binary_search(gone.begin(), gone.end(), id)) return;
+    const std::string_view name = r.text(1);
+    for (char c : name) anyByte |= static_cast<unsigned char>(c);
+    into.rows.push_back({id, into.names.size(), name.size()});
+    into.names += name;
   });
-
-  std::vector<PartName> sorted;
-  sorted.reserve(rows.size());
-  for (const Key& key : keys) {
-    const Read& row = rows[key.row];
-    sorted.push_back({row.id, names.substr(row.name, row.nameSize), row.min});
-  }
-  return sorted;
+  auto nameOf = [&](size_t row) { return into.nameOf(row); };
+  auto idOf = [&](size_t row) { return into.rows[row].id; };
+  if ((anyByte & 0x80) || !inAsciiOrder(into.rows.size(), nameOf, idOf))
+    into.reorder(orderByLoweredName(into.rows.size(), nameOf, idOf));
 }
 
 std::vector<std::string> Store::underMin() {

@@ -148,3 +148,35 @@ TEST(PartsListSameAsBefore, PickerNamesFollowEveryChange) {
   test::hostConnection(*s).exec("UPDATE parts SET name = 'Über Leitung' WHERE name = 'über kabel'");
   same("renamed through the sharing host's connection");
 }
+
+// The picker's names come in the order of the index on names where that is
+// the order wanted, and are sorted where it is not: either way the order
+// of partsList(""), equal names by the table's order.
+TEST(PartsListSameAsBefore, PickerNamesInEveryKindOfOrder) {
+  struct Case {
+    const char* what;
+    std::vector<const char*> inserts; // rows for `INSERT INTO parts (id, name, gone) VALUES ...`
+  };
+  const std::vector<Case> cases = {
+      {"ASCII names equal but for case, in no order of ids",
+       {"(7, 'beta', 0)", "(3, 'Alpha', 0)", "(5, 'BETA', 0)", "(2, 'alpha', 0)", "(9, 'Beta', 0)"}},
+      {"names alike for many bytes",
+       {"(1, 'JST XH 9 pin v10', 0)", "(2, 'JST XH 9 pin v1', 0)", "(3, 'jst xh 9 pin V2', 0)",
+        "(4, 'JST XH 9 pin v1 ', 0)"}},
+      {"names stored as numbers, empty or missing",
+       {"(1, '9', 0)", "(2, 42, 0)", "(3, '', 0)", "(4, NULL, 0)", "(5, '10k', 0)", "(6, 4.5, 0)"}},
+      {"names beyond ASCII", {"(1, 'Zebra', 0)", "(2, 'über', 0)", "(3, 'Über', 0)", "(4, 'äpfel', 0)", "(5, 'Apfel', 0)"}},
+      {"gone parts among live ones",
+       {"(1, 'b', 1)", "(2, 'a', 0)", "(3, 'B', 0)", "(4, 'A', 1)", "(5, 'c', 0)", "(6, 'a', 1)"}},
+      {"ids far apart", {"(1000000, 'relay', 0)", "(5, 'Relay', 0)", "(1, 'resistor', 0)", "(99999, 'RELAY', 0)"}},
+      {"no live parts", {"(1, 'only', 1)"}},
+  };
+  for (const Case& c : cases) {
+    auto s = Store::create(":memory:", "ann", "Acme");
+    for (const char* row : c.inserts) s->db->exec(std::string("INSERT INTO parts (id, name, gone) VALUES ") + row);
+    std::vector<std::pair<int64_t, std::string>> picked, listed;
+    for (const auto& p : s->namesByName()) picked.emplace_back(p.id, p.name);
+    for (const auto& p : s->partsList("")) listed.emplace_back(p.id, p.name);
+    EXPECT_EQ(picked, listed) << c.what;
+  }
+}
