@@ -84,14 +84,22 @@ bool ElidedLabel::oneLineInItsFont() const {
   const QString& shown = text();
   if (shown.isEmpty()) return false;
   // The font itself, without the fonts that stand in for it.
-  if (!ownFont_ || ownFont_->first != font()) ownFont_.emplace(font(), QRawFont::fromFont(font()));
+  if (!ownFont_ || ownFont_->first != font()) {
+    ownFont_.emplace(font(), QRawFont::fromFont(font()));
+    oneLineOf_.reset();
+  }
+  // A layout asks again and again for the same text.
+  if (oneLineOf_ && oneLineOf_->first == shown) return oneLineOf_->second;
   const QRawFont& own = ownFont_->second;
-  if (!own.isValid()) return false;
+  bool oneLine = own.isValid();
   for (QChar c : shown)
-    if (c.isSurrogate() || c == QLatin1Char('\n') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator ||
-        !own.supportsCharacter(c))
-      return false;
-  return true;
+    if (!oneLine || c.isSurrogate() || c == QLatin1Char('\n') || c == QChar::LineSeparator ||
+        c == QChar::ParagraphSeparator || !own.supportsCharacter(c)) {
+      oneLine = false;
+      break;
+    }
+  oneLineOf_.emplace(shown, oneLine);
+  return oneLine;
 }
 
 ElidedLabel::Heights ElidedLabel::heights() const {
