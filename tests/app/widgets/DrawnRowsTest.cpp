@@ -216,7 +216,9 @@ TEST(DrawnRowsOfTexts, EveryRowDrawnLooksAsItsOwnWidgetsInANarrowWindow) {
       ASSERT_TRUE(own);
       bc::test::pump();
       EXPECT_EQ(drawn, rows->grab(band).toImage()) << "the same pixels drawn and as widgets";
-      if (r == 0) EXPECT_NE(own->name->text(), own->name->fullText()) << "shortened";
+      if (r == 0) {
+        EXPECT_NE(own->name->text(), own->name->fullText()) << "shortened";
+      }
       QEvent leave(QEvent::Leave);
       QApplication::sendEvent(rows, &leave);
       bc::test::pump();
