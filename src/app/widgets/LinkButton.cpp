@@ -47,13 +47,14 @@ std::optional<QUrl> LinkButton::asWritten(std::string_view text) {
   return url;
 }
 
-const LinkButton::Measured& LinkButton::measured() const {
+LinkButton::Measured LinkButton::measured() const {
   auto kept = measured_.constFind(text());
   if (kept != measured_.constEnd()) return *kept;
   // Few titles ever: a list that shows many starts again rather than grow.
   if (measured_.size() >= 64) measured_.clear();
   const Measured m{QPushButton::sizeHint(), fontMetrics().size(Qt::TextShowMnemonic, text()).width()};
-  return *measured_.insert(text(), m);
+  measured_.insert(text(), m);
+  return m;
 }
 
 int LinkButton::titleWidth() const { return measured().title; }
@@ -70,7 +71,7 @@ QSize LinkButton::sizeHint() const { return measured().hint; }
 QSize LinkButton::minimumSizeHint() const {
   // As narrow as "…" with the button's margins.
   if (ellipsis_ < 0) ellipsis_ = fontMetrics().horizontalAdvance(QStringLiteral("\u2026"));
-  const Measured& m = measured();
+  const Measured m = measured();
   return {m.hint.width() - m.title + ellipsis_, m.hint.height()};
 }
 

@@ -53,7 +53,7 @@ private:
   // The room the title has, and the width it needs.
   int titleRoom() const;
   int titleWidth() const;
-  const Measured& measured() const;
+  Measured measured() const;
 
   QString title_; // as given, before "&" was doubled
   // Per title, for the font and style of now: one button may draw the
