@@ -9,6 +9,7 @@
 #include "app/widgets/ActionButton.h"
 #include "app/widgets/ElidedLabel.h"
 #include "app/widgets/LinkButton.h"
+#include "app/widgets/RepeatLabel.h"
 #include "app/widgets/Texts.h"
 #include "app/widgets/Ui.h"
 #include "kit/base/Words.h"
@@ -57,7 +58,7 @@ BuyGroupBox::BuyGroupBox(Model& model, IdCombo* packLook, QWidget* parent)
         const int64_t part = l.part;
         LineCells c{row.add(ElidedLabel::inCell()),
                     row.add(ElidedLabel::inCell()),
-                    row.add(new QLabel),
+                    row.add(new RepeatLabel),
                     nullptr,
                     nullptr,
                     nullptr,

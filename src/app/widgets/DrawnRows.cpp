@@ -148,6 +148,12 @@ void DrawnRowsBase::discard(const CellWidgets& cells) {
   }
 }
 
+void DrawnRowsBase::widenStencil() {
+  // Measured as wide as the hidden window: a label shortens nothing for a
+  // width its row will not have (the drawing places each cell first).
+  for (const auto& [widget, align] : stencil_) widget->resize(stencilHost_->width(), widget->height());
+}
+
 void DrawnRowsBase::measure(int row) {
   showStencil(row);
   for (size_t c = 0; c < cells_[size_t(row)].size() && c < stencil_.size(); ++c)
@@ -169,6 +175,7 @@ void DrawnRowsBase::placeRows(std::vector<CellWidgets> kept) {
     headers_[c]->setVisible(anyHeader);
   }
   const size_t columns = std::max(headers_.size(), stencil_.size());
+  widenStencil();
   cells_.resize(own_.size());
   for (size_t r = 0; r < own_.size(); ++r) {
     const CellWidgets& widgets = own_[r].empty() ? stencil_ : own_[r];
@@ -399,6 +406,7 @@ void DrawnRowsBase::changeEvent(QEvent* event) {
   case QEvent::FontChange:
   case QEvent::StyleChange:
     // The drawn rows' sizes follow the font and the style.
+    widenStencil();
     for (int r = 0; r < rowCount(); ++r)
       if (own_[size_t(r)].empty()) measure(r);
     grid_->invalidate();

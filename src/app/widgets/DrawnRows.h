@@ -102,6 +102,7 @@ private:
   void drop(int row);
   // The row's cells' hints, read from the stencil.
   void measure(int row);
+  void widenStencil();
 
   QGridLayout* grid_;
   // Takes Shift+Tab from below the list, past the widgets of a row under

@@ -2,13 +2,52 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QRawFont>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "app/widgets/Texts.h"
 
 namespace bc::app {
+
+namespace {
+
+// The widths of the texts labels showed, per font, for all labels: the
+// labels of long drawn lists (DrawnRows) show the same texts over and over,
+// in many lists at once. A few fonts, a few thousand texts each: past that
+// they start again rather than grow.
+struct ElidedWidthsOfFont {
+  QFont font;
+  qreal dpi; // fonts compare equal whatever the screen they measure for
+  QHash<QString, int> byText;
+};
+constexpr size_t elidedWidthFonts = 8;
+constexpr qsizetype elidedWidthTexts = 4096;
+
+int elidedTextWidth(const QFont& font, const QString& text) {
+  static std::vector<ElidedWidthsOfFont> all;
+  const QFontMetricsF metrics(font);
+  const qreal dpi = metrics.fontDpi();
+  auto same = std::find_if(all.begin(), all.end(),
+                           [&](const ElidedWidthsOfFont& f) { return f.dpi == dpi && f.font == font; });
+  if (same == all.end()) {
+    if (all.size() >= elidedWidthFonts) all.erase(all.begin());
+    all.push_back({font, dpi, {}});
+    same = all.end() - 1;
+  }
+  auto kept = same->byText.constFind(text);
+  if (kept != same->byText.constEnd()) return *kept;
+  // The exact advance, rounded up: eliding measures in fractions of a
+  // pixel, and a width rounded down would cut a text that fits.
+  const int width = int(std::ceil(metrics.horizontalAdvance(text)));
+  if (same->byText.size() >= elidedWidthTexts) same->byText.clear();
+  same->byText.insert(text, width);
+  return width;
+}
+
+} // namespace
 
 ElidedLabel::ElidedLabel(QWidget* parent, Qt::TextElideMode mode) : QLabel(parent), mode_(mode) {
   setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -35,10 +74,9 @@ void ElidedLabel::setLeast(int pixels) {
 }
 
 int ElidedLabel::fullWidth() const {
-  // The exact advance, rounded up: eliding measures in fractions of a pixel,
-  // and a width rounded down would cut a text that fits. Kept until the text
-  // or the font changes: a layout asks for it again and again.
-  if (fullWidth_ < 0) fullWidth_ = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(full_)));
+  // Kept until the text or the font changes: a layout asks for it again and
+  // again.
+  if (fullWidth_ < 0) fullWidth_ = elidedTextWidth(font(), full_);
   return fullWidth_;
 }
 
@@ -46,14 +84,22 @@ bool ElidedLabel::oneLineInItsFont() const {
   const QString& shown = text();
   if (shown.isEmpty()) return false;
   // The font itself, without the fonts that stand in for it.
-  if (!ownFont_ || ownFont_->first != font()) ownFont_.emplace(font(), QRawFont::fromFont(font()));
+  if (!ownFont_ || ownFont_->first != font()) {
+    ownFont_.emplace(font(), QRawFont::fromFont(font()));
+    oneLineOf_.reset();
+  }
+  // A layout asks again and again for the same text.
+  if (oneLineOf_ && oneLineOf_->first == shown) return oneLineOf_->second;
   const QRawFont& own = ownFont_->second;
-  if (!own.isValid()) return false;
+  bool oneLine = own.isValid();
   for (QChar c : shown)
-    if (c.isSurrogate() || c == QLatin1Char('\n') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator ||
-        !own.supportsCharacter(c))
-      return false;
-  return true;
+    if (!oneLine || c.isSurrogate() || c == QLatin1Char('\n') || c == QChar::LineSeparator ||
+        c == QChar::ParagraphSeparator || !own.supportsCharacter(c)) {
+      oneLine = false;
+      break;
+    }
+  oneLineOf_.emplace(shown, oneLine);
+  return oneLine;
 }
 
 ElidedLabel::Heights ElidedLabel::heights() const {

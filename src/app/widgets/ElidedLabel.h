@@ -59,6 +59,7 @@ private:
   mutable int fullWidth_ = -1; // fullWidth(), once measured
   mutable std::optional<Heights> heights_; // of one line in the label's font
   mutable std::optional<std::pair<QFont, QRawFont>> ownFont_; // the font, for the characters it has
+  mutable std::optional<std::pair<QString, bool>> oneLineOf_; // oneLineInItsFont() of the text last asked
   Qt::TextElideMode mode_;
   int least_ = 0;
 };

@@ -47,20 +47,32 @@ std::optional<QUrl> LinkButton::asWritten(std::string_view text) {
   return url;
 }
 
-int LinkButton::titleWidth() const { return fontMetrics().size(Qt::TextShowMnemonic, text()).width(); }
+LinkButton::Measured LinkButton::measured() const {
+  auto kept = measured_.constFind(text());
+  if (kept != measured_.constEnd()) return *kept;
+  // Few titles ever: a list that shows many starts again rather than grow.
+  if (measured_.size() >= 64) measured_.clear();
+  const Measured m{QPushButton::sizeHint(), fontMetrics().size(Qt::TextShowMnemonic, text()).width()};
+  measured_.insert(text(), m);
+  return m;
+}
 
-int LinkButton::titleRoom() const { return titleWidth() - (QPushButton::sizeHint().width() - width()); }
+int LinkButton::titleWidth() const { return measured().title; }
+
+int LinkButton::titleRoom() const { return titleWidth() - (sizeHint().width() - width()); }
 
 QString LinkButton::shownTitle() const {
   if (titleRoom() >= titleWidth()) return title_;
   return fontMetrics().elidedText(title_, Qt::ElideRight, std::max(titleRoom(), 0));
 }
 
+QSize LinkButton::sizeHint() const { return measured().hint; }
+
 QSize LinkButton::minimumSizeHint() const {
   // As narrow as "…" with the button's margins.
-  QSize least = QPushButton::sizeHint();
-  least.setWidth(least.width() - titleWidth() + fontMetrics().horizontalAdvance(QStringLiteral("\u2026")));
-  return least;
+  if (ellipsis_ < 0) ellipsis_ = fontMetrics().horizontalAdvance(QStringLiteral("\u2026"));
+  const Measured m = measured();
+  return {m.hint.width() - m.title + ellipsis_, m.hint.height()};
 }
 
 void LinkButton::paintEvent(QPaintEvent* event) {
@@ -96,6 +108,10 @@ void LinkButton::mouseDoubleClickEvent(QMouseEvent* event) {
 void LinkButton::changeEvent(QEvent* event) {
   QPushButton::changeEvent(event);
   const auto type = event->type();
+  if (type == QEvent::FontChange || type == QEvent::StyleChange) {
+    measured_.clear();
+    ellipsis_ = -1;
+  }
   if (type == QEvent::PaletteChange || type == QEvent::ApplicationPaletteChange) applyColour();
 }
 

@@ -8,6 +8,7 @@
 //   track_ = new LinkButton(this);
 //   track_->setLink(Ui::word("track"), LinkButton::asWritten(Buy::trackingLink(typed)));
 
+#include <QHash>
 #include <QPushButton>
 #include <QUrl>
 #include <optional>
@@ -32,6 +33,7 @@ public:
 
   // The title as it is drawn now: whole, or shortened.
   QString shownTitle() const;
+  QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
 protected:
@@ -41,12 +43,23 @@ protected:
   bool event(QEvent* event) override;
 
 private:
+  // What the button's size depends on for one title: the button's own
+  // hint and the width of its title.
+  struct Measured {
+    QSize hint;
+    int title;
+  };
   void applyColour();
   // The room the title has, and the width it needs.
   int titleRoom() const;
   int titleWidth() const;
+  Measured measured() const;
 
   QString title_; // as given, before "&" was doubled
+  // Per title, for the font and style of now: one button may draw the
+  // links of a whole list (DrawnRows), with a few titles over and over.
+  mutable QHash<QString, Measured> measured_;
+  mutable int ellipsis_ = -1; // the width of "…"
   std::optional<QUrl> address_;
   bool colouring_ = false;
 };

@@ -13,7 +13,10 @@
 
 #include "AppTest.h"
 #include "app/widgets/DrawnRows.h"
+#include "app/widgets/ElidedLabel.h"
+#include "app/widgets/LinkButton.h"
 #include "app/widgets/Refresher.h"
+#include "app/widgets/RepeatLabel.h"
 
 using namespace bc::app;
 
@@ -150,6 +153,87 @@ TEST_F(DrawnRowsTest, TabGoesThroughTheRowsInOrderAndOnPastThem) {
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
   ASSERT_TRUE(rows->cells(1));
   EXPECT_EQ(QApplication::focusWidget(), rows->cells(1)->remove);
+}
+
+// Rows of texts that a narrow window shortens, many of them repeated, as a
+// long list shows them: every row drawn looks as its own widgets do, the
+// first one drawn after the rows were measured too, and again in another
+// font.
+struct DrawnTextLine {
+  int64_t id;
+  QString name, qty, link;
+};
+
+struct DrawnTextCells {
+  ElidedLabel* name;
+  QLabel* qty;
+  LinkButton* link;
+};
+
+TEST(DrawnRowsOfTexts, EveryRowDrawnLooksAsItsOwnWidgetsInANarrowWindow) {
+  QWidget window;
+  auto* rows = new DrawnRows<DrawnTextLine, DrawnTextCells>(
+      [](const DrawnTextLine& l) { return l.id; },
+      [](const DrawnTextLine&, KeyedCells& row) {
+        DrawnTextCells c{row.add(ElidedLabel::inCell()), row.add(new RepeatLabel), row.add(new LinkButton)};
+        c.name->setLeast(40);
+        return c;
+      },
+      [](const DrawnTextLine& l, DrawnTextCells& c) {
+        c.name->setText(l.name);
+        c.qty->setText(l.qty);
+        c.link->setLink(l.link, l.link.isEmpty() ? std::nullopt : std::optional<QUrl>(QUrl("https://shop.example/s")));
+      },
+      &window);
+  rows->setHeaders({"Name", "Qty", QString()});
+  auto* grid = new QGridLayout(&window);
+  grid->addWidget(rows);
+  // The focus starts here, not in the first row.
+  auto* outside = new QLineEdit(&window);
+  grid->addWidget(outside);
+  grid->setRowStretch(2, 1);
+  outside->setFocus();
+  const std::vector<DrawnTextLine> lines{
+      {1, "A name far too long for this narrow window, shortened", "1 200", "Search the shop"},
+      {2, "Short", "7", "Search the shop"},
+      {3, "A name far too long for this narrow window, shortened", "1 200", QString()},
+      {4, "Another rather long name that will not fit either", "14 m", "Visit shop.example"},
+      {5, "Short", "7", "Search the shop"},
+      {6, "AV Wa To", "", "Search the shop"}, // kerned pairs
+  };
+  rows->setValues(lines);
+  window.resize(330, 400);
+  window.show();
+  bc::test::pump();
+  auto drawnAsOwn = [&](const char* step) {
+    for (int r = 0; r < rows->rowCount(); ++r) {
+      SCOPED_TRACE(std::string(step) + ", row " + std::to_string(r));
+      const QRect band = rows->rowRect(r);
+      ASSERT_FALSE(band.isEmpty());
+      ASSERT_FALSE(rows->cells(lines[size_t(r)].id));
+      const QImage drawn = rows->grab(band).toImage();
+      DrawnTextCells* own = rows->edit(lines[size_t(r)].id);
+      ASSERT_TRUE(own);
+      bc::test::pump();
+      EXPECT_EQ(drawn, rows->grab(band).toImage()) << "the same pixels drawn and as widgets";
+      if (r == 0) {
+        EXPECT_NE(own->name->text(), own->name->fullText()) << "shortened";
+      }
+      QEvent leave(QEvent::Leave);
+      QApplication::sendEvent(rows, &leave);
+      bc::test::pump();
+    }
+  };
+  drawnAsOwn("as made");
+  // Measured again after a refresh: the first row drawn comes first again.
+  rows->setValues(lines);
+  bc::test::pump();
+  drawnAsOwn("refreshed");
+  QFont larger = window.font();
+  larger.setPointSizeF(larger.pointSizeF() * 1.5);
+  window.setFont(larger);
+  bc::test::pump();
+  drawnAsOwn("a larger font");
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 // with "…" below it, the whole text as its tooltip.
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
 #include <QLabel>
+#include <cmath>
 #include <memory>
 
 #include "AppTest.h"
@@ -84,6 +86,34 @@ TEST(ElidedLabel, MarkupShowsAsTypedAndALeastWidthIsKept) {
   EXPECT_EQ(label->minimumSizeHint().width(), 40);
   label->setText("i");
   EXPECT_EQ(label->minimumSizeHint().width(), label->sizeHint().width()) << "a shorter text: its own width";
+}
+
+// Labels in different fonts showing the same texts, one after the other:
+// each asks for its text's exact width in its own font, also once its font
+// changes.
+TEST(ElidedLabel, AsksForItsTextsWidthInItsOwnFont) {
+  QWidget window;
+  auto* small = ElidedLabel::inCell(Qt::ElideRight, &window);
+  auto* large = ElidedLabel::inCell(Qt::ElideRight, &window);
+  QFont larger = small->font();
+  larger.setPointSizeF(larger.pointSizeF() * 2);
+  large->setFont(larger);
+  window.show();
+  auto exact = [](const QLabel* l, const QString& t) {
+    return int(std::ceil(QFontMetricsF(l->font()).horizontalAdvance(t)));
+  };
+  const char* texts[] = {"Resistor 10k", "AV Wa To", "Resistor 10k", "Ω µ ±", "i", "Resistor 10k"};
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    const QString t = QString::fromUtf8(text);
+    small->setFullText(t);
+    large->setFullText(t);
+    EXPECT_EQ(small->sizeHint().width(), exact(small, t));
+    EXPECT_EQ(large->sizeHint().width(), exact(large, t));
+    EXPECT_LT(small->sizeHint().width(), large->sizeHint().width());
+  }
+  small->setFont(larger);
+  EXPECT_EQ(small->sizeHint().width(), large->sizeHint().width()) << "the same text, now in the same font";
 }
 
 } // namespace

@@ -48,4 +48,33 @@ TEST(LinkButton, HiddenWithoutAnAddressAndOpensOncePerDoubleClick) {
   EXPECT_EQ(opened.opened.size(), 1u);
 }
 
+// One button draws the links of a whole list, its titles over and over:
+// its sizes are always those of a button that only ever had the title it
+// shows, in the font it has now.
+TEST(LinkButton, SizesFollowTheTitleShownAndTheFont) {
+  QWidget window;
+  auto* link = new LinkButton(&window);
+  window.show();
+  const QString titles[] = {"Search Voltmere", "Visit kestrel.example", "Search Voltmere", "R&D", "AV Wa", "i",
+                            "Visit kestrel.example"};
+  auto compare = [&](const char* step) {
+    for (const QString& title : titles) {
+      SCOPED_TRACE(std::string(step) + ": " + title.toStdString());
+      link->setLink(title, QUrl("https://shop.example"));
+      LinkButton fresh;
+      fresh.setFont(link->font());
+      fresh.setLink(title, QUrl("https://shop.example"));
+      EXPECT_EQ(link->sizeHint(), fresh.sizeHint());
+      EXPECT_EQ(link->minimumSizeHint(), fresh.minimumSizeHint());
+      link->resize(link->sizeHint());
+      EXPECT_EQ(link->shownTitle(), title) << "whole at the width it asks for";
+    }
+  };
+  compare("as made");
+  QFont larger = link->font();
+  larger.setPointSizeF(larger.pointSizeF() * 2);
+  link->setFont(larger);
+  compare("a larger font");
+}
+
 } // namespace
