@@ -12,6 +12,7 @@
 #include "kit/base/Json.h"
 #include "kit/base/Number.h"
 #include "kit/store/DeferredIndexes.h"
+#include "kit/store/IdMap.h"
 #include "kit/store/IdSet.h"
 #include "kit/store/RowWriter.h"
 #include "kit/store/Store.h"
@@ -128,13 +129,13 @@ public:
     bool newName = false;
     if (auto found = matchPart(partName, nameKey, newName)) {
       part = *found;
-      seen = &seen_[part];
+      seen = &seen_[uint64_t(part)];
       ++report.partsMatched;
     } else {
       part = writer_.addPart(partName, text(maker), text(mpn), text(value), text(package), unitName, minimum,
                              text(note));
       partAdded(part, nameKey, newName);
-      seen = &seen_[part];
+      seen = &seen_[uint64_t(part)];
       seen->added = true;
       ++report.partsAdded;
     }
@@ -215,7 +216,7 @@ private:
       namesRead_ = true;
     }
     // A name not seen before is kept at once: the part is added next.
-    auto [entry, isNew] = names_.try_emplace(nameKey);
+    auto [entry, isNew] = names_.tryEmplace(nameKey);
     if (isNew) {
       newName = true;
       return std::nullopt;
@@ -231,7 +232,7 @@ private:
       known.emplace(std::move(key), found);
       return found;
     }
-    auto found = matchKnown(entry->second.last, partName);
+    auto found = matchKnown(entry->last, partName);
     known.emplace(std::move(key), found);
     return found;
   }
@@ -386,14 +387,14 @@ private:
     uint32_t next;
   };
   bool namesRead_ = false;
-  std::unordered_map<uint64_t, Name> names_;
+  IdMap<Name> names_;
   std::vector<Added> added_;
   std::unordered_map<uint64_t, std::unordered_map<std::string, std::optional<int64_t>>> matches_;
   std::unordered_map<std::string, int64_t> vendors_;
   std::unordered_map<std::string, int64_t> vendorTexts_;
   std::map<std::vector<std::string>, int64_t> places_;
   std::unordered_map<std::string, int64_t> placeTexts_;
-  std::unordered_map<int64_t, Seen> seen_;
+  IdMap<Seen> seen_;
 };
 
 int64_t placeRows(SQLDatabase& db) {
