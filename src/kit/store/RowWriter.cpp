@@ -36,7 +36,9 @@ RowWriter::RowWriter(Store& store)
                 kInsertPack},
       newStock_{"INSERT OR IGNORE INTO stock (part, place, qty, about, counted) VALUES ", 5, true, kSetCount},
       history_{"INSERT INTO history (t, who, action, tbl, row, before, after) VALUES ", 7, false, kInsertHistory},
-      local_(dynamic_cast<SQLite*>(store.db.get())) {}
+      local_(dynamic_cast<SQLite*>(store.db.get())) {
+  if (local_) writeback_.emplace(*local_);
+}
 
 int64_t RowWriter::addPart(const std::string& name, const std::string& maker, const std::string& mpn,
                            const std::string& value, const std::string& package, const std::string& unit,
@@ -116,6 +118,8 @@ void RowWriter::flush() {
   newPacks_.write(*store_.db);
   newStock_.write(*store_.db);
   history_.write(*store_.db);
+  // The import's pages go out to the disk while it goes on, not all at its commit.
+  if (writeback_) writeback_->start();
   nextPart_.reset();
   nextPack_.reset();
   ++generation_;

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "kit/base/SQLite.h"
+#include "kit/base/Writeback.h"
 #include "kit/store/InsertedRow.h"
 #include "kit/store/Store.h"
 
@@ -168,6 +169,7 @@ private:
   std::optional<Waiting> lastPart_;
   SQLite* local_;  // the store's connection when it is a local file, else null
   std::optional<SQLite::WriteHold> hold_;
+  std::optional<Writeback> writeback_;  // for a local file
 };
 
 } // namespace bc
