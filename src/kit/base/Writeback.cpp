@@ -64,9 +64,19 @@ void Writeback::start() noexcept {
   started_ = now.st_size;
 }
 
+void Writeback::handOver() noexcept {
+  start();
+  if (fd_ < 0) return;
+  if (sqlite3_db_cacheflush(connection_.db) != SQLITE_OK) return;
+  ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+  struct stat now {};
+  if (::fstat(fd_, &now) == 0) started_ = now.st_size;
+}
+
 #else
 
 void Writeback::start() noexcept {}
+void Writeback::handOver() noexcept {}
 
 #endif
 

@@ -25,6 +25,11 @@ public:
   // Starts the disk writes of the file's bytes handed to the system since
   // the last call, once there are enough of them to be worth a call.
   void start() noexcept;
+  // At the end of the long writes, before the commit: hands the file every
+  // page the transaction changed that SQLite still keeps, and starts the
+  // disk writes of the whole file. A commit that follows soon then finds
+  // its pages on the way already.
+  void handOver() noexcept;
 
 private:
   SQLite& connection_;

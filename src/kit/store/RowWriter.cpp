@@ -125,6 +125,11 @@ void RowWriter::flush() {
   ++generation_;
 }
 
+void RowWriter::handOver() {
+  flush();
+  if (writeback_) writeback_->handOver();
+}
+
 // The id the database gives the next new row of a table with an integer
 // key: one above the largest, 1 in an empty table. Absent when the
 // largest leaves no room above it, where the database picks one at random.

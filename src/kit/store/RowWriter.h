@@ -46,6 +46,9 @@ public:
   // Writes the rows and records kept so far. What comes after may write or
   // read anything, so the next new ids are read again.
   void flush();
+  // Once the import's writes are done: flush(), then the pages go to the
+  // file and its disk writes start (see Writeback).
+  void handOver();
 
   // Where a new part waits to be written: the flush it waits for and its row there.
   struct Waiting {

@@ -196,6 +196,8 @@ public:
 
   // Writes what the rows left to write.
   void finish() { writer_.flush(); }
+  // After the last write of the rows (the indexes built again included).
+  void handOver() { writer_.handOver(); }
 
 private:
   const std::string& text(Slot s) const {
@@ -423,6 +425,7 @@ ImportReport Store::importRows(const std::vector<std::vector<std::string>>& rows
       for (size_t i = 1; i < rows.size(); ++i) importer.importRow(rows[i], i + 1, report);
       importer.finish();
       deferred.restore(*db);
+      importer.handOver();
     }
     report.placesAdded = placeRows(*db) - placesBefore;
 
