@@ -61,6 +61,7 @@ public:
       : store_(store), writer_(store) {
     names_.reserve(rows);
     added_.reserve(rows);
+    seenAt_.reserve(rows);
     seen_.reserve(rows);
     // Where each header column goes: a built-in slot, a custom field slot, or nowhere.
     columns_.resize(headers.size(), -1);
@@ -129,13 +130,13 @@ public:
     bool newName = false;
     if (auto found = matchPart(partName, nameKey, newName)) {
       part = *found;
-      seen = &seen_[uint64_t(part)];
+      seen = &seenOf(part);
       ++report.partsMatched;
     } else {
       part = writer_.addPart(partName, text(maker), text(mpn), text(value), text(package), unitName, minimum,
                              text(note));
       partAdded(part, nameKey, newName);
-      seen = &seen_[uint64_t(part)];
+      seen = &seenOf(part);
       seen->added = true;
       ++report.partsAdded;
     }
@@ -375,6 +376,15 @@ private:
     IdSet packs;
     IdSet stock;
   };
+  // The entry of a part, made empty when the run meets it first.
+  Seen& seenOf(int64_t part) {
+    auto [at, isNew] = seenAt_.tryEmplace(uint64_t(part));
+    if (isNew) {
+      *at = uint32_t(seen_.size());
+      seen_.emplace_back();
+    }
+    return seen_[*at];
+  }
 
   // Of each nameHash of a live part's name: the last of the live parts that
   // carry one (in added_, each leading to the one before), the parts from
@@ -396,7 +406,9 @@ private:
   std::unordered_map<std::string, int64_t> vendorTexts_;
   std::map<std::vector<std::string>, int64_t> places_;
   std::unordered_map<std::string, int64_t> placeTexts_;
-  IdMap<Seen> seen_;
+  // Where in seen_ each part's entry is: the map's slots stay small.
+  IdMap<uint32_t> seenAt_;
+  std::vector<Seen> seen_;
 };
 
 int64_t placeRows(SQLDatabase& db) {
