@@ -61,8 +61,14 @@ public:
       : store_(store), writer_(store) {
     names_.reserve(rows);
     added_.reserve(rows);
-    seenAt_.reserve(rows);
-    seen_.reserve(rows);
+    // Every part from before the run has an id up to the largest.
+    int64_t largest = 0;
+    store_.db->each("SELECT max(rowid) FROM parts", {}, [&](const SQLCursor& r) { largest = r.int_(0).value_or(0); });
+    if (largest < std::numeric_limits<int64_t>::max()) {
+      firstAdded_ = largest + 1;
+      addedRoom_ = 2 * uint64_t(rows) + 1024;
+      addedSeen_.reserve(rows);
+    }
     // Where each header column goes: a built-in slot, a custom field slot, or nowhere.
     columns_.resize(headers.size(), -1);
     for (size_t i = 0; i < headers.size(); ++i) {
@@ -376,8 +382,16 @@ private:
     IdSet packs;
     IdSet stock;
   };
-  // The entry of a part, made empty when the run meets it first.
+  // The entry of a part, made empty when the run meets it first. The parts
+  // the run adds have ids one above the other, above every part from before:
+  // their entries lie in id order, reached without a lookup; the parts it
+  // matches from before are looked up.
   Seen& seenOf(int64_t part) {
+    if (part >= firstAdded_ && uint64_t(part) - uint64_t(firstAdded_) < addedRoom_) {
+      const size_t at = size_t(uint64_t(part) - uint64_t(firstAdded_));
+      if (at >= addedSeen_.size()) addedSeen_.resize(at + 1);
+      return addedSeen_[at];
+    }
     auto [at, isNew] = seenAt_.tryEmplace(uint64_t(part));
     if (isNew) {
       *at = uint32_t(seen_.size());
@@ -406,7 +420,12 @@ private:
   std::unordered_map<std::string, int64_t> vendorTexts_;
   std::map<std::vector<std::string>, int64_t> places_;
   std::unordered_map<std::string, int64_t> placeTexts_;
-  // Where in seen_ each part's entry is: the map's slots stay small.
+  // The entries of the parts from firstAdded_ on (above those from before
+  // the run), by id, for as many ids as the run may add; those of other
+  // parts in seen_, found through seenAt_ (whose slots stay small).
+  int64_t firstAdded_ = 0;
+  uint64_t addedRoom_ = 0;
+  std::vector<Seen> addedSeen_;
   IdMap<uint32_t> seenAt_;
   std::vector<Seen> seen_;
 };
