@@ -114,10 +114,10 @@ void RowWriter::addStockRow(int64_t part, int64_t place, std::optional<double> q
 
 void RowWriter::flush() {
   hold_.reset();  // the writer's own statements
-  newParts_.write(*store_.db);
-  newPacks_.write(*store_.db);
-  newStock_.write(*store_.db);
-  history_.write(*store_.db);
+  newParts_.write(*store_.db, local_);
+  newPacks_.write(*store_.db, local_);
+  newStock_.write(*store_.db, local_);
+  history_.write(*store_.db, local_);
   // The import's pages go out to the disk while it goes on, not all at its commit.
   if (writeback_) writeback_->start();
   nextPart_.reset();

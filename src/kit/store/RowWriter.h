@@ -103,7 +103,8 @@ private:
       for (SQLParam& p : row) to.push_back(std::move(p));
     }
 
-    void write(SQLDatabase& db) {
+    // local: the same connection when it is a local file, else null.
+    void write(SQLDatabase& db, SQLite* local) {
       size_t at = 0;
       SQLParams& params = batch;
       while (at < rows) {
@@ -121,11 +122,15 @@ private:
           sql = head;
           for (size_t i = 0; i < n; ++i) (sql += i ? "," : "") += one;
         }
-        params.clear();
-        params.reserve(width * n);
-        for (size_t i = at * width; i < (at + n) * width; ++i) params.push_back(std::move(values[i]));
         try {
-          db.query(sql, params);
+          if (local) {
+            local->run(sql, &values[at * width], n * width);
+          } else {
+            params.clear();
+            params.reserve(width * n);
+            for (size_t i = at * width; i < (at + n) * width; ++i) params.push_back(std::move(values[i]));
+            db.query(sql, params);
+          }
         } catch (SQLError& e) {
           nameOneRow(e);
           throw;
