@@ -186,11 +186,12 @@ namespace {
 // Texts and bytes are not copied: the caller's parameters outlive the
 // statement's run, and every placeholder is bound again (or cleared)
 // before the statement runs again.
-int bind(sqlite3_stmt* stmt, const SQLParams& params) {
+int bind(sqlite3_stmt* stmt, const SQLParam* params, size_t count) {
   const int placeholders = sqlite3_bind_parameter_count(stmt);
-  if (params.size() < size_t(placeholders)) sqlite3_clear_bindings(stmt);
+  if (count < size_t(placeholders)) sqlite3_clear_bindings(stmt);
   int n = 1;
-  for (const auto& p : params) {
+  for (const SQLParam* at = params; at != params + count; ++at) {
+    const SQLParam& p = *at;
     if (n > placeholders) break;
     int rc = std::visit(
         [&](const auto& v) {
@@ -217,6 +218,8 @@ int bind(sqlite3_stmt* stmt, const SQLParams& params) {
   }
   return SQLITE_OK;
 }
+
+int bind(sqlite3_stmt* stmt, const SQLParams& params) { return bind(stmt, params.data(), params.size()); }
 
 SQLValue column(sqlite3_stmt* stmt, int i) {
   switch (sqlite3_column_type(stmt, i)) {
@@ -405,6 +408,18 @@ void SQLite::exec(const std::string& script) {
   // A script may hold any statement; none runs while writes are held.
   requireAllowed(nullptr, script);
   if (sqlite3_exec(db, script.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) throw SQLError(errorMessage());
+}
+
+void SQLite::run(const std::string& sql, const SQLParam* params, size_t count) {
+  CachedStatement s(*this, sql);
+  if (s.rc != SQLITE_OK) throw SQLError(errorMessage() + " in " + sql);
+  if (!s.stmt) return;  // only blanks or comments
+  requireAllowed(s.stmt, sql);
+  if (bind(s.stmt, params, count) != SQLITE_OK) throw SQLError(errorMessage() + " in " + sql);
+  int rc;
+  while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
+  }
+  if (rc != SQLITE_DONE) throw SQLError(errorMessage() + " in " + sql);
 }
 
 std::vector<SQLRow> SQLite::query(const std::string& sql, const SQLParams& params) {

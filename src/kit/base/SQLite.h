@@ -281,6 +281,11 @@ public:
   // error passes on, so the connection never stays inside a transaction.
   void endOp(bool ok) override;
 
+  // Runs a statement with count values bound from params on, reading no
+  // rows: query() for a long list of values kept elsewhere, without copying
+  // them into a list of their own.
+  void run(const std::string& sql, const SQLParam* params, size_t count);
+
   SQLRows rows(const std::string& sql, const SQLParams& params);
   // As rows(), but the statement is prepared afresh and finalized after, never
   // taken from or kept in the cache: for statement texts from outside, which

@@ -36,7 +36,9 @@ RowWriter::RowWriter(Store& store)
                 kInsertPack},
       newStock_{"INSERT OR IGNORE INTO stock (part, place, qty, about, counted) VALUES ", 5, true, kSetCount},
       history_{"INSERT INTO history (t, who, action, tbl, row, before, after) VALUES ", 7, false, kInsertHistory},
-      local_(dynamic_cast<SQLite*>(store.db.get())) {}
+      local_(dynamic_cast<SQLite*>(store.db.get())) {
+  if (local_) writeback_.emplace(*local_);
+}
 
 int64_t RowWriter::addPart(const std::string& name, const std::string& maker, const std::string& mpn,
                            const std::string& value, const std::string& package, const std::string& unit,
@@ -112,13 +114,20 @@ void RowWriter::addStockRow(int64_t part, int64_t place, std::optional<double> q
 
 void RowWriter::flush() {
   hold_.reset();  // the writer's own statements
-  newParts_.write(*store_.db);
-  newPacks_.write(*store_.db);
-  newStock_.write(*store_.db);
-  history_.write(*store_.db);
+  newParts_.write(*store_.db, local_);
+  newPacks_.write(*store_.db, local_);
+  newStock_.write(*store_.db, local_);
+  history_.write(*store_.db, local_);
+  // The import's pages go out to the disk while it goes on, not all at its commit.
+  if (writeback_) writeback_->start();
   nextPart_.reset();
   nextPack_.reset();
   ++generation_;
+}
+
+void RowWriter::handOver() {
+  flush();
+  if (writeback_) writeback_->handOver();
 }
 
 // The id the database gives the next new row of a table with an integer

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "kit/base/SQLite.h"
+#include "kit/base/Writeback.h"
 #include "kit/store/InsertedRow.h"
 #include "kit/store/Store.h"
 
@@ -45,6 +46,9 @@ public:
   // Writes the rows and records kept so far. What comes after may write or
   // read anything, so the next new ids are read again.
   void flush();
+  // Once the import's writes are done: flush(), then the pages go to the
+  // file and its disk writes start (see Writeback).
+  void handOver();
 
   // Where a new part waits to be written: the flush it waits for and its row there.
   struct Waiting {
@@ -99,7 +103,8 @@ private:
       for (SQLParam& p : row) to.push_back(std::move(p));
     }
 
-    void write(SQLDatabase& db) {
+    // local: the same connection when it is a local file, else null.
+    void write(SQLDatabase& db, SQLite* local) {
       size_t at = 0;
       SQLParams& params = batch;
       while (at < rows) {
@@ -117,11 +122,15 @@ private:
           sql = head;
           for (size_t i = 0; i < n; ++i) (sql += i ? "," : "") += one;
         }
-        params.clear();
-        params.reserve(width * n);
-        for (size_t i = at * width; i < (at + n) * width; ++i) params.push_back(std::move(values[i]));
         try {
-          db.query(sql, params);
+          if (local) {
+            local->run(sql, &values[at * width], n * width);
+          } else {
+            params.clear();
+            params.reserve(width * n);
+            for (size_t i = at * width; i < (at + n) * width; ++i) params.push_back(std::move(values[i]));
+            db.query(sql, params);
+          }
         } catch (SQLError& e) {
           nameOneRow(e);
           throw;
@@ -168,6 +177,7 @@ private:
   std::optional<Waiting> lastPart_;
   SQLite* local_;  // the store's connection when it is a local file, else null
   std::optional<SQLite::WriteHold> hold_;
+  std::optional<Writeback> writeback_;  // for a local file
 };
 
 } // namespace bc

@@ -12,6 +12,7 @@
 #include "kit/base/Json.h"
 #include "kit/base/Number.h"
 #include "kit/store/DeferredIndexes.h"
+#include "kit/store/IdMap.h"
 #include "kit/store/IdSet.h"
 #include "kit/store/RowWriter.h"
 #include "kit/store/Store.h"
@@ -60,7 +61,14 @@ public:
       : store_(store), writer_(store) {
     names_.reserve(rows);
     added_.reserve(rows);
-    seen_.reserve(rows);
+    // Every part from before the run has an id up to the largest.
+    int64_t largest = 0;
+    store_.db->each("SELECT max(rowid) FROM parts", {}, [&](const SQLCursor& r) { largest = r.int_(0).value_or(0); });
+    if (largest < std::numeric_limits<int64_t>::max()) {
+      firstAdded_ = largest + 1;
+      addedRoom_ = 2 * uint64_t(rows) + 1024;
+      addedSeen_.reserve(rows);
+    }
     // Where each header column goes: a built-in slot, a custom field slot, or nowhere.
     columns_.resize(headers.size(), -1);
     for (size_t i = 0; i < headers.size(); ++i) {
@@ -128,13 +136,13 @@ public:
     bool newName = false;
     if (auto found = matchPart(partName, nameKey, newName)) {
       part = *found;
-      seen = &seen_[part];
+      seen = &seenOf(part);
       ++report.partsMatched;
     } else {
       part = writer_.addPart(partName, text(maker), text(mpn), text(value), text(package), unitName, minimum,
                              text(note));
-      partAdded(nameKey, newName);
-      seen = &seen_[part];
+      partAdded(part, nameKey, newName);
+      seen = &seenOf(part);
       seen->added = true;
       ++report.partsAdded;
     }
@@ -195,6 +203,8 @@ public:
 
   // Writes what the rows left to write.
   void finish() { writer_.flush(); }
+  // After the last write of the rows (the indexes built again included).
+  void handOver() { writer_.handOver(); }
 
 private:
   const std::string& text(Slot s) const {
@@ -204,15 +214,18 @@ private:
 
   std::optional<int64_t> matchPart(const std::string& partName, uint64_t nameKey, bool& newName) {
     // Names compare ignoring the case of ASCII letters, as the store's lookup
-    // does. A name that no live part carries needs no lookup: the names are
-    // read once, and the run adds its own.
+    // does. A name that no live part carries needs no lookup: the live parts
+    // are read once, and the run adds its own.
     if (!namesRead_) {
-      store_.db->each("SELECT name FROM parts WHERE gone = 0", {},
-                      [&](const SQLCursor& r) { names_[nameHash(r.text(0))].stored = true; });
+      store_.db->each("SELECT id, name FROM parts WHERE gone = 0", {}, [&](const SQLCursor& r) {
+        auto& last = names_[nameHash(r.text(1))].last;
+        added_.push_back({r.int_(0).value_or(0), std::nullopt, last});
+        last = uint32_t(added_.size() - 1);
+      });
       namesRead_ = true;
     }
     // A name not seen before is kept at once: the part is added next.
-    auto [entry, isNew] = names_.try_emplace(nameKey);
+    auto [entry, isNew] = names_.tryEmplace(nameKey);
     if (isNew) {
       newName = true;
       return std::nullopt;
@@ -220,8 +233,6 @@ private:
     std::string key = Text::asciiLower(partName) + '\0' + text(mpn) + '\0' + text(value) + '\0' + text(package);
     auto& known = matches_[nameKey];
     if (auto it = known.find(key); it != known.end()) return it->second;
-    // The parts of this name still waiting to be written are compared here,
-    // the others are read: the rows that wait are no reason to write them yet.
     // The store's comparison ends at a zero byte, so names of other numbers
     // may equal a name that holds one: those are all written and read.
     if (partName.find('\0') != std::string::npos) {
@@ -230,34 +241,32 @@ private:
       known.emplace(std::move(key), found);
       return found;
     }
-    auto [found, allWaiting] = matchWaiting(entry->second.last, partName);
-    if (entry->second.stored || !allWaiting) {
-      auto written = store_.matchPart(partName, text(mpn), text(value), text(package));
-      if (written && (!found || *written < *found)) found = written;
-    }
+    auto found = matchKnown(entry->last, partName);
     known.emplace(std::move(key), found);
     return found;
   }
 
-  // The lookup of a name among this run's parts of its nameHash that still
-  // wait to be written, as Store::matchPart answers it once they are: the
-  // lowest id among the parts whose name is the same but for the case of
-  // ASCII letters and whose texts fit the wanted ones, compared as read
-  // back. Also whether every one of those parts waits.
-  std::pair<std::optional<int64_t>, bool> matchWaiting(uint32_t last, const std::string& partName) {
-    bool allWaiting = true;
+  // Store::matchPart of a name without a zero byte, answered from the live
+  // parts of its nameHash, which are all that can carry it: the lowest id
+  // among the parts whose name is the same but for the case of ASCII letters
+  // and whose texts fit the wanted ones, compared as read back. The parts
+  // still waiting to be written are compared here, the others are read by
+  // id: the rows that wait are no reason to write them yet, and a lookup by
+  // id needs no index of names (see DeferredIndexes).
+  std::optional<int64_t> matchKnown(uint32_t last, const std::string& partName) {
     const std::string name = Text::asciiLower(partName);
     // Values of a waiting part: id, name, maker, mpn, value, package, ...
     const std::pair<size_t, Slot> criteria[] = {{3, mpn}, {4, value}, {5, package}};
     std::optional<int64_t> best;
     for (uint32_t at = last; at != kEnd; at = added_[at].next) {
-      const SQLParam* row = added_[at].waiting ? writer_.waitingPart(*added_[at].waiting) : nullptr;
+      const Added& part = added_[at];
+      if (best && part.id > *best) continue;
+      const SQLParam* row = part.waiting ? writer_.waitingPart(*part.waiting) : nullptr;
       if (!row) {
-        allWaiting = false;  // written: the store has it
+        if (writtenPartFits(part.id, partName)) best = part.id;
         continue;
       }
       // Waiting parts were bound as an id and texts (see RowWriter::addPart).
-      const int64_t& id = std::get<int64_t>(row[0].value());
       const std::string& stored = std::get<std::string>(row[1].value());
       // The store compares names as written, byte for byte but for the case
       // of ASCII letters; this one holds no zero byte, nor does any name equal to it.
@@ -271,17 +280,35 @@ private:
           break;
         }
       }
-      if (fits && (!best || id < *best)) best = id;
+      if (fits) best = part.id;
     }
-    return {best, allWaiting};
+    return best;
+  }
+
+  // Whether the written part of that id is live, carries the name as the
+  // store compares names, and has the wanted texts, as Store::matchPart
+  // compares them.
+  bool writtenPartFits(int64_t id, const std::string& partName) {
+    const std::pair<int, Slot> criteria[] = {{0, mpn}, {1, value}, {2, package}};
+    bool fits = false;
+    store_.db->each("SELECT mpn, value, package FROM parts WHERE id = ? AND gone = 0 AND name = ? COLLATE NOCASE",
+                    {id, partName}, [&](const SQLCursor& r) {
+                      fits = true;
+                      for (const auto& [column, slot] : criteria)
+                        if (!text(slot).empty() && Text::lower(r.text(column)) != Text::lower(text(slot))) {
+                          fits = false;
+                          break;
+                        }
+                    });
+    return fits;
   }
 
   // A text as the store reads it back: up to a zero byte, invalid UTF-8 mended.
   static std::string readBack(std::string_view text) { return Text::validUTF8(text.substr(0, text.find('\0'))); }
 
-  void partAdded(uint64_t nameKey, bool newName) {
+  void partAdded(int64_t part, uint64_t nameKey, bool newName) {
     auto& last = names_[nameKey].last;
-    added_.push_back({writer_.lastPart(), last});
+    added_.push_back({part, writer_.lastPart(), last});
     last = uint32_t(added_.size() - 1);
     if (newName) return;
     // A new part may fit lookups of its name that found nothing before; those
@@ -355,28 +382,52 @@ private:
     IdSet packs;
     IdSet stock;
   };
+  // The entry of a part, made empty when the run meets it first. The parts
+  // the run adds have ids one above the other, above every part from before:
+  // their entries lie in id order, reached without a lookup; the parts it
+  // matches from before are looked up.
+  Seen& seenOf(int64_t part) {
+    if (part >= firstAdded_ && uint64_t(part) - uint64_t(firstAdded_) < addedRoom_) {
+      const size_t at = size_t(uint64_t(part) - uint64_t(firstAdded_));
+      if (at >= addedSeen_.size()) addedSeen_.resize(at + 1);
+      return addedSeen_[at];
+    }
+    auto [at, isNew] = seenAt_.tryEmplace(uint64_t(part));
+    if (isNew) {
+      *at = uint32_t(seen_.size());
+      seen_.emplace_back();
+    }
+    return seen_[*at];
+  }
 
-  // Of each nameHash of a live part's name: whether a part from before the
-  // run carries one, and the last of this run's parts that do (in added_,
-  // each leading to the one before).
+  // Of each nameHash of a live part's name: the last of the live parts that
+  // carry one (in added_, each leading to the one before), the parts from
+  // before the run first, then this run's.
   static constexpr uint32_t kEnd = std::numeric_limits<uint32_t>::max();
   struct Name {
-    bool stored = false;
     uint32_t last = kEnd;
   };
   struct Added {
-    std::optional<RowWriter::Waiting> waiting;  // absent when written at once
+    int64_t id;
+    std::optional<RowWriter::Waiting> waiting;  // absent when written
     uint32_t next;
   };
   bool namesRead_ = false;
-  std::unordered_map<uint64_t, Name> names_;
+  IdMap<Name> names_;
   std::vector<Added> added_;
   std::unordered_map<uint64_t, std::unordered_map<std::string, std::optional<int64_t>>> matches_;
   std::unordered_map<std::string, int64_t> vendors_;
   std::unordered_map<std::string, int64_t> vendorTexts_;
   std::map<std::vector<std::string>, int64_t> places_;
   std::unordered_map<std::string, int64_t> placeTexts_;
-  std::unordered_map<int64_t, Seen> seen_;
+  // The entries of the parts from firstAdded_ on (above those from before
+  // the run), by id, for as many ids as the run may add; those of other
+  // parts in seen_, found through seenAt_ (whose slots stay small).
+  int64_t firstAdded_ = 0;
+  uint64_t addedRoom_ = 0;
+  std::vector<Seen> addedSeen_;
+  IdMap<uint32_t> seenAt_;
+  std::vector<Seen> seen_;
 };
 
 int64_t placeRows(SQLDatabase& db) {
@@ -405,6 +456,7 @@ ImportReport Store::importRows(const std::vector<std::vector<std::string>>& rows
       for (size_t i = 1; i < rows.size(); ++i) importer.importRow(rows[i], i + 1, report);
       importer.finish();
       deferred.restore(*db);
+      importer.handOver();
     }
     report.placesAdded = placeRows(*db) - placesBefore;
 

@@ -95,14 +95,24 @@ TEST_F(SQLiteTest, Binding) {
       {{1, 2, 3}, SQLValue::integer(1), SQLValue::integer(2)},  // extra parameters fall away
       {{7}, SQLValue::integer(7), SQLValue()},                  // missing ones stay NULL
   };
-  for (const auto& c : cases) {
-    db.exec("DELETE FROM t");
-    db.query("INSERT INTO t (a, b) VALUES (?, ?)", c.params);
-    auto rows = db.query("SELECT a, b FROM t");
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0]["a"], c.a);
-    EXPECT_EQ(rows[0]["b"], c.b);
-  }
+  // Through query(), and through run() from the middle of a longer list,
+  // where only the values counted are bound.
+  for (bool fromList : {false, true})
+    for (const auto& c : cases) {
+      db.exec("DELETE FROM t");
+      if (fromList) {
+        SQLParams list = {"before"};
+        list.insert(list.end(), c.params.begin(), c.params.end());
+        list.push_back("after");
+        db.run("INSERT INTO t (a, b) VALUES (?, ?)", list.data() + 1, c.params.size());
+      } else {
+        db.query("INSERT INTO t (a, b) VALUES (?, ?)", c.params);
+      }
+      auto rows = db.query("SELECT a, b FROM t");
+      ASSERT_EQ(rows.size(), 1u);
+      EXPECT_EQ(rows[0]["a"], c.a) << fromList;
+      EXPECT_EQ(rows[0]["b"], c.b) << fromList;
+    }
 }
 
 TEST_F(SQLiteTest, AValueTheDatabaseRefusesFailsTheStatement) {
@@ -166,6 +176,21 @@ TEST_F(SQLiteTest, ErrorsNameTheStatement) {
   } catch (const SQLError& e) {
     EXPECT_EQ(e.description, "UNIQUE constraint failed: u.k in INSERT INTO u VALUES (1)");
   }
+  const SQLParam one = 1;
+  try {
+    db.run("INSERT INTO u VALUES (?)", &one, 1);
+    FAIL();
+  } catch (const SQLError& e) {
+    EXPECT_EQ(e.description, "UNIQUE constraint failed: u.k in INSERT INTO u VALUES (?)");
+  }
+  // While writes are held, run() refuses a write as query() does.
+  const SQLParam two = 2;
+  {
+    SQLite::WriteHold hold(db);
+    EXPECT_THROW(db.run("INSERT INTO u VALUES (?)", &two, 1), SQLError);
+  }
+  db.run("INSERT INTO u VALUES (?)", &two, 1);
+  EXPECT_EQ(db.query("SELECT count(*) AS n FROM u").front()["n"].int_(), 2);
 }
 
 TEST_F(SQLiteTest, ExecKeepsStatementsBeforeTheFailingOne) {
