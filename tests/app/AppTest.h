@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QStringList>
@@ -162,6 +163,32 @@ private:
   }
   QAbstractItemModelTester* tester_;
 };
+
+// Gives a label and a plain label the same looks in turn, each on top of
+// the one before: as made, a font twice the size, margins, an indent with
+// the text at the top and the given side. `compare` runs after each;
+// `withLargerFont` (if any) right after the font changed.
+inline void sameLooksInTurn(QLabel* label, QLabel* plain, Qt::Alignment side,
+                            const std::function<void(const char* look)>& compare,
+                            const std::function<void()>& withLargerFont = {}) {
+  compare("as made");
+  QFont larger = label->font();
+  larger.setPointSizeF(larger.pointSizeF() * 2);
+  label->setFont(larger);
+  plain->setFont(larger);
+  compare("a larger font");
+  if (withLargerFont) withLargerFont();
+  for (QLabel* l : {label, plain}) {
+    l->setMargin(5);
+    l->setContentsMargins(1, 2, 3, 4);
+  }
+  compare("margins");
+  for (QLabel* l : {label, plain}) {
+    l->setIndent(7);
+    l->setAlignment(Qt::AlignTop | side);
+  }
+  compare("an indent");
+}
 
 // Runs what is queued on the event loop.
 inline void pump() { QCoreApplication::processEvents(); }

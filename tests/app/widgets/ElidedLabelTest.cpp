@@ -51,22 +51,7 @@ TEST(ElidedLabel, IsAsTallAsAPlainLabelWithItsText) {
       EXPECT_EQ(label->minimumSizeHint().height(), plain->minimumSizeHint().height());
     }
   };
-  compare("as made");
-  QFont larger = label->font();
-  larger.setPointSizeF(larger.pointSizeF() * 2);
-  label->setFont(larger);
-  plain->setFont(larger);
-  compare("a larger font");
-  label->setMargin(5);
-  plain->setMargin(5);
-  label->setContentsMargins(1, 2, 3, 4);
-  plain->setContentsMargins(1, 2, 3, 4);
-  compare("margins");
-  label->setIndent(7);
-  plain->setIndent(7);
-  label->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-  plain->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-  compare("an indent");
+  bc::test::sameLooksInTurn(label, plain, Qt::AlignLeft, compare);
 }
 
 } // namespace

@@ -29,30 +29,17 @@ TEST(RepeatLabel, HintsAreAPlainLabelsForTheSameTextAndLook) {
       EXPECT_EQ(label->minimumSizeHint(), plain->minimumSizeHint());
     }
   };
-  compare("as made");
-  QFont larger = label->font();
-  larger.setPointSizeF(larger.pointSizeF() * 2);
-  label->setFont(larger);
-  plain->setFont(larger);
-  compare("a larger font, the other label in the smaller one");
-  for (const char* text : texts) {
-    other->setText(QString::fromUtf8(text));
-    QLabel small;
-    small.setTextFormat(Qt::PlainText);
-    small.setText("x"); // as the other had a text before (empty, a fresh label is wider)
-    small.setText(other->text());
-    EXPECT_EQ(other->sizeHint(), small.sizeHint()) << text;
-  }
-  label->setMargin(5);
-  plain->setMargin(5);
-  label->setContentsMargins(1, 2, 3, 4);
-  plain->setContentsMargins(1, 2, 3, 4);
-  compare("margins");
-  label->setIndent(7);
-  plain->setIndent(7);
-  label->setAlignment(Qt::AlignTop | Qt::AlignRight);
-  plain->setAlignment(Qt::AlignTop | Qt::AlignRight);
-  compare("an indent");
+  bc::test::sameLooksInTurn(label, plain, Qt::AlignRight, compare, [&] {
+    // The other label still in the smaller font: its own hints.
+    for (const char* text : texts) {
+      other->setText(QString::fromUtf8(text));
+      QLabel small;
+      small.setTextFormat(Qt::PlainText);
+      small.setText("x"); // as the other had a text before (empty, a fresh label is wider)
+      small.setText(other->text());
+      EXPECT_EQ(other->sizeHint(), small.sizeHint()) << text;
+    }
+  });
   label->setWordWrap(true);
   plain->setWordWrap(true);
   compare("wrapped");
