@@ -415,9 +415,9 @@ void Store::readNamesByScan(SortedNames& into) {
 }
 
 void Store::readNamesByIndex(SortedNames& into) {
-  // The parts marked gone, by id: few, as a rule.
+  // The parts that are not live (`gone = 0` false), by id: few, as a rule.
   std::vector<int64_t> gone;
-  db->each("SELECT id FROM parts WHERE gone != 0 ORDER BY id", {},
+  db->each("SELECT id FROM parts WHERE gone IS NOT 0 ORDER BY id", {},
            [&](const SQLCursor& r) { gone.push_back(r.int_(0).value_or(0)); });
 
   // The names from the index on them, in its order: lower-cased as ASCII
