@@ -29,6 +29,7 @@
 #include <QAbstractListModel>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -81,7 +82,10 @@ public:
   // of a long result table, which would otherwise read every part again
   // after each change.
   void setOnDemand(bool onDemand) { onDemand_ = onDemand; }
-  const std::vector<Entry>& entries() const { return entries_; }
+  const std::vector<Entry>& entries() const { return *entries_; }
+  // The same entries, shared: they stay as they are for whoever holds them,
+  // whatever the list reads next (a long list is not copied to be shown twice).
+  std::shared_ptr<const std::vector<Entry>> sharedEntries() const { return entries_; }
   // Whether the entries are place paths (a picker shortens them in the middle).
   bool holdsPaths() const { return paths_; }
   // The texts of the n longest entries by length, for measuring the widest
@@ -100,7 +104,7 @@ private:
 
   Model& model_;
   Read read_;
-  std::vector<Entry> entries_;
+  std::shared_ptr<const std::vector<Entry>> entries_ = std::make_shared<const std::vector<Entry>>();
   mutable std::unordered_map<int64_t, int> rows_; // built on the first rowOf after a change
   mutable bool indexed_ = false;
   const void* readStore_ = nullptr;
