@@ -98,20 +98,32 @@ void PickList::apply(std::vector<Entry> entries) {
   entries_ = std::make_shared<const std::vector<Entry>>(std::move(entries));
   // The rows by id are found again when first asked for: a screen shown
   // with no part chosen never needs them.
-  rows_.clear();
+  rows_ = IdMap<int>();
   indexed_ = false;
+  scanned_ = false;
   endResetModel();
 }
 
 int PickList::rowOf(int64_t id) const {
+  const std::vector<Entry>& entries = *entries_;
+  if (!indexed_ && !scanned_) {
+    // One lookup after a change (a picker leaving out the part it belongs
+    // to) reads the entries once; a second makes the index.
+    scanned_ = true;
+    for (size_t i = 0; i < entries.size(); ++i)
+      if (entries[i].id == id) return int(i);
+    return -1;
+  }
   if (!indexed_) {
-    const std::vector<Entry>& entries = *entries_;
     rows_.reserve(entries.size());
-    for (size_t i = 0; i < entries.size(); ++i) rows_.emplace(entries[i].id, int(i));
+    for (size_t i = 0; i < entries.size(); ++i) {
+      auto [row, added] = rows_.tryEmplace(uint64_t(entries[i].id));
+      if (added) *row = int(i);
+    }
     indexed_ = true;
   }
-  auto it = rows_.find(id);
-  return it != rows_.end() ? it->second : -1;
+  const int* row = rows_.find(uint64_t(id));
+  return row ? *row : -1;
 }
 
 int PickList::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(entries_->size()); }

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "app/widgets/IdCombo.h"
+#include "kit/store/IdMap.h"
 
 class QFrame;
 class QListView;
@@ -105,8 +106,9 @@ private:
   Model& model_;
   Read read_;
   std::shared_ptr<const std::vector<Entry>> entries_ = std::make_shared<const std::vector<Entry>>();
-  mutable std::unordered_map<int64_t, int> rows_; // built on the first rowOf after a change
+  mutable IdMap<int> rows_; // rows by id, made on the second rowOf after a change
   mutable bool indexed_ = false;
+  mutable bool scanned_ = false; // the first rowOf after a change read the entries
   const void* readStore_ = nullptr;
   int64_t readVersion_ = -1;
   int reads_ = 0;
