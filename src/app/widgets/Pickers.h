@@ -32,7 +32,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "app/widgets/IdCombo.h"
