@@ -46,20 +46,29 @@ private:
 namespace {
 
 // One column: the part's name, or the place's name indented by its depth.
-std::vector<Column<PickList::Entry>> titleColumn() {
-  Column<PickList::Entry> title;
-  title.text = [](const PickList::Entry& e) { return Ui::text(e.text); };
+std::vector<Column<ChooserRow>> titleColumn() {
+  Column<ChooserRow> title;
+  title.text = [](const ChooserRow& r) { return Ui::text(r.text()); };
   return {title};
 }
 
 } // namespace
 
 ChooserRows::ChooserRows(std::set<int64_t>& chosen, std::function<void()> toggled, QObject* parent)
-    : RowTable<PickList::Entry>([](const PickList::Entry& e) { return e.id; }, titleColumn(), parent),
+    : RowTable<ChooserRow>([](const ChooserRow& r) { return r.id; }, titleColumn(), parent),
       chosen_(chosen), toggled_(std::move(toggled)) {}
 
 void ChooserRows::follow(PickList* list) {
-  auto take = [this, list] { setRows(list->entries()); };
+  auto take = [this, list] {
+    // The rows point into the list's entries, never copying their texts;
+    // the entries shown before stay until the rows no longer point there.
+    auto before = std::move(shown_);
+    shown_ = list->sharedEntries();
+    std::vector<ChooserRow> rows;
+    rows.reserve(shown_->size());
+    for (const PickList::Entry& e : *shown_) rows.push_back({e.id, &e.text});
+    setRows(std::move(rows));
+  };
   connect(list, &QAbstractItemModel::modelReset, this, take);
   connect(list, &QAbstractItemModel::dataChanged, this, take);
   take();
@@ -92,7 +101,7 @@ QVariant ChooserRows::data(const QModelIndex& index, int role) const {
     if (!id) return {};
     return chosen_.count(*id) ? Qt::Checked : Qt::Unchecked;
   }
-  return RowTable<PickList::Entry>::data(index, role);
+  return RowTable<ChooserRow>::data(index, role);
 }
 
 bool ChooserRows::setData(const QModelIndex& index, const QVariant& value, int role) {
@@ -106,7 +115,7 @@ bool ChooserRows::setData(const QModelIndex& index, const QVariant& value, int r
 }
 
 Qt::ItemFlags ChooserRows::flags(const QModelIndex& index) const {
-  const Qt::ItemFlags base = RowTable<PickList::Entry>::flags(index);
+  const Qt::ItemFlags base = RowTable<ChooserRow>::flags(index);
   return index.isValid() ? base | Qt::ItemIsUserCheckable : base;
 }
 

@@ -9,7 +9,10 @@
 #include <QStyledItemDelegate>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "app/widgets/Pickers.h"
 #include "app/widgets/RowTable.h"
@@ -18,7 +21,15 @@ class QTableView;
 
 namespace bc::app {
 
-class ChooserRows : public RowTable<PickList::Entry> {
+// A row: an entry of the list followed, its text where the list keeps it.
+struct ChooserRow {
+  int64_t id;
+  const std::string* title; // in the entries the rows hold
+  const std::string& text() const { return *title; }
+  bool operator==(const ChooserRow&) const = default;
+};
+
+class ChooserRows : public RowTable<ChooserRow> {
 public:
   // chosen is the screen's set, shared by the parts and the places table;
   // toggled runs after each tick or untick by the user.
@@ -40,6 +51,9 @@ public:
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
+  // The list's entries the rows show: the rows point into them, so they are
+  // held until the rows change (a part picker's list holds every part).
+  std::shared_ptr<const std::vector<PickList::Entry>> shown_;
   std::set<int64_t>& chosen_;
   std::function<void()> toggled_;
 };

@@ -22,7 +22,10 @@ public:
   explicit Cell(Qt::Alignment align) : QLayoutItem(align) {}
 
   void measure(QWidget* stencil) {
-    QWidgetItem item(stencil);
+    // The caching item, as a layout makes for a widget: it asks the widget
+    // for its hints once for all three sizes, where a plain item asks again
+    // for each.
+    QWidgetItemV2 item(stencil);
     item.setAlignment(alignment());
     empty_ = item.isEmpty();
     hint_ = item.sizeHint();

@@ -105,13 +105,15 @@ bool ElidedLabel::oneLineInItsFont() const {
 ElidedLabel::Heights ElidedLabel::heights() const {
   // A line drawn in the label's own font is as tall whatever its text, and
   // the label lays its text out three times to say so: the heights are kept
-  // for that font and those margins. A text another font helps draw (or an
-  // empty one, or several lines) is measured as it is.
-  if (!oneLineInItsFont()) return {QLabel::sizeHint().height(), QLabel::minimumSizeHint().height(), {}};
+  // for that font and those margins, and so are an empty text's (a long
+  // list's column may be empty on most rows). A text another font helps
+  // draw, or several lines, is measured as it is.
+  const bool empty = text().isEmpty();
+  if (!empty && !oneLineInItsFont()) return {QLabel::sizeHint().height(), QLabel::minimumSizeHint().height(), {}};
+  std::optional<Heights>& kept = empty ? emptyHeights_ : heights_;
   const HeightsKey key{font(), margin(), indent(), frameWidth(), contentsMargins(), minimumHeight(), wordWrap()};
-  if (!heights_ || !(heights_->key == key))
-    heights_ = Heights{QLabel::sizeHint().height(), QLabel::minimumSizeHint().height(), key};
-  return *heights_;
+  if (!kept || !(kept->key == key)) kept = Heights{QLabel::sizeHint().height(), QLabel::minimumSizeHint().height(), key};
+  return *kept;
 }
 
 QSize ElidedLabel::minimumSizeHint() const { return {std::min(least_, fullWidth()), heights().least}; }
@@ -129,7 +131,10 @@ void ElidedLabel::changeEvent(QEvent* event) {
     fullWidth_ = -1;
     elide();
   }
-  if (event->type() == QEvent::StyleChange) heights_.reset();
+  if (event->type() == QEvent::StyleChange) {
+    heights_.reset();
+    emptyHeights_.reset();
+  }
 }
 
 void ElidedLabel::elide() {

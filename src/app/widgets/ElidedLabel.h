@@ -58,6 +58,7 @@ private:
   QString full_;
   mutable int fullWidth_ = -1; // fullWidth(), once measured
   mutable std::optional<Heights> heights_; // of one line in the label's font
+  mutable std::optional<Heights> emptyHeights_; // of no text
   mutable std::optional<std::pair<QFont, QRawFont>> ownFont_; // the font, for the characters it has
   mutable std::optional<std::pair<QString, bool>> oneLineOf_; // oneLineInItsFont() of the text last asked
   Qt::TextElideMode mode_;

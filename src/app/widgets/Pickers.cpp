@@ -55,8 +55,8 @@ QStringList PickList::longestTexts(size_t n) const {
     return size_t(std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
   };
   std::vector<std::pair<size_t, const std::string*>> texts;
-  texts.reserve(entries_.size());
-  for (const Entry& e : entries_) texts.emplace_back(length(e.text), &e.text);
+  texts.reserve(entries_->size());
+  for (const Entry& e : *entries_) texts.emplace_back(length(e.text), &e.text);
   n = std::min(n, texts.size());
   auto longer = [](const auto& a, const auto& b) { return a.first > b.first; };
   std::nth_element(texts.begin(), texts.begin() + std::ptrdiff_t(n), texts.end(), longer);
@@ -81,42 +81,56 @@ void PickList::refresh() {
 }
 
 void PickList::apply(std::vector<Entry> entries) {
-  if (entries == entries_) return;
-  bool sameIds = entries.size() == entries_.size();
-  for (size_t i = 0; sameIds && i < entries.size(); ++i) sameIds = entries[i].id == entries_[i].id;
+  const std::vector<Entry>& before = *entries_;
+  if (entries == before) return;
+  bool sameIds = entries.size() == before.size();
+  for (size_t i = 0; sameIds && i < entries.size(); ++i) sameIds = entries[i].id == before[i].id;
   if (sameIds) {
     // Texts changed (a part renamed): those rows are shown again.
     std::vector<size_t> changed;
     for (size_t i = 0; i < entries.size(); ++i)
-      if (entries[i].text != entries_[i].text) changed.push_back(i);
-    entries_ = std::move(entries);
+      if (entries[i].text != before[i].text) changed.push_back(i);
+    entries_ = std::make_shared<const std::vector<Entry>>(std::move(entries));
     for (size_t i : changed) Q_EMIT dataChanged(index(int(i)), index(int(i)));
     return;
   }
   beginResetModel();
-  entries_ = std::move(entries);
+  entries_ = std::make_shared<const std::vector<Entry>>(std::move(entries));
   // The rows by id are found again when first asked for: a screen shown
   // with no part chosen never needs them.
-  rows_.clear();
+  rows_ = IdMap<int>();
   indexed_ = false;
+  scanned_ = false;
   endResetModel();
 }
 
 int PickList::rowOf(int64_t id) const {
+  const std::vector<Entry>& entries = *entries_;
+  if (!indexed_ && !scanned_) {
+    // One lookup after a change (a picker leaving out the part it belongs
+    // to) reads the entries once; a second makes the index.
+    scanned_ = true;
+    for (size_t i = 0; i < entries.size(); ++i)
+      if (entries[i].id == id) return int(i);
+    return -1;
+  }
   if (!indexed_) {
-    rows_.reserve(entries_.size());
-    for (size_t i = 0; i < entries_.size(); ++i) rows_.emplace(entries_[i].id, int(i));
+    rows_.reserve(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+      auto [row, added] = rows_.tryEmplace(uint64_t(entries[i].id));
+      if (added) *row = int(i);
+    }
     indexed_ = true;
   }
-  auto it = rows_.find(id);
-  return it != rows_.end() ? it->second : -1;
+  const int* row = rows_.find(uint64_t(id));
+  return row ? *row : -1;
 }
 
-int PickList::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(entries_.size()); }
+int PickList::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(entries_->size()); }
 
 QVariant PickList::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || size_t(index.row()) >= entries_.size()) return {};
-  const Entry& e = entries_[size_t(index.row())];
+  if (!index.isValid() || size_t(index.row()) >= entries_->size()) return {};
+  const Entry& e = (*entries_)[size_t(index.row())];
   if (role == Qt::DisplayRole) return Ui::text(e.text);
   if (role == Qt::UserRole) return QVariant(qlonglong(e.id));
   return {};

@@ -29,12 +29,13 @@
 #include <QAbstractListModel>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "app/widgets/IdCombo.h"
+#include "kit/store/IdMap.h"
 
 class QFrame;
 class QListView;
@@ -81,7 +82,10 @@ public:
   // of a long result table, which would otherwise read every part again
   // after each change.
   void setOnDemand(bool onDemand) { onDemand_ = onDemand; }
-  const std::vector<Entry>& entries() const { return entries_; }
+  const std::vector<Entry>& entries() const { return *entries_; }
+  // The same entries, shared: they stay as they are for whoever holds them,
+  // whatever the list reads next (a long list is not copied to be shown twice).
+  std::shared_ptr<const std::vector<Entry>> sharedEntries() const { return entries_; }
   // Whether the entries are place paths (a picker shortens them in the middle).
   bool holdsPaths() const { return paths_; }
   // The texts of the n longest entries by length, for measuring the widest
@@ -100,9 +104,10 @@ private:
 
   Model& model_;
   Read read_;
-  std::vector<Entry> entries_;
-  mutable std::unordered_map<int64_t, int> rows_; // built on the first rowOf after a change
+  std::shared_ptr<const std::vector<Entry>> entries_ = std::make_shared<const std::vector<Entry>>();
+  mutable IdMap<int> rows_; // rows by id, made on the second rowOf after a change
   mutable bool indexed_ = false;
+  mutable bool scanned_ = false; // the first rowOf after a change read the entries
   const void* readStore_ = nullptr;
   int64_t readVersion_ = -1;
   int reads_ = 0;

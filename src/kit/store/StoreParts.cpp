@@ -7,6 +7,7 @@
 #include <set>
 
 #include "kit/base/Number.h"
+#include "kit/store/IdMap.h"
 #include "kit/store/Store.h"
 #include "kit/store/StoreWrites.h"
 #include "kit/base/Text.h"
@@ -365,6 +366,12 @@ struct Store::SortedNames {
   std::string names;     // every name, one after another
 
   std::string_view nameOf(size_t row) const { return std::string_view(names).substr(rows[row].name, rows[row].nameSize); }
+  // Room for as many names as a read before found: a store's parts change
+  // little between two reads, and growing the lists copies them again.
+  void reserveAsMany(size_t rowCount, size_t nameBytes) {
+    rows.reserve(rowCount + rowCount / 64 + 16);
+    names.reserve(nameBytes + nameBytes / 64 + 256);
+  }
   void reorder(const std::vector<uint32_t>& order) {
     std::vector<Row> sorted;
     sorted.reserve(order.size());
@@ -383,14 +390,18 @@ std::vector<PartName> Store::namesByName() {
   const auto version = db->dataVersion();
   if (version && sortedNames_ && sortedNames_->version == *version && sortedNames_->db.lock() == db)
     return sortedNames_->list();
+  const size_t rowsBefore = sortedNames_ ? sortedNames_->rows.size() : 0;
+  const size_t bytesBefore = sortedNames_ ? sortedNames_->names.size() : 0;
   sortedNames_.reset();
   auto read = std::make_shared<SortedNames>();
+  read->reserveAsMany(rowsBefore, bytesBefore);
   // The index's order serves only when the two reads it takes see the same
   // data: on a store file of this connection, outside a transaction, with
   // no change between them.
   if (version) readNamesByIndex(*read);
   if (!version || db->dataVersion() != version) {
     *read = SortedNames{};
+    read->reserveAsMany(rowsBefore, bytesBefore);
     readNamesByScan(*read);
   }
   // Kept only when no other connection changed the data while it was read.
@@ -415,27 +426,36 @@ void Store::readNamesByScan(SortedNames& into) {
 }
 
 void Store::readNamesByIndex(SortedNames& into) {
-  // The parts that are not live (`gone = 0` false), by id: few, as a rule.
-  std::vector<int64_t> gone;
-  db->each("SELECT id FROM parts WHERE gone IS NOT 0 ORDER BY id", {},
-           [&](const SQLCursor& r) { gone.push_back(r.int_(0).value_or(0)); });
+  // The parts that are not live (`gone = 0` false): few, as a rule, but
+  // looked up for every part.
+  IdMap<bool> gone;
+  db->each("SELECT id FROM parts WHERE gone IS NOT 0", {},
+           [&](const SQLCursor& r) { gone[uint64_t(r.int_(0).value_or(0))] = true; });
 
   // The names from the index on them, in its order: lower-cased as ASCII
   // lower-cases, equal ones by id, which is the order of the table's scan.
   // For ASCII names that is the order wanted; otherwise (or where names
   // stored as numbers stand elsewhere) they are sorted.
-  unsigned char anyByte = 0;
+  // Every byte of every name, OR-ed eight at a time: a high bit set means
+  // some name goes beyond ASCII.
+  uint64_t anyBytes = 0;
   db->each("SELECT id, name FROM parts ORDER BY name COLLATE NOCASE, id", {}, [&](const SQLCursor& r) {
     const int64_t id = r.int_(0).value_or(0);
-    if (!gone.empty() && std::binary_search(gone.begin(), gone.end(), id)) return;
+    if (gone.size() > 0 && gone.find(uint64_t(id))) return;
     const std::string_view name = r.text(1);
-    for (char c : name) anyByte |= static_cast<unsigned char>(c);
+    size_t at = 0;
+    for (; at + 8 <= name.size(); at += 8) {
+      uint64_t word;
+      std::memcpy(&word, name.data() + at, 8);
+      anyBytes |= word;
+    }
+    for (; at < name.size(); ++at) anyBytes |= static_cast<unsigned char>(name[at]);
     into.rows.push_back({id, into.names.size(), name.size()});
     into.names += name;
   });
   auto nameOf = [&](size_t row) { return into.nameOf(row); };
   auto idOf = [&](size_t row) { return into.rows[row].id; };
-  if ((anyByte & 0x80) || !inAsciiOrder(into.rows.size(), nameOf, idOf))
+  if ((anyBytes & 0x8080808080808080ULL) || !inAsciiOrder(into.rows.size(), nameOf, idOf))
     into.reorder(orderByLoweredName(into.rows.size(), nameOf, idOf));
 }
 

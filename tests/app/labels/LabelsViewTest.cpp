@@ -175,13 +175,19 @@ TEST_F(LabelsViewTest, ChoosingPartsAndPlaces) {
   EXPECT_FALSE(print().makeButton()->isEnabled());
   EXPECT_EQ(print().copiesField()->text(), "4");
   std::vector<std::string> titles;
-  for (const auto& row : screen().chooserRows()->rows()) titles.push_back(row.text);
+  for (const auto& row : screen().chooserRows()->rows()) titles.push_back(row.text());
   EXPECT_EQ(titles, (std::vector<std::string>{"Shelf", "   Box", "      Tray", "         Bin"}));
   tick(bin);
   EXPECT_EQ(screen().chosen(), std::set<int64_t>{bin});
   kind("parts");
   EXPECT_TRUE(screen().chosen().empty());
   for (int64_t id : {r1, c1, u1}) EXPECT_FALSE(ticked(id));
+
+  // A part renamed shows its new name in its own row.
+  model.attempt([&] { store->updatePart(c1, {{"name", std::string("C1 renamed")}}); });
+  test::pump();
+  ASSERT_EQ(screen().chooserRows()->rowOf(c1), 0);
+  EXPECT_EQ(screen().chooserRows()->index(0, 0).data().toString(), "C1 renamed");
 
   // A part marked gone leaves the list; the list follows every change.
   tick(r1);

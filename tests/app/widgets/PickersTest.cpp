@@ -162,6 +162,10 @@ TEST_F(PickListTest, PartEntriesAreThoseOfThePartsList) {
   for (size_t i = 0; i < expected.size(); ++i)
     EXPECT_EQ(parts->data(parts->index(int(i))), Ui::text(expected[i].text)) << "shown as the name's text";
   EXPECT_EQ(store->namesByName().size(), expected.size());
+  // The first lookup after a read goes through the entries, the later ones
+  // through an index: both find every id's row.
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(parts->rowOf(expected[i].id), int(i));
+  EXPECT_EQ(parts->rowOf(*store->partID("Zeta")), -1) << "a gone part has no row";
 }
 
 TEST_F(PickListTest, ReadOncePerVersionAndAnUnchangedRefreshTouchesNothing) {
