@@ -5,7 +5,7 @@ namespace bc::app {
 WrapLabel::WrapLabel(QWidget* parent) : QLabel(parent) { setWordWrap(true); }
 
 WrapLabel::Measure WrapLabel::current() const {
-  return {text(), font(), contentsMargins(), margin(), indent(), textFormat()};
+  return {text(), font(), contentsMargins(), margin(), indent(), alignment(), frameWidth(), textFormat()};
 }
 
 int WrapLabel::heightForWidth(int width) const {

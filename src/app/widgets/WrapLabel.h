@@ -29,6 +29,8 @@ private:
     QMargins contents;
     int margin = 0;
     int indent = 0;
+    Qt::Alignment align;
+    int frame = 0;
     Qt::TextFormat format = Qt::AutoText;
     bool operator==(const Measure&) const = default;
   };

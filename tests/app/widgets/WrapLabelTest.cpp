@@ -40,6 +40,15 @@ TEST(WrapLabel, HeightForAWidthIsAPlainWrappingLabels) {
     }
   };
   bc::test::sameLooksInTurn(label, plain, Qt::AlignLeft, compare);
+  // With an indent, the side it lies on and a frame count too.
+  for (QLabel* l : {static_cast<QLabel*>(label), plain}) l->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+  compare("centred");
+  for (QLabel* l : {static_cast<QLabel*>(label), plain}) {
+    l->setIndent(-1);
+    l->setFrameStyle(QFrame::Box | QFrame::Plain);
+    l->setLineWidth(3);
+  }
+  compare("framed");
   // A rich text, then a picture and back to text: measured as any label.
   for (QLabel* l : {static_cast<QLabel*>(label), plain}) {
     l->setTextFormat(Qt::RichText);
