@@ -1,18 +1,18 @@
 #pragma once
-// A label whose text wraps at word boundaries, with its height for a width
-// remembered: a layout asks a label its height for the same width again
-// and again while it lays a page out, and a plain label lays its whole
-// text out anew for every question.
+// A label whose text wraps at word boundaries, measured once per text and
+// look: a layout asks a label its height for the same width again and
+// again while it lays a page out, every screen made anew asks its labels
+// the same, and a plain label lays its whole text out for every question.
+// The size hints are kept as RepeatLabel keeps them; the heights for a
+// width are kept the same way, for all such labels, by the text and what
+// else they depend on (font, margins, indent, alignment, frame, format); a
+// change of style forgets them.
 
-#include <QFont>
-#include <QLabel>
-#include <QMargins>
-#include <QString>
-#include <array>
+#include "app/widgets/RepeatLabel.h"
 
 namespace bc::app {
 
-class WrapLabel : public QLabel {
+class WrapLabel : public RepeatLabel {
   Q_OBJECT
 
 public:
@@ -20,29 +20,8 @@ public:
 
   int heightForWidth(int width) const override;
 
-private:
-  // What the remembered heights were measured with; a change to any of it
-  // forgets them.
-  struct Measure {
-    QString text;
-    QFont font;
-    QMargins contents;
-    int margin = 0;
-    int indent = 0;
-    Qt::Alignment align;
-    int frame = 0;
-    Qt::TextFormat format = Qt::AutoText;
-    bool operator==(const Measure&) const = default;
-  };
-  struct Height {
-    int width = -1;
-    int height = 0;
-  };
-  Measure current() const;
-
-  mutable Measure measured_;
-  mutable std::array<Height, 2> heights_; // the last two widths asked about
-  mutable size_t next_ = 0;
+protected:
+  void changeEvent(QEvent* event) override;
 };
 
 } // namespace bc::app

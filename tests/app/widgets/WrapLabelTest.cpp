@@ -1,6 +1,7 @@
 // The wrapping label that remembers its heights: the height for a width is
-// always a plain wrapping label's, whatever it was asked before and however
-// its text, font, margins or indent changed in between.
+// always a plain wrapping label's, whatever it or another such label was
+// asked before and however its text, font, margins or indent changed in
+// between.
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -18,8 +19,13 @@ TEST(WrapLabel, HeightForAWidthIsAPlainWrappingLabels) {
   QWidget window;
   auto* label = new WrapLabel(&window);
   auto* plain = new QLabel(&window);
-  plain->setWordWrap(true);
-  for (QLabel* l : {static_cast<QLabel*>(label), plain}) l->setTextFormat(Qt::PlainText);
+  // Another such label that keeps the look it was made with, beside a
+  // plain label of that look: what the first one learns must not leak.
+  auto* other = new WrapLabel(&window);
+  auto* otherPlain = new QLabel(&window);
+  for (QLabel* l : {plain, otherPlain}) l->setWordWrap(true);
+  for (QLabel* l : {static_cast<QLabel*>(label), plain, static_cast<QLabel*>(other), otherPlain})
+    l->setTextFormat(Qt::PlainText);
   window.show();
   const char* texts[] = {
       "What is wanted and not yet ordered, summed per part and rounded up to whole packs, one box per vendor.",
@@ -34,9 +40,13 @@ TEST(WrapLabel, HeightForAWidthIsAPlainWrappingLabels) {
   const int widths[] = {400, 120, 400, 120, 60, 400, 800, 120};
   auto compare = [&](const char* look) {
     for (const char* text : texts) {
-      for (QLabel* l : {static_cast<QLabel*>(label), plain}) l->setText(QString::fromUtf8(text));
-      for (int width : widths)
+      for (QLabel* l : {static_cast<QLabel*>(label), plain, static_cast<QLabel*>(other), otherPlain})
+        l->setText(QString::fromUtf8(text));
+      for (int width : widths) {
         EXPECT_EQ(label->heightForWidth(width), plain->heightForWidth(width)) << look << ": " << text << " at " << width;
+        EXPECT_EQ(other->heightForWidth(width), otherPlain->heightForWidth(width))
+            << "beside " << look << ": " << text << " at " << width;
+      }
     }
   };
   bc::test::sameLooksInTurn(label, plain, Qt::AlignLeft, compare);
@@ -49,6 +59,22 @@ TEST(WrapLabel, HeightForAWidthIsAPlainWrappingLabels) {
     l->setLineWidth(3);
   }
   compare("framed");
+  // A label made afresh and given the same look in the same steps.
+  {
+    auto* fresh = new WrapLabel(&window);
+    fresh->setTextFormat(Qt::PlainText);
+    fresh->setFont(label->font());
+    fresh->setMargin(5);
+    fresh->setContentsMargins(1, 2, 3, 4);
+    fresh->setIndent(-1);
+    fresh->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    fresh->setFrameStyle(QFrame::Box | QFrame::Plain);
+    fresh->setLineWidth(3);
+    fresh->setText(QString::fromUtf8(texts[0]));
+    plain->setText(fresh->text());
+    fresh->show();
+    for (int width : widths) EXPECT_EQ(fresh->heightForWidth(width), plain->heightForWidth(width)) << "fresh " << width;
+  }
   // A rich text, then a picture and back to text: measured as any label.
   for (QLabel* l : {static_cast<QLabel*>(label), plain}) {
     l->setTextFormat(Qt::RichText);
