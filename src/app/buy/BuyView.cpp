@@ -36,6 +36,7 @@ std::map<std::string, QString> statusWords() {
 
 BuyView::BuyView(Model& model, QWidget* parent) : ScreenBase(model, parent) {
   QVBoxLayout* column = Ui::scrollColumn(this, 14);
+  column_ = column;
   column->setContentsMargins(Ui::pageMargin, Ui::pageMargin, Ui::pageMargin, Ui::pageMargin);
   QWidget* page = column->parentWidget();
 
@@ -141,11 +142,17 @@ void BuyView::refresh() {
   // Newest first: the engine lists them oldest first.
   std::reverse(orders.begin(), orders.end());
   vendors_ = std::move(vendors);
+  // A widget shown on a visible page lays the whole page out at once, its
+  // wrapped texts measured anew; the page is laid out once instead, when
+  // all is in place.
+  column_->setEnabled(false);
   empty_->setVisible(groups.empty());
   groups_->setValues(groups);
-  ordersEmpty_->setVisible(orders.empty());
-  ordersTable_->setVisible(!orders.empty());
-  orders_->setRows(std::move(orders));
+  const bool anyOrders = !orders.empty();
+  orders_->setRows(std::move(orders)); // measured while the table may still be hidden
+  ordersEmpty_->setVisible(!anyOrders);
+  ordersTable_->setVisible(anyOrders);
+  column_->setEnabled(true);
 }
 
 void BuyView::reorder() {

@@ -20,6 +20,7 @@
 #include "kit/buy/Buy.h"
 
 class QLabel;
+class QVBoxLayout;
 
 namespace bc::app {
 
@@ -72,6 +73,7 @@ private:
   void openNamedOrder();
 
   std::vector<VendorRow> vendors_; // of the last refresh
+  QVBoxLayout* column_; // the page's
   ActionButton* reorder_;
   QLabel* note_;
   QLabel* empty_;

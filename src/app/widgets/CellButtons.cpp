@@ -42,13 +42,18 @@ QFont CellButtons::smallFont() {
 }
 
 QSize CellButtons::buttonSize(const QString& text) const {
+  const QFont font = smallFont();
+  QStyle* style = view_->style();
+  if (sized_.style == style && sized_.text == text && sized_.font == font) return sized_.size;
   // As QPushButton::sizeHint measures a button with this text.
   QStyleOptionButton option;
   option.initFrom(view_);
-  option.fontMetrics = QFontMetrics(smallFont());
+  option.fontMetrics = QFontMetrics(font);
   option.text = shown(text);
   const QSize content = option.fontMetrics.size(Qt::TextShowMnemonic, option.text);
-  return view_->style()->sizeFromContents(QStyle::CT_PushButton, &option, content, view_);
+  const QSize size = style->sizeFromContents(QStyle::CT_PushButton, &option, content, view_);
+  sized_ = {text, font, style, size};
+  return size;
 }
 
 QRect CellButtons::placed(const QRect& cell, const QString& text) const {
@@ -132,6 +137,7 @@ bool CellButtons::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   if (watched == view_) {
+    if (event->type() == QEvent::StyleChange) sized_ = {}; // a new style may lie where the old one did
     if (event->type() == QEvent::KeyPress) {
       auto* key = static_cast<QKeyEvent*>(event);
       const bool pressKey = key->key() == Qt::Key_Space || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;

@@ -12,7 +12,10 @@
 // button; a screen only names the button's text and what it does in the
 // column (Column::button, Column::press).
 
+#include <QFont>
 #include <QPersistentModelIndex>
+#include <QSize>
+#include <QString>
 #include <QStyledItemDelegate>
 #include <vector>
 
@@ -64,6 +67,15 @@ private:
   RowTableBase* rows_;
   std::vector<int> columns_;
   QPersistentModelIndex down_; // pressed by the mouse, not yet let go
+  // The last size measured, with what it was measured for: a column's
+  // buttons mostly share one text, and each painted button is placed by it.
+  struct Sized {
+    QString text;
+    QFont font;
+    const QStyle* style = nullptr;
+    QSize size;
+  };
+  mutable Sized sized_;
 };
 
 } // namespace bc::app

@@ -280,7 +280,8 @@ void GridTable::fit() {
   const int count = rows->rowCount(), columns = rows->columnCount();
   auto* header = static_cast<GridHeader*>(horizontalHeader());
   const bool headed = count > 0 || headersWhenEmpty_;
-  header->setVisible(headed);
+  // Only on a change: a header told to show again lays its table out again.
+  if (header->isHidden() == headed) header->setVisible(headed);
   header->setGap(down_ - down_ / 2);
   const QFontMetrics bold(header->bold());
   widths_.assign(size_t(std::max(columns, 0)), 0);

@@ -41,6 +41,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -361,15 +362,20 @@ void RowTable<Row, Key>::setRows(std::vector<Row> rows, Scroll scroll) {
     size_t end = j;
     while (end < newCount && isNew[end]) ++end;
     beginInsertRows({}, int(j), int(end - 1));
-    rows_.insert(rows_.begin() + std::ptrdiff_t(j), rows.begin() + std::ptrdiff_t(j), rows.begin() + std::ptrdiff_t(end));
+    // Moved, not copied: only the staying rows are compared below.
+    rows_.insert(rows_.begin() + std::ptrdiff_t(j), std::make_move_iterator(rows.begin() + std::ptrdiff_t(j)),
+                 std::make_move_iterator(rows.begin() + std::ptrdiff_t(end)));
     indexed_ = false;
     endInsertRows();
     j = end;
   }
   // The staying rows shown anew where they changed.
   std::vector<bool> differs(newCount);
-  for (size_t j = 0; j < newCount; ++j) differs[j] = !isNew[j] && !(rows_[j] == rows[j]);
-  rows_ = std::move(rows);
+  for (size_t j = 0; j < newCount; ++j) {
+    if (isNew[j] || rows_[j] == rows[j]) continue;
+    differs[j] = true;
+    rows_[j] = std::move(rows[j]);
+  }
   indexed_ = false;
   changed(differs);
   Q_EMIT applied(toTop);

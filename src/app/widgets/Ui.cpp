@@ -7,12 +7,14 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "app/widgets/WrapLabel.h"
+
 namespace bc::app::Ui {
 
 QString word(const Words::Path& path, const Words::Fill& fill) { return QString::fromStdString(Words::t(path, fill)); }
 
 QLabel* label(const QString& text, QWidget* parent, Styles::Tone tone, Styles::Font font, bool wrap) {
-  auto* l = new QLabel(parent);
+  auto* l = wrap ? new WrapLabel(parent) : new QLabel(parent);
   l->setTextFormat(Qt::PlainText);
   l->setText(text);
   if (tone != Styles::Tone::primary) Styles::tone(l, tone);
