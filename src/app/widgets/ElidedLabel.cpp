@@ -2,49 +2,31 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
-#include <QHash>
 #include <QRawFont>
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
+#include "app/widgets/KeptByLook.h"
 #include "app/widgets/Texts.h"
 
 namespace bc::app {
 
 namespace {
 
-// The widths of the texts labels showed, per font, for all labels: the
-// labels of long drawn lists (DrawnRows) show the same texts over and over,
-// in many lists at once. A few fonts, a few thousand texts each: past that
-// they start again rather than grow.
-struct ElidedWidthsOfFont {
-  QFont font;
+// The widths of the texts labels showed, by font, for all labels (the
+// labels of long drawn lists, DrawnRows): a few fonts, a few thousand texts each.
+struct ElidedWidthLook {
   qreal dpi; // fonts compare equal whatever the screen they measure for
-  QHash<QString, int> byText;
+  QFont font;
+  bool operator==(const ElidedWidthLook&) const = default;
 };
-constexpr size_t elidedWidthFonts = 8;
-constexpr qsizetype elidedWidthTexts = 4096;
 
 int elidedTextWidth(const QFont& font, const QString& text) {
-  static std::vector<ElidedWidthsOfFont> all;
+  static KeptByLook<ElidedWidthLook, int> kept(8, 4096);
   const QFontMetricsF metrics(font);
-  const qreal dpi = metrics.fontDpi();
-  auto same = std::find_if(all.begin(), all.end(),
-                           [&](const ElidedWidthsOfFont& f) { return f.dpi == dpi && f.font == font; });
-  if (same == all.end()) {
-    if (all.size() >= elidedWidthFonts) all.erase(all.begin());
-    all.push_back({font, dpi, {}});
-    same = all.end() - 1;
-  }
-  auto kept = same->byText.constFind(text);
-  if (kept != same->byText.constEnd()) return *kept;
   // The exact advance, rounded up: eliding measures in fractions of a
   // pixel, and a width rounded down would cut a text that fits.
-  const int width = int(std::ceil(metrics.horizontalAdvance(text)));
-  if (same->byText.size() >= elidedWidthTexts) same->byText.clear();
-  same->byText.insert(text, width);
-  return width;
+  return kept.get({metrics.fontDpi(), font}, text, [&] { return int(std::ceil(metrics.horizontalAdvance(text))); });
 }
 
 } // namespace

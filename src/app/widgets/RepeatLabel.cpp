@@ -2,9 +2,8 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
-#include <QHash>
-#include <algorithm>
-#include <vector>
+
+#include "app/widgets/KeptByLook.h"
 
 namespace bc::app {
 
@@ -23,20 +22,10 @@ struct RepeatLabelLook {
   bool operator==(const RepeatLabelLook&) const = default;
 };
 
+// A few looks, a few thousand texts each.
 template <typename Hints>
-struct RepeatLabelKept {
-  RepeatLabelLook look;
-  QHash<QString, Hints> byText;
-};
-
-// A few looks, a few thousand texts each: past that, they start again
-// rather than grow.
-constexpr size_t repeatLabelLooks = 8;
-constexpr qsizetype repeatLabelTexts = 4096;
-
-template <typename Hints>
-std::vector<RepeatLabelKept<Hints>>& repeatLabelKept() {
-  static std::vector<RepeatLabelKept<Hints>> kept;
+KeptByLook<RepeatLabelLook, Hints>& repeatLabelKept() {
+  static KeptByLook<RepeatLabelLook, Hints> kept(8, 4096);
   return kept;
 }
 
@@ -49,20 +38,7 @@ RepeatLabel::Hints RepeatLabel::hints() const {
   const RepeatLabelLook look{font(),       QFontMetricsF(font()).fontDpi(), margin(),   indent(),
                              frameWidth(), contentsMargins(),               alignment(), wordWrap(),
                              textFormat(), minimumSize()};
-  auto& all = repeatLabelKept<Hints>();
-  auto same = std::find_if(all.begin(), all.end(), [&](const auto& k) { return k.look == look; });
-  if (same == all.end()) {
-    if (all.size() >= repeatLabelLooks) all.erase(all.begin());
-    all.push_back({look, {}});
-    same = all.end() - 1;
-  }
-  auto& byText = same->byText;
-  auto kept = byText.constFind(text());
-  if (kept != byText.constEnd()) return *kept;
-  if (byText.size() >= repeatLabelTexts) byText.clear();
-  const Hints measured{QLabel::sizeHint(), QLabel::minimumSizeHint()};
-  byText.insert(text(), measured);
-  return measured;
+  return repeatLabelKept<Hints>().get(look, text(), [this] { return Hints{QLabel::sizeHint(), QLabel::minimumSizeHint()}; });
 }
 
 QSize RepeatLabel::sizeHint() const { return hints().hint; }

@@ -2,10 +2,10 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
-#include <QHash>
 #include <algorithm>
 #include <array>
-#include <vector>
+
+#include "app/widgets/KeptByLook.h"
 
 namespace bc::app {
 
@@ -32,18 +32,9 @@ struct WrapLabelHeight {
 // The last few widths asked about, the latest first.
 using WrapLabelHeights = std::array<WrapLabelHeight, 4>;
 
-struct WrapLabelKept {
-  WrapLabelLook look;
-  QHash<QString, WrapLabelHeights> byText;
-};
-
-// A few looks, some hundreds of texts each: past that, they start again
-// rather than grow.
-constexpr size_t wrapLabelLooks = 8;
-constexpr qsizetype wrapLabelTexts = 512;
-
-std::vector<WrapLabelKept>& wrapLabelKept() {
-  static std::vector<WrapLabelKept> kept;
+// A few looks, some hundreds of texts each.
+KeptByLook<WrapLabelLook, WrapLabelHeights>& wrapLabelKept() {
+  static KeptByLook<WrapLabelLook, WrapLabelHeights> kept(8, 512);
   return kept;
 }
 
@@ -56,20 +47,7 @@ int WrapLabel::heightForWidth(int width) const {
   if (!wordWrap() || text().isEmpty() || !pixmap().isNull()) return QLabel::heightForWidth(width);
   const WrapLabelLook look{font(),      QFontMetricsF(font()).fontDpi(), margin(),        indent(), frameWidth(),
                            contentsMargins(), alignment(),            layoutDirection(), textFormat(), buddy() != nullptr};
-  auto& all = wrapLabelKept();
-  auto same = std::find_if(all.begin(), all.end(), [&](const WrapLabelKept& k) { return k.look == look; });
-  if (same == all.end()) {
-    if (all.size() >= wrapLabelLooks) all.erase(all.begin());
-    all.push_back({look, {}});
-    same = all.end() - 1;
-  }
-  auto& byText = same->byText;
-  auto kept = byText.find(text());
-  if (kept == byText.end()) {
-    if (byText.size() >= wrapLabelTexts) byText.clear();
-    kept = byText.insert(text(), WrapLabelHeights{});
-  }
-  WrapLabelHeights& heights = *kept;
+  WrapLabelHeights& heights = wrapLabelKept().get(look, text(), [] { return WrapLabelHeights{}; });
   for (const WrapLabelHeight& h : heights)
     if (h.width == width) return h.height;
   const int height = QLabel::heightForWidth(width);
