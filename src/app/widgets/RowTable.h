@@ -376,6 +376,9 @@ void RowTable<Row, Key>::setRows(std::vector<Row> rows, Scroll scroll) {
     differs[j] = true;
     rows_[j] = std::move(rows[j]);
   }
+  // A list that shrank (a search narrowing every part to a few) gives its
+  // room back, as the rows it had are gone for good.
+  if (rows_.capacity() / 2 > rows_.size()) rows_.shrink_to_fit();
   indexed_ = false;
   changed(differs);
   Q_EMIT applied(toTop);

@@ -112,6 +112,18 @@ TEST_F(RowTableTest, AppliesOnlyTheDifferences) {
   EXPECT_EQ(rows.keyOf(0), std::nullopt);
 }
 
+// A long list narrowed to a few rows (a search) keeps no room for the rows
+// that went: a program showing every part, then a few, gives the memory back.
+TEST_F(RowTableTest, ANarrowedListGivesItsRoomBack) {
+  std::vector<Item> every;
+  for (int64_t i = 0; i < 10000; ++i) every.push_back({i, "part"});
+  rows.setRows(every);
+  rows.setRows(items({10, 20, 30}));
+  EXPECT_EQ(ids(), (std::vector<int64_t>{10, 20, 30}));
+  EXPECT_LE(rows.rows().capacity(), 6u);
+  signals();
+}
+
 TEST_F(RowTableTest, ColumnsGiveEveryRole) {
   rows.setRows({{1, "low", -2}, {2, "plain", 5}, {3, "full", 500}});
   auto at = [&](int row, int column, int role) { return rows.data(rows.index(row, column), role); };
