@@ -77,12 +77,17 @@ void settle() {
 }
 
 // A screen as the main window shows it: made, read, laid out and painted.
+// The layouts its refresh asked for are done before the painting, as the
+// event loop does them (a layout request goes before the paint's update
+// request): painted at once, the screen would be painted at the sizes it
+// had before, and laid out and painted again afterwards, out of the time.
 template <typename View>
 std::unique_ptr<View> showScreen(Model& model) {
   auto view = std::make_unique<View>(model);
   view->resize(1000, 700);
   view->show();
   view->start();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
   benchmark::DoNotOptimize(view->grab());
   return view;
 }
