@@ -83,15 +83,17 @@ public:
       follow();
     });
     connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, follow);
-    view->viewport()->installEventFilter(this);
+    viewport_ = view->viewport();
+    viewport_->installEventFilter(this);
     makeInView();
   }
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    // Shown or resized: the rows in view are known before the paint.
-    if (watched == view_->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Show) &&
-        !applying_)
+    // Shown or resized: the rows in view are known before the paint. (The
+    // viewport is known by its pointer: it also has events while the view
+    // is taken down.)
+    if (watched == viewport_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show) && !applying_)
       makeInView();
     return QObject::eventFilter(watched, event);
   }
@@ -166,6 +168,7 @@ private:
 
   QTableView* view_;
   RowTableBase* rows_;
+  QObject* viewport_ = nullptr;
   std::vector<int> controls_;
   QVariant selected_, top_;
   int topOffset_ = 0;
