@@ -1,10 +1,10 @@
 // The parts-list check on the large workshop store (50,000 parts): the
 // 1,000-line list loaded through the screen's launch hook and shown (read,
-// checked, the result table filled with its menu buttons, painted), the
-// check run again after a change of the store, and a line's menu of every
-// part opened, the first time (when the part list is read) and again; each
-// beside the engine's own work for it (Check::run alone and with the list's
-// reading, Store::partsList).
+// checked, the result table filled with the menu buttons of the rows in
+// view, painted), the check run again after a change of the store, and a
+// line's menu of every part opened, the first time (when the part list is
+// read) and again; each beside the engine's own work for it (Check::run
+// alone and with the list's reading, Store::partsList).
 //
 //   check_bench [Google Benchmark options]
 //
@@ -63,6 +63,7 @@ std::unique_ptr<CheckView> showScreen() {
   return view;
 }
 
+// The part cells made: those of the rows in view (and a few around).
 int pickCells(const CheckView& view) {
   int cells = 0;
   for (int row = 0; row < view.results()->rowCount(); ++row)

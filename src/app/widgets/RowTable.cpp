@@ -57,7 +57,10 @@ public:
 };
 
 // Keeps a view's selection and top row by key across setRows, and the
-// controls in their cells.
+// controls in their cells. A row's control is made when the row comes into
+// view (or within a few rows of it), before the view paints it, and then
+// kept with the row: a long list costs the widgets of the rows looked at,
+// not one per row.
 class Keeper : public QObject {
 public:
   Keeper(QTableView* view, RowTableBase* rows) : QObject(view), view_(view), rows_(rows) {
@@ -66,16 +69,42 @@ public:
     for (size_t c = 0; c < rows->shapes().size(); ++c)
       if (rows->shapes()[c].control) controls_.push_back(int(c));
     if (controls_.empty()) return;
-    connect(rows, &QAbstractItemModel::rowsInserted, this,
-            [this](const QModelIndex&, int first, int last) { make(first, last); });
-    connect(rows, &QAbstractItemModel::modelReset, this, [this] { make(0, rows_->rowCount() - 1); });
-    connect(rows, &QAbstractItemModel::dataChanged, this,
-            [this](const QModelIndex& from, const QModelIndex& to) { make(from.row(), to.row()); });
-    make(0, rows->rowCount() - 1);
+    // Whatever brings other rows into view: rows inserted, removed or
+    // reset, a scroll, a resize. (Inside setRows the view is still to
+    // find its top row again: restore makes them once it has.)
+    const auto follow = [this] {
+      if (!applying_) makeInView();
+    };
+    connect(rows, &QAbstractItemModel::rowsInserted, this, follow);
+    connect(rows, &QAbstractItemModel::rowsRemoved, this, follow);
+    connect(rows, &QAbstractItemModel::modelReset, this, follow);
+    connect(rows, &QAbstractItemModel::dataChanged, this, [this, follow](const QModelIndex& from, const QModelIndex& to) {
+      showAgain(from.row(), to.row());
+      follow();
+    });
+    connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, follow);
+    viewport_ = view->viewport();
+    viewport_->installEventFilter(this);
+    makeInView();
+  }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // Shown or resized: the rows in view are known before the paint. (The
+    // viewport is known by its pointer: it also has events while the view
+    // is taken down.)
+    if (watched == viewport_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show) && !applying_)
+      makeInView();
+    return QObject::eventFilter(watched, event);
   }
 
 private:
+  // Rows on either side of the view whose controls are made too, so a
+  // small scroll finds them ready.
+  static constexpr int margin = 4;
+
   void note() {
+    applying_ = true;
     const int selected = RowTableBase::selectedRow(view_);
     selected_ = selected >= 0 ? rows_->data(rows_->index(selected, 0), RowTableBase::keyRole) : QVariant();
     const int top = view_->rowAt(0);
@@ -104,25 +133,46 @@ private:
       const int shift = view_->rowViewportPosition(row) - topOffset_;
       if (row >= 0 && shift != 0) bar->setValue(bar->value() + shift);
     }
+    applying_ = false;
+    if (!controls_.empty()) makeInView();
   }
 
-  // Makes the controls of rows that have none yet and shows the others again.
-  void make(int first, int last) {
+  // Shows the changed rows again in the controls they have, in view or not.
+  void showAgain(int first, int last) {
     for (int row = std::max(first, 0); row <= last && row < rows_->rowCount(); ++row)
+      for (int column : controls_)
+        if (QWidget* control = view_->indexWidget(rows_->index(row, column)))
+          rows_->showControl(control, row, column);
+  }
+
+  // Makes the controls of the rows in view (and a few around) that have none.
+  void makeInView() {
+    const int count = rows_->rowCount();
+    const int top = view_->rowAt(0);
+    if (count == 0 || top < 0) return; // nothing in view
+    int bottom = view_->rowAt(view_->viewport()->height() - 1);
+    if (bottom < 0) bottom = count - 1; // the rows end inside the view
+    const int first = std::max(top - margin, 0), last = std::min(bottom + margin, count - 1);
+    for (int row = first; row <= last; ++row)
       for (int column : controls_) {
         const QModelIndex at = rows_->index(row, column);
-        if (QWidget* control = view_->indexWidget(at))
-          rows_->showControl(control, row, column);
-        else if (QWidget* made = rows_->makeControl(row, column, view_->viewport()))
-          view_->setIndexWidget(at, made);
+        if (view_->indexWidget(at)) continue;
+        QWidget* made = rows_->makeControl(row, column, view_->viewport());
+        if (!made) continue;
+        view_->setIndexWidget(at, made);
+        // In its cell at once: the view places its cell widgets only at its
+        // next layout, after a scroll's paint.
+        made->setGeometry(view_->visualRect(at));
       }
   }
 
   QTableView* view_;
   RowTableBase* rows_;
+  QObject* viewport_ = nullptr;
   std::vector<int> controls_;
   QVariant selected_, top_;
   int topOffset_ = 0;
+  bool applying_ = false;
 };
 
 } // namespace

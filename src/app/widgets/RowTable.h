@@ -26,8 +26,9 @@
 //
 // A column may hold a control instead of text (a remove button, a part
 // picker): `control` makes it for a row, `showControl` shows a changed row
-// in it; it is made once per row and kept with the row. A control is a
-// widget per row: for lists of up to some hundreds of rows. A push button
+// in it; it is made once per row, when the row first comes into view, and
+// kept with the row. A control is a widget per row looked at: for lists of
+// up to some thousands of rows. A push button
 // that only acts on its row needs no widget: `button` gives its text and
 // `press` what it does, and the view draws it (CellButtons), for lists of
 // any length. A one-line text field works the same way: `field` gives the
@@ -77,7 +78,8 @@ struct Column {
   std::function<QString(const Row&)> tooltip{}; // none when empty
   std::function<QString(const Row&)> second{};  // a second line under the text, caption font, secondary
   Width width{};
-  // A control in the cell: made once for a row, shown again on each change.
+  // A control in the cell: made once for a row when it comes into view,
+  // shown again on each change.
   std::function<QWidget*(const Row&, QWidget* parent)> control{};
   std::function<void(QWidget* control, const Row&)> showControl{};
   // A small push button drawn in the cell: its text (none: no button in

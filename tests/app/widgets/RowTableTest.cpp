@@ -248,6 +248,129 @@ TEST_F(RowTableTest, ControlsAreMadeOncePerRowAndKeptWithIt) {
   EXPECT_TRUE(checked.failures().isEmpty());
 }
 
+// A long list makes the controls of the rows in view only, before the view
+// paints them: whatever brings rows into view (a scroll, the wheel, a
+// resize, rows removed above, a new order, Tab walking the cells) finds
+// every row in view with its control, showing the row as it is now, placed
+// in its cell. Rows far below are not made until they come into view, and a
+// control once made stays with its row.
+TEST(RowTableLazyControls, ControlsAreMadeWhenTheirRowsComeIntoView) {
+  int made = 0;
+  auto cols = columns();
+  // Every fifth row offers no control.
+  cols.push_back({.header = "",
+                  .control = [&made](const Item& item, QWidget* parent) -> QWidget* {
+                    if (item.id % 5 == 0) return nullptr;
+                    ++made;
+                    return new QPushButton(parent);
+                  },
+                  .showControl = [](QWidget* control, const Item& item) {
+                    static_cast<QPushButton*>(control)->setText(QString::fromStdString(item.name));
+                  }});
+  RowTable<Item> rows([](const Item& i) { return i.id; }, cols);
+  bc::test::ModelChecks checked(&rows);
+  auto list = [](int64_t from, int64_t to) {
+    std::vector<Item> out;
+    for (int64_t id = from; id < to; ++id) out.push_back({id, "row " + std::to_string(id)});
+    return out;
+  };
+  std::vector<Item> shown = list(0, 300);
+  rows.setRows(shown);
+  QTableView view;
+  RowTableBase::setUp(&view, &rows, RowTableBase::Selection::none);
+  view.resize(400, 300);
+  view.show();
+  QApplication::setActiveWindow(&view);
+
+  auto control = [&](int64_t id) {
+    return qobject_cast<QPushButton*>(view.indexWidget(rows.index(rows.rowOf(id), 2)));
+  };
+  // What is wrong with the rows in view, empty when nothing.
+  auto inView = [&] {
+    std::string wrong;
+    const int top = view.rowAt(0), bottom = view.rowAt(view.viewport()->height() - 1);
+    if (top < 0) return std::string("no row in view");
+    for (int row = top; row <= (bottom < 0 ? rows.rowCount() - 1 : bottom); ++row) {
+      const Item& item = *rows.rowAt(row);
+      auto* button = control(item.id);
+      const std::string id = std::to_string(item.id);
+      if (item.id % 5 == 0) {
+        if (button) wrong += " " + id + ": a control where none is offered;";
+      } else if (!button) {
+        wrong += " " + id + ": no control;";
+      } else if (button->text().toStdString() != item.name) {
+        wrong += " " + id + ": shows " + button->text().toStdString() + ";";
+      } else if (button->geometry() != view.visualRect(rows.index(row, 2))) {
+        wrong += " " + id + ": not in its cell;";
+      }
+    }
+    return wrong;
+  };
+  ASSERT_EQ(inView(), "") << "shown";
+  EXPECT_GT(made, 0);
+  EXPECT_LT(made, 40) << "only the rows in view and a few more";
+  EXPECT_FALSE(control(251)) << "far below the view";
+
+  // A row far below changes: nothing is made for it yet.
+  shown[251].name = "renamed";
+  rows.setRows(shown);
+  EXPECT_FALSE(control(251));
+
+  QPointer<QPushButton> kept;
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+  };
+  const Step steps[] = {
+      {"scrolled to a row far below", [&] {
+         view.scrollTo(rows.index(rows.rowOf(251), 0));
+         kept = control(251);
+       }},
+      {"the wheel turned", [&] { bc::test::turnWheel(view.viewport()); }},
+      {"made taller", [&] { view.resize(400, 700); }},
+      {"back at the top", [&] { view.scrollToTop(); }},
+      {"at the row far below again", [&] {
+         view.scrollTo(rows.index(rows.rowOf(251), 0));
+         EXPECT_TRUE(kept && control(251) == kept) << "its control kept, not made again";
+       }},
+      {"a row in view changed", [&] {
+         shown[251].name = "renamed again";
+         rows.setRows(shown);
+       }},
+      {"rows above removed, the top row kept", [&] {
+         view.scrollTo(rows.index(rows.rowOf(120), 0), QAbstractItemView::PositionAtTop);
+         shown.erase(shown.begin(), shown.begin() + 100);
+         shown.push_back({1000, "row 1000"});
+         rows.setRows(shown);
+       }},
+      {"a new order", [&] {
+         std::reverse(shown.begin(), shown.end());
+         rows.setRows(shown);
+       }},
+      {"a new search at the top", [&] { rows.setRows(list(500, 800), RowTableBase::Scroll::top); }},
+  };
+  for (const auto& step : steps) {
+    step.act();
+    EXPECT_EQ(inView(), "") << step.what;
+  }
+  EXPECT_LT(made, 300) << "rows never in view have no control";
+
+  // Tab walks the cells in row order and brings the rows below into view,
+  // each with its control; the focus stays with the table.
+  view.setFocus();
+  view.setCurrentIndex(rows.index(0, 0));
+  for (int press = 1; press <= 3 * 60; ++press) {
+    QTest::keyClick(&view, Qt::Key_Tab);
+    ASSERT_EQ(view.currentIndex(), rows.index(press / 3, press % 3)) << press;
+    ASSERT_EQ(inView(), "") << "Tab " << press;
+  }
+  EXPECT_EQ(QApplication::focusWidget(), &view);
+  for (int press = 1; press <= 3 * 60; ++press) QTest::keyClick(&view, Qt::Key_Backtab);
+  EXPECT_EQ(view.currentIndex(), rows.index(0, 0));
+  EXPECT_EQ(inView(), "") << "Shift+Tab back to the first row";
+  EXPECT_TRUE(checked.failures().isEmpty());
+}
+
 // A button column is drawn by the view, in a plain table and in a grid
 // table alike: a click on a row's button, or Space or Return on its cell,
 // presses that row's; a double click presses once; a row without a button
