@@ -416,7 +416,9 @@ TEST_F(BuyViewTest, TheWheelOverAPackPickerStoresNothing) {
     EXPECT_EQ(model.version(), version);
     ASSERT_EQ(line(v, r), resistor) << "the line stays in its vendor's box";
     EXPECT_EQ(resistor->pack->value(), tape);
-    if (focused) EXPECT_EQ(resistor->pack->picker()->currentIndex(), 0);
+    if (focused) {
+      EXPECT_EQ(resistor->pack->picker()->currentIndex(), 0);
+    }
   }
   EXPECT_NE(resistor->pack->picker()->focusPolicy() & Qt::WheelFocus, Qt::WheelFocus) << "the wheel gives it no focus";
 }

@@ -92,7 +92,9 @@ TEST_F(CountRunTest, EachStepStoresMovesOrStaysAndKeepsTheTallies) {
     EXPECT_EQ(run.skipped(), s.skipped);
     EXPECT_EQ(model.problem(), s.problem);
     EXPECT_EQ(store->history().size(), records + size_t(run.counted() - counted)) << "one change per count stored";
-    if (s.item) EXPECT_EQ(storedOf(parts[at]), *s.item);
+    if (s.item) {
+      EXPECT_EQ(storedOf(parts[at]), *s.item);
+    }
   }
   EXPECT_FALSE(run.counting());
   EXPECT_TRUE(run.items().empty());

@@ -108,7 +108,9 @@ TEST_F(DrawnRowsTest, EachRowIsFoundAtItsHeight) {
     ASSERT_FALSE(band.isEmpty()) << r;
     EXPECT_EQ(rows->rowAt(band.top()), r);
     EXPECT_EQ(rows->rowAt(band.bottom()), r) << "the gap below belongs to the row";
-    if (r > 0) EXPECT_EQ(rows->rowRect(r - 1).bottom() + 1, band.top());
+    if (r > 0) {
+      EXPECT_EQ(rows->rowRect(r - 1).bottom() + 1, band.top());
+    }
   }
   EXPECT_EQ(rows->rowAt(rows->rowRect(0).top() - 1), -1) << "the titles";
   EXPECT_EQ(rows->rowAt(rows->rowRect(39).bottom() + 1), -1) << "below the last row";
