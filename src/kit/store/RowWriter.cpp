@@ -34,12 +34,16 @@ RowWriter::RowWriter(Store& store)
       parts_(*store.db, "parts", {"name", "maker", "mpn", "value", "package", "unit", "min", "note"}),
       packs_(*store.db, "packs", {"part", "vendor", "vendor_pn", "label", "size"}),
       stock_(*store.db, "stock", {"part", "place", "qty", "about", "counted"}),
-      newParts_{"INSERT OR IGNORE INTO parts (id, name, maker, mpn, value, package, unit, min, note) VALUES ", 9,
-                true, kInsertPart},
-      newPacks_{"INSERT OR IGNORE INTO packs (id, part, vendor, vendor_pn, label, size) VALUES ", 6, true,
-                kInsertPack},
-      newStock_{"INSERT OR IGNORE INTO stock (part, place, qty, about, counted) VALUES ", 5, true, kSetCount},
-      history_{"INSERT INTO history (t, who, action, tbl, row, before, after) VALUES ", 7, false, kInsertHistory},
+      newParts_{"INSERT OR IGNORE INTO parts (id, name, maker, mpn, value, package, unit, min, note) VALUES ",
+                "(?,?,?,?,?,?,?,?,?)", true, kInsertPart},
+      newPacks_{"INSERT OR IGNORE INTO packs (id, part, vendor, vendor_pn, label, size) VALUES ", "(?,?,?,?,?,?)",
+                true, kInsertPack},
+      newStock_{"INSERT OR IGNORE INTO stock (part, place, qty, about, counted) VALUES ", "(?,?,?,?,?)", true,
+                kSetCount},
+      // Every record the writer keeps is an "add" with no row before it:
+      // those two texts are written in the statement, not bound per record.
+      history_{"INSERT INTO history (t, who, action, tbl, row, before, after) VALUES ", "(?,?,'add',?,?,'',?)", false,
+               kInsertHistory},
       local_(dynamic_cast<SQLite*>(store.db.get())) {
   if (local_) writeback_.emplace(*local_);
 }
@@ -72,7 +76,7 @@ int64_t RowWriter::addPart(const std::string& name, const std::string& maker, co
       ++*nextPart_;
       key_.clear();
       StoreWrites::appendKeyText(key_, {{"id", *id}});
-      log("add", "parts", key_, image_);
+      log("parts", key_, image_);
       return *id;
     }
   }
@@ -81,7 +85,7 @@ int64_t RowWriter::addPart(const std::string& name, const std::string& maker, co
   lastPart_.reset();
   store_.db->query(kInsertPart, params);
   int64_t id = store_.db->lastID();
-  log("add", "parts", StoreWrites::keyText({{"id", id}}), after(parts_, id, params, "parts", "id = ?", {id}));
+  log("parts", StoreWrites::keyText({{"id", id}}), after(parts_, id, params, "parts", "id = ?", {id}));
   return id;
 }
 
@@ -98,7 +102,7 @@ int64_t RowWriter::addPack(int64_t part, int64_t vendor, double size, const std:
       ++*nextPack_;
       key_.clear();
       StoreWrites::appendKeyText(key_, {{"id", *id}});
-      log("add", "packs", key_, image_);
+      log("packs", key_, image_);
       return *id;
     }
   }
@@ -106,7 +110,7 @@ int64_t RowWriter::addPack(int64_t part, int64_t vendor, double size, const std:
   flush();
   store_.db->query(kInsertPack, params);
   int64_t id = store_.db->lastID();
-  log("add", "packs", StoreWrites::keyText({{"id", id}}), after(packs_, id, params, "packs", "id = ?", {id}));
+  log("packs", StoreWrites::keyText({{"id", id}}), after(packs_, id, params, "packs", "id = ?", {id}));
   return id;
 }
 
@@ -121,14 +125,14 @@ void RowWriter::addStockRow(int64_t part, int64_t place, std::optional<double> q
     keepRow(newStock_, std::nullopt, values, count);
     key_.clear();
     StoreWrites::appendKeyText(key_, {{"part", part}, {"place", place}});
-    log("add", "stock", key_, image_);
+    log("stock", key_, image_);
     return;
   }
   // The time's text lives with the rows that wait: copied before they are written.
   const SQLParams params = paramsOf(values, count);
   flush();
   store_.db->query(kSetCount, params);
-  log("add", "stock", StoreWrites::keyText({{"part", part}, {"place", place}}),
+  log("stock", StoreWrites::keyText({{"part", part}, {"place", place}}),
       after(stock_, store_.db->lastID(), params, "stock", "part = ? AND place = ?", {part, place}));
 }
 
@@ -175,18 +179,17 @@ void RowWriter::keepRow(Pending& to, std::optional<int64_t> id, const SQLArg* va
     row.push_back(values[i].kind == SQLArg::Kind::text ? SQLArg::ofText(texts_.keep(values[i].text)) : values[i]);
 }
 
-// The record Store::log writes (t, who, action, tbl, row, before, after),
-// for a row that was added: no image before it.
-void RowWriter::log(const char* action, const char* table, std::string_view key, std::string_view after) {
+// The record Store::log writes (t, who, action, tbl, row, before, after)
+// for a row that was added ("add", with no image before it): the texts
+// besides those the statement holds (see history_).
+void RowWriter::log(const char* table, std::string_view key, std::string_view after) {
   const std::string_view t = now();
   if (!who_) who_ = texts_.keep(store_.who);
   std::vector<SQLArg>& record = history_.startRow();
   record.push_back(SQLArg::ofText(t));
   record.push_back(SQLArg::ofText(*who_));
-  record.push_back(SQLArg::ofText(action));
   record.push_back(SQLArg::ofText(table));
   record.push_back(SQLArg::ofText(texts_.keep(key)));
-  record.push_back(SQLArg::ofText(std::string_view()));
   record.push_back(SQLArg::ofText(texts_.keep(after)));
   // Every kept row comes with its history record, kept here.
   holdWrites();
@@ -227,11 +230,8 @@ void RowWriter::Pending::write(SQLDatabase& db, SQLite* local) {
       }
     std::string& sql = statements[n];
     if (sql.empty()) {
-      std::string one = "(";
-      for (size_t i = 0; i < width; ++i) one += i ? ",?" : "?";
-      one += ')';
       sql = head;
-      for (size_t i = 0; i < n; ++i) (sql += i ? "," : "") += one;
+      for (size_t i = 0; i < n; ++i) (sql += i ? "," : "") += row;
     }
     try {
       if (local) {

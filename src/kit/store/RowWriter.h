@@ -2,6 +2,7 @@
 // The import's batching writer: new parts, packs, stock rows and their
 // history records, kept and written several in one statement.
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -100,11 +101,13 @@ private:
   // statement: a row the table refused fails the import, as it did when
   // each row was written alone.
   struct Pending {
-    Pending(std::string head, size_t width, bool counted, const char* oneRow)
-        : head(std::move(head)), width(width), counted(counted), oneRow(oneRow) {}
+    Pending(std::string head, std::string row, bool counted, const char* oneRow)
+        : head(std::move(head)), row(std::move(row)), width(size_t(std::count(this->row.begin(), this->row.end(), '?'))),
+          counted(counted), oneRow(oneRow) {}
 
     std::string head;
-    size_t width;        // values per row
+    std::string row;     // the values of one row in the statement: "(?,?,...)"
+    size_t width;        // values bound per row
     bool counted;        // whether each statement's count of rows written is checked
     const char* oneRow;  // the store's own statement for one row, which a failure names
     std::vector<SQLArg> values;  // texts in the writer's KeptTexts
@@ -138,7 +141,8 @@ private:
   std::optional<int64_t> nextID(std::optional<int64_t>& next, const char* table);
   // Keeps a row of values (after id, when given) to write with the next flush.
   void keepRow(Pending& to, std::optional<int64_t> id, const SQLArg* values, size_t count);
-  void log(const char* action, const char* table, std::string_view key, std::string_view after);
+  // Keeps the history record of a row added to table.
+  void log(const char* table, std::string_view key, std::string_view after);
   std::string after(const InsertedRow& layout, int64_t rowid, const SQLParams& params, const char* table,
                     const char* condition, const SQLParams& key);
   // Store::now(), its text kept while the clock's text stays the same.
