@@ -166,6 +166,10 @@ InsertedRow::InsertedRow(SQLDatabase& db, const std::string& table, const std::v
     Json::appendString(key, (*sortedNames)[i]);
     key += ':';
     sortedColumns[i].key = std::move(key);
+    if (sortedColumns[i].from == Column::From::fixed) {
+      sortedColumns[i].keyAndFixed = sortedColumns[i].key;
+      appendValue(sortedColumns[i].keyAndFixed, sortedColumns[i].fixed);
+    }
   }
   names_ = std::move(sortedNames);
   columns_ = std::move(sortedColumns);
@@ -214,13 +218,13 @@ bool InsertedRow::appendImage(std::string& out, int64_t rowid, const SQLArg* val
   out += '{';
   for (size_t i = 0; i < columns_.size(); ++i) {
     const Column& c = columns_[i];
+    if (c.from == Column::From::fixed) {
+      out += c.keyAndFixed;
+      continue;
+    }
     out += c.key;
     if (c.from == Column::From::rowid) {
       Json::appendInteger(out, rowid);
-      continue;
-    }
-    if (c.from == Column::From::fixed) {
-      appendValue(out, c.fixed);
       continue;
     }
     if (c.value >= count) {
@@ -228,8 +232,28 @@ bool InsertedRow::appendImage(std::string& out, int64_t rowid, const SQLArg* val
       return false;
     }
     const SQLArg& a = values[c.value];
-    // A text as it is stored and read back, without a copy when it needs no mending.
-    if (a.kind == SQLArg::Kind::text && (c.affinity == Affinity::text || c.affinity == Affinity::blob)) {
+    // The kinds a column keeps as they are bound are written straight from
+    // the value (as stored() and appendValue() would write them); a text
+    // without a copy when it needs no mending.
+    const bool keepsTexts = c.affinity == Affinity::text || c.affinity == Affinity::blob;
+    const bool keepsReals = c.affinity == Affinity::real || c.affinity == Affinity::blob;
+    if (a.kind == SQLArg::Kind::null) {
+      out += "null";
+      continue;
+    }
+    if (a.kind == SQLArg::Kind::integer && c.affinity != Affinity::text && c.affinity != Affinity::real) {
+      Json::appendInteger(out, a.integer);
+      continue;
+    }
+    if (a.kind == SQLArg::Kind::real && keepsReals) {
+      // A NaN is bound as NULL; no other real without a JSON number is written either.
+      if (std::isfinite(a.real))
+        Json::appendNumber(out, a.real);
+      else
+        out += "null";
+      continue;
+    }
+    if (a.kind == SQLArg::Kind::text && keepsTexts) {
       if (Json::appendPlain(out, a.text)) continue;
       std::string_view cut = a.text.substr(0, a.text.find('\0'));
       if (Text::isASCII(cut) || Text::isValidUTF8(cut))

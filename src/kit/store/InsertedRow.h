@@ -40,6 +40,7 @@ private:
     SQLValue fixed;    // the default, for From::fixed
     Affinity affinity;
     std::string key;   // in the image: ",\"name\":" (no comma for the first)
+    std::string keyAndFixed;  // the key and the default's text, for From::fixed
   };
   static Affinity affinityOf(std::string declared);
   static std::optional<SQLValue> stored(const SQLArg& value, Affinity affinity);
