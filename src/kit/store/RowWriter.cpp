@@ -50,6 +50,22 @@ RowWriter::RowWriter(Store& store)
 
 namespace {
 
+// The history keys of the rows the writer adds, as StoreWrites::keyText
+// writes them: {"id":1} and {"part":1,"place":2}.
+void setIdKey(std::string& out, int64_t id) {
+  out.assign("{\"id\":");
+  Json::appendInteger(out, id);
+  out += '}';
+}
+
+void setStockKey(std::string& out, int64_t part, int64_t place) {
+  out.assign("{\"part\":");
+  Json::appendInteger(out, part);
+  out += ",\"place\":";
+  Json::appendInteger(out, place);
+  out += '}';
+}
+
 // The values as parameters that own their texts, for the store's own statements.
 SQLParams paramsOf(const SQLArg* values, size_t count) {
   SQLParams params;
@@ -74,8 +90,7 @@ int64_t RowWriter::addPart(const std::string& name, const std::string& maker, co
       lastPart_ = {generation_, newParts_.rows};
       keepRow(newParts_, *id, values, count);
       ++*nextPart_;
-      key_.clear();
-      StoreWrites::appendKeyText(key_, {{"id", *id}});
+      setIdKey(key_, *id);
       log("parts", key_, image_);
       return *id;
     }
@@ -100,8 +115,7 @@ int64_t RowWriter::addPack(int64_t part, int64_t vendor, double size, const std:
     if (packs_.appendImage(image_, *id, values, count)) {
       keepRow(newPacks_, *id, values, count);
       ++*nextPack_;
-      key_.clear();
-      StoreWrites::appendKeyText(key_, {{"id", *id}});
+      setIdKey(key_, *id);
       log("packs", key_, image_);
       return *id;
     }
@@ -123,8 +137,7 @@ void RowWriter::addStockRow(int64_t part, int64_t place, std::optional<double> q
   image_.clear();
   if (stock_.appendImage(image_, 0, values, count)) {
     keepRow(newStock_, std::nullopt, values, count);
-    key_.clear();
-    StoreWrites::appendKeyText(key_, {{"part", part}, {"place", place}});
+    setStockKey(key_, part, place);
     log("stock", key_, image_);
     return;
   }

@@ -200,21 +200,15 @@ SQLParams StoreWrites::historyRecord(Store& store, const std::string& action, co
 std::string StoreWrites::keyText(std::initializer_list<std::pair<std::string_view, int64_t>> key) {
   std::string text;
   text.reserve(48);
-  appendKeyText(text, key);
-  return text;
-}
-
-void StoreWrites::appendKeyText(std::string& out, std::initializer_list<std::pair<std::string_view, int64_t>> key) {
-  out += '{';
-  bool first = true;
+  text += '{';
   for (const auto& [name, id] : key) {
-    if (!first) out += ',';
-    first = false;
-    Json::appendString(out, name);
-    out += ':';
-    Json::appendInteger(out, id);
+    if (text.size() > 1) text += ',';
+    Json::appendString(text, name);
+    text += ':';
+    Json::appendInteger(text, id);
   }
-  out += '}';
+  text += '}';
+  return text;
 }
 
 void StoreWrites::appendHistoryRecord(SQLParams& out, Store& store, std::string_view action, std::string_view table,

@@ -57,8 +57,6 @@ SQLParams historyRecord(Store& store, const std::string& action, const std::stri
 // The text of a key of whole numbers as a history record writes it, its
 // names given in byte order ({"part":1,"place":2}).
 std::string keyText(std::initializer_list<std::pair<std::string_view, int64_t>> key);
-// The same text appended to out.
-void appendKeyText(std::string& out, std::initializer_list<std::pair<std::string_view, int64_t>> key);
 // Appends the seven values of a history record to out, for a writer that
 // keeps several records in one list.
 void appendHistoryRecord(SQLParams& out, Store& store, std::string_view action, std::string_view table,
