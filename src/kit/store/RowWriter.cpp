@@ -52,13 +52,13 @@ namespace {
 
 // The history keys of the rows the writer adds, as StoreWrites::keyText
 // writes them: {"id":1} and {"part":1,"place":2}.
-void setIdKey(std::string& out, int64_t id) {
+void setRowWriterIdKey(std::string& out, int64_t id) {
   out.assign("{\"id\":");
   Json::appendInteger(out, id);
   out += '}';
 }
 
-void setStockKey(std::string& out, int64_t part, int64_t place) {
+void setRowWriterStockKey(std::string& out, int64_t part, int64_t place) {
   out.assign("{\"part\":");
   Json::appendInteger(out, part);
   out += ",\"place\":";
@@ -67,7 +67,7 @@ void setStockKey(std::string& out, int64_t part, int64_t place) {
 }
 
 // The values as parameters that own their texts, for the store's own statements.
-SQLParams paramsOf(const SQLArg* values, size_t count) {
+SQLParams rowWriterParams(const SQLArg* values, size_t count) {
   SQLParams params;
   params.reserve(count);
   for (size_t i = 0; i < count; ++i) params.push_back(values[i].param());
@@ -90,12 +90,12 @@ int64_t RowWriter::addPart(const std::string& name, const std::string& maker, co
       lastPart_ = {generation_, newParts_.rows};
       keepRow(newParts_, *id, values, count);
       ++*nextPart_;
-      setIdKey(key_, *id);
+      setRowWriterIdKey(key_, *id);
       log("parts", key_, image_);
       return *id;
     }
   }
-  const SQLParams params = paramsOf(values, count);
+  const SQLParams params = rowWriterParams(values, count);
   flush();
   lastPart_.reset();
   store_.db->query(kInsertPart, params);
@@ -115,12 +115,12 @@ int64_t RowWriter::addPack(int64_t part, int64_t vendor, double size, const std:
     if (packs_.appendImage(image_, *id, values, count)) {
       keepRow(newPacks_, *id, values, count);
       ++*nextPack_;
-      setIdKey(key_, *id);
+      setRowWriterIdKey(key_, *id);
       log("packs", key_, image_);
       return *id;
     }
   }
-  const SQLParams params = paramsOf(values, count);
+  const SQLParams params = rowWriterParams(values, count);
   flush();
   store_.db->query(kInsertPack, params);
   int64_t id = store_.db->lastID();
@@ -137,12 +137,12 @@ void RowWriter::addStockRow(int64_t part, int64_t place, std::optional<double> q
   image_.clear();
   if (stock_.appendImage(image_, 0, values, count)) {
     keepRow(newStock_, std::nullopt, values, count);
-    setStockKey(key_, part, place);
+    setRowWriterStockKey(key_, part, place);
     log("stock", key_, image_);
     return;
   }
   // The time's text lives with the rows that wait: copied before they are written.
-  const SQLParams params = paramsOf(values, count);
+  const SQLParams params = rowWriterParams(values, count);
   flush();
   store_.db->query(kSetCount, params);
   log("stock", StoreWrites::keyText({{"part", part}, {"place", place}}),
