@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -51,6 +52,17 @@ bool SQLValue::operator==(const SQLValue& other) const {
   if (storage_.index() != other.storage_.index()) return false;
   // variant's own == compares doubles with ==, so NaN already equals nothing.
   return storage_ == other.storage_;
+}
+
+// ---- SQLArg -----------------------------------------------------------------
+
+SQLParam SQLArg::param() const {
+  switch (kind) {
+    case Kind::integer: return SQLParam(integer);
+    case Kind::real: return SQLParam(real);
+    case Kind::text: return SQLParam(text);
+    default: return SQLParam();
+  }
 }
 
 // ---- SQLRow -----------------------------------------------------------------
@@ -220,6 +232,30 @@ int bind(sqlite3_stmt* stmt, const SQLParam* params, size_t count) {
 }
 
 int bind(sqlite3_stmt* stmt, const SQLParams& params) { return bind(stmt, params.data(), params.size()); }
+
+// The same for values whose texts are views. An empty text is bound as a
+// text, never NULL (which a null pointer would give).
+int bind(sqlite3_stmt* stmt, const SQLArg* args, size_t count) {
+  const int placeholders = sqlite3_bind_parameter_count(stmt);
+  if (count < size_t(placeholders)) sqlite3_clear_bindings(stmt);
+  const size_t bound = std::min(count, size_t(placeholders));
+  for (size_t i = 0; i < bound; ++i) {
+    const SQLArg& a = args[i];
+    const int n = int(i + 1);
+    int rc;
+    switch (a.kind) {
+      case SQLArg::Kind::integer: rc = sqlite3_bind_int64(stmt, n, a.integer); break;
+      case SQLArg::Kind::real: rc = sqlite3_bind_double(stmt, n, a.real); break;
+      case SQLArg::Kind::text:
+        rc = sqlite3_bind_text64(stmt, n, a.text.empty() ? "" : a.text.data(), a.text.size(), SQLITE_STATIC,
+                                 SQLITE_UTF8);
+        break;
+      default: rc = sqlite3_bind_null(stmt, n); break;
+    }
+    if (rc != SQLITE_OK) return rc;
+  }
+  return SQLITE_OK;
+}
 
 SQLValue column(sqlite3_stmt* stmt, int i) {
   switch (sqlite3_column_type(stmt, i)) {
@@ -416,6 +452,18 @@ void SQLite::run(const std::string& sql, const SQLParam* params, size_t count) {
   if (!s.stmt) return;  // only blanks or comments
   requireAllowed(s.stmt, sql);
   if (bind(s.stmt, params, count) != SQLITE_OK) throw SQLError(errorMessage() + " in " + sql);
+  int rc;
+  while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
+  }
+  if (rc != SQLITE_DONE) throw SQLError(errorMessage() + " in " + sql);
+}
+
+void SQLite::run(const std::string& sql, const SQLArg* args, size_t count) {
+  CachedStatement s(*this, sql);
+  if (s.rc != SQLITE_OK) throw SQLError(errorMessage() + " in " + sql);
+  if (!s.stmt) return;  // only blanks or comments
+  requireAllowed(s.stmt, sql);
+  if (bind(s.stmt, args, count) != SQLITE_OK) throw SQLError(errorMessage() + " in " + sql);
   int rc;
   while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
   }

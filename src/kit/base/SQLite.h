@@ -101,6 +101,23 @@ private:
 
 using SQLParams = std::vector<SQLParam>;
 
+// A statement parameter that holds no text of its own: a text is a view of
+// bytes the caller keeps until the statement has run. For writers that
+// bind many values of texts they keep anyway, without a copy of each.
+struct SQLArg {
+  enum class Kind : uint8_t { null, integer, real, text };
+  Kind kind = Kind::null;
+  int64_t integer = 0;
+  double real = 0;
+  std::string_view text;
+
+  static SQLArg ofInteger(int64_t v) { return {Kind::integer, v, 0, {}}; }
+  static SQLArg ofReal(double v) { return {Kind::real, 0, v, {}}; }
+  static SQLArg ofText(std::string_view v) { return {Kind::text, 0, 0, v}; }
+  // The same value as a parameter that owns its text.
+  SQLParam param() const;
+};
+
 // One result row: column name to value. When two columns share a name the
 // later one wins. The names are shared between the rows of one result.
 class SQLRow {
@@ -285,6 +302,8 @@ public:
   // rows: query() for a long list of values kept elsewhere, without copying
   // them into a list of their own.
   void run(const std::string& sql, const SQLParam* params, size_t count);
+  // The same with values whose texts are views (see SQLArg).
+  void run(const std::string& sql, const SQLArg* args, size_t count);
 
   SQLRows rows(const std::string& sql, const SQLParams& params);
   // As rows(), but the statement is prepared afresh and finalized after, never

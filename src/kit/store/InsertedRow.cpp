@@ -57,30 +57,49 @@ InsertedRow::Affinity InsertedRow::affinityOf(std::string declared) {
   return Affinity::numeric;
 }
 
-std::optional<SQLValue> InsertedRow::stored(const SQLParam& param, Affinity affinity) {
-  return std::visit(
-      [&](const auto& v) -> std::optional<SQLValue> {
-        using T = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<T, std::monostate>) {
-          return SQLValue();
-        } else if constexpr (std::is_same_v<T, int64_t> || std::is_same_v<T, bool>) {
-          int64_t i = int64_t(v);
-          if (affinity == Affinity::text) return std::nullopt;  // stored as its text
-          if (affinity == Affinity::real) return SQLValue::real(double(i));
-          return SQLValue::integer(i);
-        } else if constexpr (std::is_same_v<T, double>) {
-          if (std::isnan(v)) return SQLValue();  // SQLite binds a NaN as NULL
-          if (affinity == Affinity::real || affinity == Affinity::blob) return SQLValue::real(v);
-          return std::nullopt;  // an integer or text column may convert it
-        } else if constexpr (std::is_same_v<T, std::string>) {
-          if (affinity != Affinity::text && affinity != Affinity::blob) return std::nullopt;
-          // As the connection reads it back: up to a zero byte, invalid UTF-8 mended.
-          return SQLValue::text(Text::validUTF8(std::string_view(v).substr(0, v.find('\0'))));
-        } else {
-          return std::nullopt;
-        }
-      },
-      param.value());
+std::optional<SQLValue> InsertedRow::stored(const SQLArg& value, Affinity affinity) {
+  switch (value.kind) {
+    case SQLArg::Kind::null: return SQLValue();
+    case SQLArg::Kind::integer:
+      if (affinity == Affinity::text) return std::nullopt;  // stored as its text
+      if (affinity == Affinity::real) return SQLValue::real(double(value.integer));
+      return SQLValue::integer(value.integer);
+    case SQLArg::Kind::real:
+      if (std::isnan(value.real)) return SQLValue();  // SQLite binds a NaN as NULL
+      if (affinity == Affinity::real || affinity == Affinity::blob) return SQLValue::real(value.real);
+      return std::nullopt;  // an integer or text column may convert it
+    case SQLArg::Kind::text:
+      if (affinity != Affinity::text && affinity != Affinity::blob) return std::nullopt;
+      // As the connection reads it back: up to a zero byte, invalid UTF-8 mended.
+      return SQLValue::text(Text::validUTF8(value.text.substr(0, value.text.find('\0'))));
+  }
+  return std::nullopt;
+}
+
+bool InsertedRow::argsOf(const SQLParams& values, std::vector<SQLArg>& args) {
+  args.clear();
+  args.reserve(values.size());
+  for (const SQLParam& p : values) {
+    const bool known = std::visit(
+        [&](const auto& v) {
+          using T = std::decay_t<decltype(v)>;
+          if constexpr (std::is_same_v<T, std::monostate>) {
+            args.emplace_back();
+          } else if constexpr (std::is_same_v<T, int64_t> || std::is_same_v<T, bool>) {
+            args.push_back(SQLArg::ofInteger(int64_t(v)));
+          } else if constexpr (std::is_same_v<T, double>) {
+            args.push_back(SQLArg::ofReal(v));
+          } else if constexpr (std::is_same_v<T, std::string>) {
+            args.push_back(SQLArg::ofText(v));
+          } else {
+            return false;
+          }
+          return true;
+        },
+        p.value());
+    if (!known) return false;
+  }
+  return true;
 }
 
 InsertedRow::InsertedRow(SQLDatabase& db, const std::string& table, const std::vector<std::string>& columns) {
@@ -124,7 +143,8 @@ InsertedRow::InsertedRow(SQLDatabase& db, const std::string& table, const std::v
     if (std::find(names->begin(), names->end(), c) == names->end()) usable = false;
   for (Column& c : columns_) {
     if (c.from != Column::From::fixed || c.fixed.isNull()) continue;
-    SQLParam p = c.fixed.kind() == SQLValue::Kind::int_ ? SQLParam(*c.fixed.int_()) : SQLParam(c.fixed.string());
+    const std::string fixedText = c.fixed.kind() == SQLValue::Kind::int_ ? std::string() : c.fixed.string();
+    SQLArg p = c.fixed.kind() == SQLValue::Kind::int_ ? SQLArg::ofInteger(*c.fixed.int_()) : SQLArg::ofText(fixedText);
     if (auto v = stored(p, c.affinity))
       c.fixed = *v;
     else
@@ -146,14 +166,20 @@ InsertedRow::InsertedRow(SQLDatabase& db, const std::string& table, const std::v
     Json::appendString(key, (*sortedNames)[i]);
     key += ':';
     sortedColumns[i].key = std::move(key);
+    if (sortedColumns[i].from == Column::From::fixed) {
+      sortedColumns[i].keyAndFixed = sortedColumns[i].key;
+      appendValue(sortedColumns[i].keyAndFixed, sortedColumns[i].fixed);
+    }
   }
   names_ = std::move(sortedNames);
   columns_ = std::move(sortedColumns);
   known_ = usable && !columns_.empty();
 }
 
-std::optional<SQLRow> InsertedRow::image(int64_t rowid, const SQLParams& values) const {
+std::optional<SQLRow> InsertedRow::image(int64_t rowid, const SQLParams& params) const {
   if (!known_) return std::nullopt;
+  std::vector<SQLArg> values;
+  if (!argsOf(params, values)) return std::nullopt;
   std::vector<SQLValue> row;
   row.reserve(columns_.size());
   for (const Column& c : columns_) {
@@ -176,41 +202,75 @@ std::optional<SQLRow> InsertedRow::image(int64_t rowid, const SQLParams& values)
 
 namespace bc {
 
-std::optional<std::string> InsertedRow::imageText(int64_t rowid, const SQLParams& values) const {
+std::optional<std::string> InsertedRow::imageText(int64_t rowid, const SQLParams& params) const {
   if (!known_) return std::nullopt;
+  std::vector<SQLArg> values;
+  if (!argsOf(params, values)) return std::nullopt;
   std::string out;
   out.reserve(64 + 24 * columns_.size());
+  if (!appendImage(out, rowid, values.data(), values.size())) return std::nullopt;
+  return out;
+}
+
+bool InsertedRow::appendImage(std::string& out, int64_t rowid, const SQLArg* values, size_t count) const {
+  if (!known_) return false;
+  const size_t start = out.size();
   out += '{';
   for (size_t i = 0; i < columns_.size(); ++i) {
     const Column& c = columns_[i];
+    if (c.from == Column::From::fixed) {
+      out += c.keyAndFixed;
+      continue;
+    }
     out += c.key;
     if (c.from == Column::From::rowid) {
       Json::appendInteger(out, rowid);
       continue;
     }
-    if (c.from == Column::From::fixed) {
-      appendValue(out, c.fixed);
+    if (c.value >= count) {
+      out.resize(start);
+      return false;
+    }
+    const SQLArg& a = values[c.value];
+    // The kinds a column keeps as they are bound are written straight from
+    // the value (as stored() and appendValue() would write them); a text
+    // without a copy when it needs no mending.
+    const bool keepsTexts = c.affinity == Affinity::text || c.affinity == Affinity::blob;
+    const bool keepsReals = c.affinity == Affinity::real || c.affinity == Affinity::blob;
+    if (a.kind == SQLArg::Kind::null) {
+      out += "null";
       continue;
     }
-    if (c.value >= values.size()) return std::nullopt;
-    const SQLParam& p = values[c.value];
-    // A text as it is stored and read back, without a copy when it needs no mending.
-    if (auto text = std::get_if<std::string>(&p.value());
-        text && (c.affinity == Affinity::text || c.affinity == Affinity::blob)) {
-      if (Json::appendPlain(out, *text)) continue;
-      std::string_view cut = std::string_view(*text).substr(0, text->find('\0'));
+    if (a.kind == SQLArg::Kind::integer && c.affinity != Affinity::text && c.affinity != Affinity::real) {
+      Json::appendInteger(out, a.integer);
+      continue;
+    }
+    if (a.kind == SQLArg::Kind::real && keepsReals) {
+      // A NaN is bound as NULL; no other real without a JSON number is written either.
+      if (std::isfinite(a.real))
+        Json::appendNumber(out, a.real);
+      else
+        out += "null";
+      continue;
+    }
+    if (a.kind == SQLArg::Kind::text && keepsTexts) {
+      if (Json::appendPlain(out, a.text)) continue;
+      std::string_view cut = a.text.substr(0, a.text.find('\0'));
       if (Text::isASCII(cut) || Text::isValidUTF8(cut))
         Json::appendString(out, cut);
       else
         Json::appendString(out, Text::validUTF8(cut));
       continue;
     }
-    auto v = stored(p, c.affinity);
-    if (!v) return std::nullopt;
+    auto v = stored(a, c.affinity);
+    if (!v) {
+      out.resize(start);
+      return false;
+    }
     appendValue(out, *v);
   }
   out += '}';
-  return out;
+  return true;
 }
 
 void InsertedRow::appendValue(std::string& out, const SQLValue& v) {

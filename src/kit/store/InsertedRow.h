@@ -28,6 +28,9 @@ public:
   // The same row written as the history writes a row image
   // (Json::compactImage), without making the row first.
   std::optional<std::string> imageText(int64_t rowid, const SQLParams& values) const;
+  // The same image appended to out, of count values whose texts are views;
+  // false (out unchanged) where imageText would give absent.
+  bool appendImage(std::string& out, int64_t rowid, const SQLArg* values, size_t count) const;
 
 private:
   enum class Affinity { integer, text, blob, real, numeric };
@@ -37,9 +40,12 @@ private:
     SQLValue fixed;    // the default, for From::fixed
     Affinity affinity;
     std::string key;   // in the image: ",\"name\":" (no comma for the first)
+    std::string keyAndFixed;  // the key and the default's text, for From::fixed
   };
   static Affinity affinityOf(std::string declared);
-  static std::optional<SQLValue> stored(const SQLParam& value, Affinity affinity);
+  static std::optional<SQLValue> stored(const SQLArg& value, Affinity affinity);
+  // The values as views; false when one is bytes, which no image covers.
+  static bool argsOf(const SQLParams& values, std::vector<SQLArg>& args);
   static void appendValue(std::string& out, const SQLValue& v);
 
   bool known_ = false;

@@ -2,12 +2,17 @@
 // The import's batching writer: new parts, packs, stock rows and their
 // history records, kept and written several in one statement.
 
+#include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "kit/base/SQLite.h"
 #include "kit/base/Writeback.h"
@@ -58,13 +63,33 @@ public:
   // Where the part the last addPart added waits; absent when it was written at once.
   const std::optional<Waiting>& lastPart() const { return lastPart_; }
   // The values of a part still waiting (its id, then the columns as addPart
-  // binds them); null once it was written.
-  const SQLParam* waitingPart(const Waiting& at) const {
+  // binds them; texts valid until the next flush); null once it was written.
+  const SQLArg* waitingPart(const Waiting& at) const {
     if (at.generation != generation_ || at.row >= newParts_.rows) return nullptr;
     return &newParts_.values[at.row * newParts_.width];
   }
 
 private:
+  // The texts of the rows and records that wait, copied into a few large
+  // blocks that stay where they are until clear(): a row holds views of them
+  // instead of a string of its own for each.
+  class KeptTexts {
+  public:
+    // A view of a copy of text, valid until clear().
+    std::string_view keep(std::string_view text);
+    void clear();
+
+  private:
+    static constexpr size_t kBlock = 64 * 1024;
+    struct Block {
+      std::unique_ptr<char[]> bytes;
+      size_t size = 0;
+      size_t used = 0;
+    };
+    std::vector<Block> blocks_;
+    size_t current_ = 0;
+  };
+
   // Rows of one table waiting to be written, with the statements that
   // write them: INSERT of a few fixed numbers of rows, so each is compiled once.
   //
@@ -76,80 +101,31 @@ private:
   // statement: a row the table refused fails the import, as it did when
   // each row was written alone.
   struct Pending {
-    Pending(std::string head, size_t width, bool counted, const char* oneRow)
-        : head(std::move(head)), width(width), counted(counted), oneRow(oneRow) {}
+    Pending(std::string head, std::string row, bool counted, const char* oneRow)
+        : head(std::move(head)), row(std::move(row)), width(size_t(std::count(this->row.begin(), this->row.end(), '?'))),
+          counted(counted), oneRow(oneRow) {}
 
     std::string head;
-    size_t width;        // values per row
+    std::string row;     // the values of one row in the statement: "(?,?,...)"
+    size_t width;        // values bound per row
     bool counted;        // whether each statement's count of rows written is checked
     const char* oneRow;  // the store's own statement for one row, which a failure names
-    SQLParams values;
+    std::vector<SQLArg> values;  // texts in the writer's KeptTexts
     size_t rows = 0;
     std::map<size_t, std::string> statements;
-    // The values of one statement, kept from write to write: made anew, a
-    // list this large was a fresh block of memory for every statement.
+    // The values of one statement for a connection that takes only
+    // parameters owning their texts, kept from write to write.
     SQLParams batch;
 
     // The list to append the next row's values to, all of them.
-    SQLParams& startRow() {
+    std::vector<SQLArg>& startRow() {
       if (values.empty()) values.reserve(width * 64);
       ++rows;
       return values;
     }
 
-    void add(std::optional<int64_t> id, SQLParams row) {
-      SQLParams& to = startRow();
-      if (id) to.emplace_back(*id);
-      for (SQLParam& p : row) to.push_back(std::move(p));
-    }
-
     // local: the same connection when it is a local file, else null.
-    void write(SQLDatabase& db, SQLite* local) {
-      size_t at = 0;
-      SQLParams& params = batch;
-      while (at < rows) {
-        size_t n = 1;
-        for (size_t size : {size_t(64), size_t(16), size_t(4)})
-          if (rows - at >= size) {
-            n = size;
-            break;
-          }
-        std::string& sql = statements[n];
-        if (sql.empty()) {
-          std::string one = "(";
-          for (size_t i = 0; i < width; ++i) one += i ? ",?" : "?";
-          one += ')';
-          sql = head;
-          for (size_t i = 0; i < n; ++i) (sql += i ? "," : "") += one;
-        }
-        try {
-          if (local) {
-            local->run(sql, &values[at * width], n * width);
-          } else {
-            params.clear();
-            params.reserve(width * n);
-            for (size_t i = at * width; i < (at + n) * width; ++i) params.push_back(std::move(values[i]));
-            db.query(sql, params);
-          }
-        } catch (SQLError& e) {
-          nameOneRow(e);
-          throw;
-        }
-        if (counted) {
-          int64_t written = -1;
-          db.each("SELECT changes()", {}, [&](const SQLCursor& r) { written = r.int_(0).value_or(-1); });
-          if (written != int64_t(n)) {
-            values.clear();
-            rows = 0;
-            throw SQLError("The import could not write every row: the table refused one");
-          }
-        }
-        at += n;
-      }
-      params.clear();
-      values.clear();
-      rows = 0;
-    }
+    void write(SQLDatabase& db, SQLite* local);
 
     // A failure's message names the statement it failed in (message, " in ",
     // statement): there the statement of one row takes the place of the
@@ -163,15 +139,25 @@ private:
   };
 
   std::optional<int64_t> nextID(std::optional<int64_t>& next, const char* table);
-  void log(const char* action, const char* table, std::string key, std::string after);
+  // Keeps a row of values (after id, when given) to write with the next flush.
+  void keepRow(Pending& to, std::optional<int64_t> id, const SQLArg* values, size_t count);
+  // Keeps the history record of a row added to table.
+  void log(const char* table, std::string_view key, std::string_view after);
   std::string after(const InsertedRow& layout, int64_t rowid, const SQLParams& params, const char* table,
                     const char* condition, const SQLParams& key);
+  // Store::now(), its text kept while the clock's text stays the same.
+  std::string_view now();
   // Holds the local connection's writes from the first row kept to the next flush().
   void holdWrites();
 
   Store& store_;
   InsertedRow parts_, packs_, stock_;
   Pending newParts_, newPacks_, newStock_, history_;
+  KeptTexts texts_;
+  std::string image_, key_;  // the row image and key being made, kept from row to row
+  std::string_view nowText_;  // in texts_, empty once cleared
+  std::chrono::sys_seconds nowSecond_{};
+  std::optional<std::string_view> who_;  // in texts_, absent once cleared
   std::optional<int64_t> nextPart_, nextPack_;
   uint64_t generation_ = 0;  // how many times flush() ran
   std::optional<Waiting> lastPart_;

@@ -261,20 +261,20 @@ private:
     for (uint32_t at = last; at != kEnd; at = added_[at].next) {
       const Added& part = added_[at];
       if (best && part.id > *best) continue;
-      const SQLParam* row = part.waiting ? writer_.waitingPart(*part.waiting) : nullptr;
+      const SQLArg* row = part.waiting ? writer_.waitingPart(*part.waiting) : nullptr;
       if (!row) {
         if (writtenPartFits(part.id, partName)) best = part.id;
         continue;
       }
       // Waiting parts were bound as an id and texts (see RowWriter::addPart).
-      const std::string& stored = std::get<std::string>(row[1].value());
+      const std::string_view stored = row[1].text;
       // The store compares names as written, byte for byte but for the case
       // of ASCII letters; this one holds no zero byte, nor does any name equal to it.
       if (stored.size() != name.size() || Text::asciiLower(stored) != name) continue;
       bool fits = true;
       for (const auto& [column, slot] : criteria) {
         if (text(slot).empty()) continue;
-        const std::string& cell = std::get<std::string>(row[column].value());
+        const std::string_view cell = row[column].text;
         if (Text::lower(readBack(cell)) != Text::lower(text(slot))) {
           fits = false;
           break;

@@ -1,6 +1,10 @@
 // Importing a table into parts, field values, vendors, packs, places and counts.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
+#include <utility>
+
 #include "kit/base/Clock.h"
 #include "kit/base/Table.h"
 #include "kit/store/Store.h"
@@ -299,6 +303,51 @@ TEST(Import, HistoryIsTheOperationsOwn) {
   EXPECT_EQ(history[5]["before"].string(), "");
   EXPECT_EQ(history[5]["after"].string(),
             R"({"about":1,"counted":"2024-03-05T14:07:09Z","part":1,"place":2,"qty":4.0})");
+}
+
+TEST(Import, HistoryTimesFollowAClockThatMoves) {
+  // Every record and every counted stock row asks the clock, as the store's
+  // own operations do: with a clock that moves between the calls, the
+  // import's times are those of the same operations made one by one, across
+  // the batches the import writes them in.
+  using namespace std::chrono_literals;
+  const struct {
+    const char* what;
+    std::chrono::milliseconds step;
+  } clocks[] = {{"a second per call", 1000ms}, {"400 ms per call", 400ms}, {"a standing clock", 0ms}};
+  Mapping m = {{"N", "name"}, {"V", "vendor"}, {"P", "vendor_pn"}, {"L", "place"}, {"Q", "qty"}};
+  Rows table = {{"N", "V", "P", "L", "Q"}};
+  for (int i = 0; i < 120; ++i) {
+    std::string n = std::to_string(i);
+    table.push_back({"Part " + n, "Kestrel", "K-" + n, "Shelf/Box", n});
+  }
+  test::FixedClock restore("2024-03-05T14:07:09Z");
+  for (const auto& c : clocks) {
+    auto tick = [step = c.step] {
+      auto next = std::make_shared<Clock::Time>(*Clock::readUTC("2024-03-05T14:07:09Z"));
+      return [next, step] { return std::exchange(*next, *next + step); };
+    };
+    Clock::set(tick());
+    auto imported = Store::create(":memory:", "tester", "Co");
+    imported->importRows(table, m, "parts.csv");
+
+    Clock::set(tick());
+    auto made = Store::create(":memory:", "tester", "Co");
+    std::optional<int64_t> vendor, box;
+    for (size_t r = 1; r < table.size(); ++r) {
+      const auto& row = table[r];
+      int64_t part = made->addPart(row[0], "", "", "", "", "piece", std::nullopt, "");
+      if (!vendor) vendor = made->addVendor(row[1], "", "", false);
+      made->addPack(part, *vendor, 1, "", row[2]);
+      if (!box) box = made->ensurePlace({"Shelf", "Box"}, "");
+      made->setCount(part, *box, double(r - 1), false);
+    }
+    auto history = imported->history();
+    ASSERT_EQ(history.size(), 3 * 120 + 3u) << c.what;
+    EXPECT_EQ(history, made->history()) << c.what;
+    const std::string counted = "SELECT part, counted FROM stock ORDER BY part";
+    EXPECT_EQ(imported->db->query(counted), made->db->query(counted)) << c.what;
+  }
 }
 
 TEST(Import, PlacePathsAndTheirCache) {
