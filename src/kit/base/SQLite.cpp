@@ -446,29 +446,22 @@ void SQLite::exec(const std::string& script) {
   if (sqlite3_exec(db, script.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) throw SQLError(errorMessage());
 }
 
-void SQLite::run(const std::string& sql, const SQLParam* params, size_t count) {
+template <typename Value>
+void SQLite::runBound(const std::string& sql, const Value* values, size_t count) {
   CachedStatement s(*this, sql);
   if (s.rc != SQLITE_OK) throw SQLError(errorMessage() + " in " + sql);
   if (!s.stmt) return;  // only blanks or comments
   requireAllowed(s.stmt, sql);
-  if (bind(s.stmt, params, count) != SQLITE_OK) throw SQLError(errorMessage() + " in " + sql);
+  if (bind(s.stmt, values, count) != SQLITE_OK) throw SQLError(errorMessage() + " in " + sql);
   int rc;
   while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
   }
   if (rc != SQLITE_DONE) throw SQLError(errorMessage() + " in " + sql);
 }
 
-void SQLite::run(const std::string& sql, const SQLArg* args, size_t count) {
-  CachedStatement s(*this, sql);
-  if (s.rc != SQLITE_OK) throw SQLError(errorMessage() + " in " + sql);
-  if (!s.stmt) return;  // only blanks or comments
-  requireAllowed(s.stmt, sql);
-  if (bind(s.stmt, args, count) != SQLITE_OK) throw SQLError(errorMessage() + " in " + sql);
-  int rc;
-  while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
-  }
-  if (rc != SQLITE_DONE) throw SQLError(errorMessage() + " in " + sql);
-}
+void SQLite::run(const std::string& sql, const SQLParam* params, size_t count) { runBound(sql, params, count); }
+
+void SQLite::run(const std::string& sql, const SQLArg* args, size_t count) { runBound(sql, args, count); }
 
 std::vector<SQLRow> SQLite::query(const std::string& sql, const SQLParams& params) {
   CachedStatement s(*this, sql);

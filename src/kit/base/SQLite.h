@@ -341,6 +341,9 @@ private:
   void refuseUnlessReadOnly(sqlite3_stmt* stmt, const std::string& sql) const;
   int writesHeld_ = 0;
   std::string errorMessage() const;
+  // run() for either kind of value.
+  template <typename Value>
+  void runBound(const std::string& sql, const Value* values, size_t count);
   SQLRows rowsFrom(const std::string& sql, const SQLParams& params, bool keep,
                    const std::function<void(const SQLValue&)>& weigh);
 
