@@ -66,7 +66,7 @@ void ChooserRows::follow(PickList* list) {
     shown_ = list->sharedEntries();
     std::vector<ChooserRow> rows;
     rows.reserve(shown_->size());
-    for (const PickList::Entry& e : *shown_) rows.push_back({e.id, &e.text});
+    for (const PickList::Entry& e : *shown_) rows.push_back({e.id, e.text});
     setRows(std::move(rows));
   };
   connect(list, &QAbstractItemModel::modelReset, this, take);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -24,9 +25,13 @@ namespace bc::app {
 // A row: an entry of the list followed, its text where the list keeps it.
 struct ChooserRow {
   int64_t id;
-  const std::string* title; // in the entries the rows hold
-  const std::string& text() const { return *title; }
-  bool operator==(const ChooserRow&) const = default;
+  std::string_view title; // in the entries the rows hold
+  std::string_view text() const { return title; }
+  // The same only where both view the same text: a row of a later read is
+  // always taken in, so no row views the texts of a read let go.
+  bool operator==(const ChooserRow& other) const {
+    return id == other.id && title.data() == other.title.data() && title.size() == other.title.size();
+  }
 };
 
 class ChooserRows : public RowTable<ChooserRow> {

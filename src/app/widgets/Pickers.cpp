@@ -27,22 +27,32 @@ PickList::PickList(Model& model, QWidget* owner, Read read)
 
 PickList* PickList::parts(Model& model, QWidget* owner) {
   return new PickList(model, owner, [](Store& store) {
-    // The parts of partsList("") in its order, without their stock.
-    std::vector<Entry> out;
-    auto rows = store.namesByName();
-    out.reserve(rows.size());
-    for (auto& part : rows) out.push_back({part.id, std::move(part.name)});
+    // The parts of partsList("") in its order, without their stock: the
+    // store's shared list, every picker viewing its names.
+    const auto names = store.sharedNamesByName();
+    Listing out;
+    out.entries.reserve(names->size());
+    for (size_t row = 0; row < names->size(); ++row) out.entries.push_back({names->id(row), names->name(row)});
+    out.texts = names;
     return out;
   });
 }
 
 PickList* PickList::places(Model& model, QWidget* owner, PlaceText text) {
   auto* list = new PickList(model, owner, [text](Store& store) {
-    std::vector<Entry> out;
-    for (const auto& place : store.placesTree())
-      out.push_back({place.id, (text == PlaceText::path ? Texts::placePath(place.path)
-                                                        : Texts::indented(place.name, int(place.depth)))
-                                   .toStdString()});
+    const auto places = store.placesTree();
+    auto texts = std::make_shared<std::vector<std::string>>();
+    texts->reserve(places.size());
+    for (const auto& place : places) {
+      const QString shown =
+          text == PlaceText::path ? Texts::placePath(place.path) : Texts::indented(place.name, int(place.depth));
+      texts->push_back(shown.toStdString());
+    }
+    // Viewed only once every text is in place: the vector no longer moves them.
+    Listing out;
+    out.entries.reserve(places.size());
+    for (size_t i = 0; i < places.size(); ++i) out.entries.push_back({places[i].id, (*texts)[i]});
+    out.texts = std::move(texts);
     return out;
   });
   list->paths_ = text == PlaceText::path;
@@ -51,17 +61,17 @@ PickList* PickList::places(Model& model, QWidget* owner, PlaceText text) {
 
 QStringList PickList::longestTexts(size_t n) const {
   // Length in characters: the UTF-8 bytes that begin one.
-  auto length = [](const std::string& text) {
+  auto length = [](std::string_view text) {
     return size_t(std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
   };
-  std::vector<std::pair<size_t, const std::string*>> texts;
+  std::vector<std::pair<size_t, std::string_view>> texts;
   texts.reserve(entries_->size());
-  for (const Entry& e : *entries_) texts.emplace_back(length(e.text), &e.text);
+  for (const Entry& e : *entries_) texts.emplace_back(length(e.text), e.text);
   n = std::min(n, texts.size());
   auto longer = [](const auto& a, const auto& b) { return a.first > b.first; };
   std::nth_element(texts.begin(), texts.begin() + std::ptrdiff_t(n), texts.end(), longer);
   QStringList out;
-  for (size_t i = 0; i < n; ++i) out << Ui::text(*texts[i].second);
+  for (size_t i = 0; i < n; ++i) out << Ui::text(texts[i].second);
   return out;
 }
 
@@ -71,17 +81,18 @@ void PickList::refresh() {
   readStore_ = store.get();
   readVersion_ = model_.version();
   ++reads_;
-  std::vector<Entry> entries;
+  Listing listing;
   try {
-    if (store) entries = read_(*store);
+    if (store) listing = read_(*store);
   } catch (...) {
-    entries.clear(); // a list that cannot be read offers nothing
+    listing = Listing{}; // a list that cannot be read offers nothing
   }
-  apply(std::move(entries));
+  apply(std::move(listing));
 }
 
-void PickList::apply(std::vector<Entry> entries) {
+void PickList::apply(Listing listing) {
   const std::vector<Entry>& before = *entries_;
+  const std::vector<Entry>& entries = listing.entries;
   if (entries == before) return;
   bool sameIds = entries.size() == before.size();
   for (size_t i = 0; sameIds && i < entries.size(); ++i) sameIds = entries[i].id == before[i].id;
@@ -90,18 +101,24 @@ void PickList::apply(std::vector<Entry> entries) {
     std::vector<size_t> changed;
     for (size_t i = 0; i < entries.size(); ++i)
       if (entries[i].text != before[i].text) changed.push_back(i);
-    entries_ = std::make_shared<const std::vector<Entry>>(std::move(entries));
+    hold(std::move(listing));
     for (size_t i : changed) Q_EMIT dataChanged(index(int(i)), index(int(i)));
     return;
   }
   beginResetModel();
-  entries_ = std::make_shared<const std::vector<Entry>>(std::move(entries));
+  hold(std::move(listing));
   // The rows by id are found again when first asked for: a screen shown
   // with no part chosen never needs them.
   rows_ = IdMap<int>();
   indexed_ = false;
   scanned_ = false;
   endResetModel();
+}
+
+void PickList::hold(Listing listing) {
+  // The entries shared as one with their texts: whoever holds them keeps both.
+  auto held = std::make_shared<const Listing>(std::move(listing));
+  entries_ = std::shared_ptr<const std::vector<Entry>>(held, &held->entries);
 }
 
 int PickList::rowOf(int64_t id) const {

@@ -32,6 +32,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/widgets/IdCombo.h"
@@ -55,13 +56,19 @@ class PickList : public QAbstractListModel {
 
 public:
   // The text stays in UTF-8 until a row is shown: a list of every part
-  // converts only the rows a menu or table draws.
+  // converts only the rows a menu or table draws. It lies in the texts of
+  // the read that gave it (Listing), kept as long as the entries are.
   struct Entry {
     int64_t id;
-    std::string text;
-    bool operator==(const Entry&) const = default;
+    std::string_view text;
+    bool operator==(const Entry&) const = default; // by the texts, not where they lie
   };
-  using Read = std::function<std::vector<Entry>(Store&)>;
+  // One read's entries and what holds their texts.
+  struct Listing {
+    std::vector<Entry> entries;
+    std::shared_ptr<const void> texts;
+  };
+  using Read = std::function<Listing(Store&)>;
 
   // Every live part, by name.
   static PickList* parts(Model& model, QWidget* owner);
@@ -100,7 +107,8 @@ public:
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
 private:
-  void apply(std::vector<Entry> entries);
+  void apply(Listing listing);
+  void hold(Listing listing);
 
   Model& model_;
   Read read_;

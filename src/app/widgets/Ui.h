@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <string>
+#include <string_view>
 
 #include "app/widgets/Styles.h"
 #include "kit/base/Words.h"
@@ -20,7 +21,7 @@ namespace bc::app::Ui {
 // Words::t as a QString.
 QString word(const Words::Path& path, const Words::Fill& fill = {});
 // A UTF-8 text of the engine as a QString.
-inline QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
+inline QString text(std::string_view utf8) { return QString::fromUtf8(utf8.data(), qsizetype(utf8.size())); }
 
 // A label; wrapped labels break long texts into lines. The labels made
 // here show their text as plain text: a user's name that looks like markup

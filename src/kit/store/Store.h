@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -39,6 +40,22 @@ struct PartName {
   std::string name;
   std::optional<double> min;
   bool operator==(const PartName&) const = default;
+};
+
+// The live parts' ids and names as namesByName() lists them, the names one
+// after another in one text. Shared and never changed once read, so every
+// part picker shows one read without copying a name.
+struct PartNameList {
+  struct Row {
+    int64_t id;
+    size_t at, size; // where its name lies in `names`
+  };
+  std::vector<Row> rows; // in picker order
+  std::string names;
+
+  size_t size() const { return rows.size(); }
+  int64_t id(size_t row) const { return rows[row].id; }
+  std::string_view name(size_t row) const { return std::string_view(names).substr(rows[row].at, rows[row].size); }
 };
 
 // One custom field definition.
@@ -205,6 +222,8 @@ public:
   // stock (`min` is left empty). Kept while the data stays as it was, so
   // screens shown in turn read it once.
   std::vector<PartName> namesByName();
+  // The same list, shared: the one kept while the data stays as it was.
+  std::shared_ptr<const PartNameList> sharedNamesByName();
   // Names of the counted parts below their minimum, sorted.
   std::vector<std::string> underMin();
   // Names of the parts without counted stock at a live place, sorted.
@@ -353,8 +372,8 @@ private:
   // The last namesByName(), kept the same way (StoreParts.cpp).
   struct SortedNames;
   std::shared_ptr<SortedNames> sortedNames_;
-  void readNamesByScan(SortedNames& into);
-  void readNamesByIndex(SortedNames& into);
+  void readNamesByScan(PartNameList& into);
+  void readNamesByIndex(PartNameList& into);
 };
 
 // One level of a store operation for the length of a scope: it begins when

@@ -358,62 +358,61 @@ std::vector<PartName> Store::names() {
 struct Store::SortedNames {
   std::weak_ptr<SQLDatabase> db;
   DataVersion version;
-  struct Row {
-    int64_t id;
-    size_t name, nameSize; // where its name lies in `names`
-  };
-  std::vector<Row> rows; // in picker order
-  std::string names;     // every name, one after another
-
-  std::string_view nameOf(size_t row) const { return std::string_view(names).substr(rows[row].name, rows[row].nameSize); }
-  // Room for as many names as a read before found: a store's parts change
-  // little between two reads, and growing the lists copies them again.
-  void reserveAsMany(size_t rowCount, size_t nameBytes) {
-    rows.reserve(rowCount + rowCount / 64 + 16);
-    names.reserve(nameBytes + nameBytes / 64 + 256);
-  }
-  void reorder(const std::vector<uint32_t>& order) {
-    std::vector<Row> sorted;
-    sorted.reserve(order.size());
-    for (uint32_t row : order) sorted.push_back(rows[row]);
-    rows = std::move(sorted);
-  }
-  std::vector<PartName> list() const {
-    std::vector<PartName> out;
-    out.reserve(rows.size());
-    for (const Row& row : rows) out.push_back({row.id, names.substr(row.name, row.nameSize), std::nullopt});
-    return out;
-  }
+  std::shared_ptr<const PartNameList> list;
 };
 
+namespace {
+
+// Room for as many names as a read before found: a store's parts change
+// little between two reads, and growing the lists copies them again.
+void reserveAsMany(PartNameList& list, size_t rowCount, size_t nameBytes) {
+  list.rows.reserve(rowCount + rowCount / 64 + 16);
+  list.names.reserve(nameBytes + nameBytes / 64 + 256);
+}
+
+void reorder(PartNameList& list, const std::vector<uint32_t>& order) {
+  std::vector<PartNameList::Row> sorted;
+  sorted.reserve(order.size());
+  for (uint32_t row : order) sorted.push_back(list.rows[row]);
+  list.rows = std::move(sorted);
+}
+
+} // namespace
+
 std::vector<PartName> Store::namesByName() {
+  const auto list = sharedNamesByName();
+  std::vector<PartName> out;
+  out.reserve(list->size());
+  for (size_t row = 0; row < list->size(); ++row)
+    out.push_back({list->id(row), std::string(list->name(row)), std::nullopt});
+  return out;
+}
+
+std::shared_ptr<const PartNameList> Store::sharedNamesByName() {
   const auto version = db->dataVersion();
   if (version && sortedNames_ && sortedNames_->version == *version && sortedNames_->db.lock() == db)
-    return sortedNames_->list();
-  const size_t rowsBefore = sortedNames_ ? sortedNames_->rows.size() : 0;
-  const size_t bytesBefore = sortedNames_ ? sortedNames_->names.size() : 0;
+    return sortedNames_->list;
+  const size_t rowsBefore = sortedNames_ ? sortedNames_->list->rows.size() : 0;
+  const size_t bytesBefore = sortedNames_ ? sortedNames_->list->names.size() : 0;
   sortedNames_.reset();
-  auto read = std::make_shared<SortedNames>();
-  read->reserveAsMany(rowsBefore, bytesBefore);
+  auto read = std::make_shared<PartNameList>();
+  reserveAsMany(*read, rowsBefore, bytesBefore);
   // The index's order serves only when the two reads it takes see the same
   // data: on a store file of this connection, outside a transaction, with
   // no change between them.
   if (version) readNamesByIndex(*read);
   if (!version || db->dataVersion() != version) {
-    *read = SortedNames{};
-    read->reserveAsMany(rowsBefore, bytesBefore);
+    *read = PartNameList{};
+    reserveAsMany(*read, rowsBefore, bytesBefore);
     readNamesByScan(*read);
   }
   // Kept only when no other connection changed the data while it was read.
-  if (version && db->dataVersion() == version) {
-    read->db = db;
-    read->version = *version;
-    sortedNames_ = read;
-  }
-  return read->list();
+  if (version && db->dataVersion() == version)
+    sortedNames_ = std::make_shared<SortedNames>(SortedNames{db, *version, read});
+  return read;
 }
 
-void Store::readNamesByScan(SortedNames& into) {
+void Store::readNamesByScan(PartNameList& into) {
   // The same scan as partsList's (the table in its stored order), so parts
   // whose lower-cased names are equal keep the same order in both.
   db->each("SELECT id, name FROM parts WHERE gone = 0", {}, [&](const SQLCursor& r) {
@@ -421,11 +420,11 @@ void Store::readNamesByScan(SortedNames& into) {
     into.rows.push_back({r.int_(0).value_or(0), into.names.size(), name.size()});
     into.names += name;
   });
-  into.reorder(orderByLoweredName(
-      into.rows.size(), [&](size_t row) { return into.nameOf(row); }, [](size_t row) { return int64_t(row); }));
+  auto nameOf = [&](size_t row) { return into.name(row); };
+  reorder(into, orderByLoweredName(into.rows.size(), nameOf, [](size_t row) { return int64_t(row); }));
 }
 
-void Store::readNamesByIndex(SortedNames& into) {
+void Store::readNamesByIndex(PartNameList& into) {
   // The parts that are not live (`gone = 0` false): few, as a rule, but
   // looked up for every part.
   IdMap<bool> gone;
@@ -453,10 +452,10 @@ void Store::readNamesByIndex(SortedNames& into) {
     into.rows.push_back({id, into.names.size(), name.size()});
     into.names += name;
   });
-  auto nameOf = [&](size_t row) { return into.nameOf(row); };
-  auto idOf = [&](size_t row) { return into.rows[row].id; };
+  auto nameOf = [&](size_t row) { return into.name(row); };
+  auto idOf = [&](size_t row) { return into.id(row); };
   if ((anyBytes & 0x8080808080808080ULL) || !inAsciiOrder(into.rows.size(), nameOf, idOf))
-    into.reorder(orderByLoweredName(into.rows.size(), nameOf, idOf));
+    reorder(into, orderByLoweredName(into.rows.size(), nameOf, idOf));
 }
 
 std::vector<std::string> Store::underMin() {

@@ -175,7 +175,7 @@ TEST_F(LabelsViewTest, ChoosingPartsAndPlaces) {
   EXPECT_FALSE(print().makeButton()->isEnabled());
   EXPECT_EQ(print().copiesField()->text(), "4");
   std::vector<std::string> titles;
-  for (const auto& row : screen().chooserRows()->rows()) titles.push_back(row.text());
+  for (const auto& row : screen().chooserRows()->rows()) titles.emplace_back(row.text());
   EXPECT_EQ(titles, (std::vector<std::string>{"Shelf", "   Box", "      Tray", "         Bin"}));
   tick(bin);
   EXPECT_EQ(screen().chosen(), std::set<int64_t>{bin});

@@ -155,8 +155,9 @@ TEST_F(PickListTest, PartEntriesAreThoseOfThePartsList) {
   PickList* parts = PickList::parts(model, &screen);
   bc::test::pump();
 
+  const auto listed = store->partsList("");
   std::vector<PickList::Entry> expected;
-  for (const auto& row : store->partsList("")) expected.push_back({row.id, row.name});
+  for (const auto& row : listed) expected.push_back({row.id, row.name});
   ASSERT_EQ(expected.size(), std::size(names) - 1 + 2);
   EXPECT_EQ(parts->entries(), expected);
   for (size_t i = 0; i < expected.size(); ++i)
@@ -191,11 +192,14 @@ TEST_F(PickListTest, ReadOncePerVersionAndAnUnchangedRefreshTouchesNothing) {
   EXPECT_EQ(parts->reads(), 2) << "once for the new version, however many pickers and calls";
   EXPECT_EQ(reset.count() + changed.count() + shown.count(), 0) << "an unchanged refresh touches nothing";
 
+  const auto held = parts->sharedEntries();
   model.attempt([&] { store->updatePart(r1, {{"name", std::string("R1 0402")}}); });
   bc::test::pump();
   EXPECT_EQ(reset.count(), 0);
   EXPECT_EQ(changed.count(), 1) << "a rename shows in its row";
   EXPECT_EQ(a.currentText(), "R1 0402");
+  ASSERT_EQ(held->size(), 1u);
+  EXPECT_EQ(held->front().text, "R1") << "entries held keep the texts they were read with";
 
   model.attempt([&] { part("A0"); });
   bc::test::pump();

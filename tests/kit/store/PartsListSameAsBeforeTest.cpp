@@ -132,8 +132,19 @@ TEST(PartsListSameAsBefore, PickerNamesFollowEveryChange) {
 
   same("first read");
   same("read again, nothing changed");
+  // One list is shared while nothing changes, and a list held stays as it
+  // was read whatever is read after it.
+  const auto held = s->sharedNamesByName();
+  EXPECT_EQ(s->sharedNamesByName(), held);
+  const auto heldNames = s->namesByName();
   other->updatePart(widget, {{"name", std::string("Aardvark widget")}});
   same("renamed through another connection");
+  EXPECT_NE(s->sharedNamesByName(), held);
+  ASSERT_EQ(held->size(), heldNames.size());
+  for (size_t row = 0; row < held->size(); ++row) {
+    EXPECT_EQ(held->id(row), heldNames[row].id);
+    EXPECT_EQ(held->name(row), heldNames[row].name);
+  }
   s->begin();
   s->updatePart(widget, {{"name", std::string("Zz widget")}});
   same("renamed inside a level");
