@@ -68,6 +68,10 @@ OrderSheet::OrderSheet(Model& model, int64_t order, QWidget* parent)
   QLineEdit* tracking = field("tracking");
   track_ = new LinkButton(page);
   form()->addRow(label("tracking"), withButton(tracking, track_));
+  // The link shows while the typed number has a tracking page: as a stop
+  // beside its field it would come and go between Tracking and Paid as the
+  // user types, so Tab reaches it after the receipts, before Cancel.
+  setTabBeforeButtons(track_);
   for (const char* key : {"paid", "shipping", "tax"}) form()->addRow(label(key), field(key));
   QLineEdit* placed = field("placed");
   markPlaced_ = new ActionButton(word("mark_placed"), page);

@@ -356,6 +356,46 @@ TEST_F(OrderSheetTest, TheTrackLinkFollowsTheTypedNumber) {
   EXPECT_EQ(opened.opened, (std::vector<QUrl>{page}));
 }
 
+TEST_F(OrderSheetTest, TheTrackLinkIsTabbedToBeforeCancelSoTheFieldsKeepTheirOrderWhileTyping) {
+  auto sheet = open(orderID);
+  QApplication::setActiveWindow(sheet.get());
+  ASSERT_TRUE(sheet->trackLink()->isHidden());
+  const std::vector<QWidget*> without = test::tabChain(sheet.get());
+
+  // Typing a number that has a tracking page, then Tab and the amount paid:
+  // the amount goes into Paid, not into the link that just showed.
+  QLineEdit* tracking = sheet->field("tracking");
+  tracking->setFocus();
+  QTest::keyClicks(tracking, "1Z999AA10123456784");
+  ASSERT_FALSE(sheet->trackLink()->isHidden());
+  QTest::keyClick(tracking, Qt::Key_Tab);
+  EXPECT_EQ(sheet->focusWidget(), sheet->field("paid"));
+  QTest::keyClicks(sheet->focusWidget(), "12.5");
+  EXPECT_EQ(sheet->field("paid")->text(), "12.5");
+
+  // The same order of the fields, the link after the receipts, before Cancel.
+  sheet->field("number")->setFocus();
+  const std::vector<QWidget*> with = test::tabChain(sheet.get());
+  auto isCancel = [](QWidget* w) {
+    auto* button = qobject_cast<ActionButton*>(w);
+    return button && button->text() == Ui::word("cancel");
+  };
+  std::vector<QWidget*> expected = without;
+  const auto cancel = std::find_if(expected.begin(), expected.end(), isCancel);
+  ASSERT_NE(cancel, expected.end());
+  ASSERT_NE(cancel, expected.begin());
+  EXPECT_EQ(*(cancel - 1), sheet->receipts()->addButton());
+  expected.insert(cancel, sheet->trackLink());
+  EXPECT_EQ(with, expected);
+
+  // Shift+Tab from Cancel comes back to the link.
+  const auto cancelButton = std::find_if(with.begin(), with.end(), isCancel);
+  ASSERT_NE(cancelButton, with.end());
+  (*cancelButton)->setFocus();
+  QTest::keyClick(*cancelButton, Qt::Key_Backtab);
+  EXPECT_EQ(sheet->focusWidget(), sheet->trackLink());
+}
+
 TEST_F(OrderSheetTest, ShowsTheOrdersReceiptsAndKeepsTypedPricesThroughChanges) {
   auto sheet = open(orderID);
   EXPECT_EQ(sheet->receipts()->order(), orderID);
