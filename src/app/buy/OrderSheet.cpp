@@ -8,6 +8,7 @@
 #include "app/buy/ReceiptsBox.h"
 #include "app/model/Model.h"
 #include "app/widgets/ActionButton.h"
+#include "app/widgets/ElidedLabel.h"
 #include "app/widgets/LinkButton.h"
 #include "app/widgets/QuantityEdit.h"
 #include "app/widgets/Refresher.h"
@@ -53,6 +54,8 @@ OrderSheet::OrderSheet(Model& model, int64_t order, QWidget* parent)
             parent),
       order_(order) {
   QWidget* page = content();
+  // A long vendor name goes on to a second line, not past the sheet's edge.
+  title()->setWordWrap(true);
   auto label = [](const char* key) { return word({"order_labels", key}); };
   // Made in the order of the form, which is the order Tab goes through them.
   auto field = [&](const char* key) {
@@ -65,6 +68,10 @@ OrderSheet::OrderSheet(Model& model, int64_t order, QWidget* parent)
   QLineEdit* tracking = field("tracking");
   track_ = new LinkButton(page);
   form()->addRow(label("tracking"), withButton(tracking, track_));
+  // The link shows while the typed number has a tracking page: as a stop
+  // beside its field it would come and go between Tracking and Paid as the
+  // user types, so Tab reaches it after the receipts, before Cancel.
+  setTabBeforeButtons(track_);
   for (const char* key : {"paid", "shipping", "tax"}) form()->addRow(label(key), field(key));
   QLineEdit* placed = field("placed");
   markPlaced_ = new ActionButton(word("mark_placed"), page);
@@ -74,9 +81,16 @@ OrderSheet::OrderSheet(Model& model, int64_t order, QWidget* parent)
   lines_ = new Lines(
       [](const OrderLine& l) { return l.id; },
       [this](const OrderLine& l, KeyedCells& row) {
-        LineCells c{row.add(new QLabel), row.add(new QLabel), row.add(new QLabel), row.add(new QLineEdit),
-                    row.add(Ui::label({}, nullptr, Styles::Tone::secondary))};
-        for (QLabel* text : {c.part, c.packs, c.qty, c.projects}) text->setTextFormat(Qt::PlainText);
+        LineCells c{row.add(ElidedLabel::inCell()), row.add(ElidedLabel::inCell()), row.add(new QLabel),
+                    row.add(new QLineEdit), row.add(ElidedLabel::inCell())};
+        c.qty->setTextFormat(Qt::PlainText);
+        Styles::tone(c.projects, Styles::Tone::secondary);
+        // Long names give way, never the sheet's width: the projects first,
+        // then the part's name; the packs keep what they need to read (the
+        // pack's size), the quantity and the price stay whole.
+        c.part->setLeast(120);
+        c.packs->setLeast(130);
+        c.projects->setLeast(40);
         c.price->setFixedWidth(80);
         c.price->setAccessibleName(word({"order_lines_columns", "price"}));
         const int64_t id = l.id;

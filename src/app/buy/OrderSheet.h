@@ -22,6 +22,7 @@ class QLineEdit;
 namespace bc::app {
 
 class ActionButton;
+class ElidedLabel;
 class LinkButton;
 class ReceiptsBox;
 
@@ -31,12 +32,14 @@ class OrderSheet : public Sheet {
 public:
   OrderSheet(Model& model, int64_t order, QWidget* parent = nullptr);
 
+  // The part, the packs and the projects are shortened to the sheet's
+  // width, each whole in its tooltip.
   struct LineCells {
-    QLabel* part;
-    QLabel* packs;
+    ElidedLabel* part;
+    ElidedLabel* packs;
     QLabel* qty;
     QLineEdit* price;
-    QLabel* projects;
+    ElidedLabel* projects;
   };
   using Lines = KeyedRows<OrderLine, LineCells>;
 

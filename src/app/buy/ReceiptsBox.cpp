@@ -13,6 +13,7 @@
 
 #include "app/model/Model.h"
 #include "app/widgets/ActionButton.h"
+#include "app/widgets/ElidedLabel.h"
 #include "app/widgets/FilePanels.h"
 #include "app/widgets/Opener.h"
 #include "app/widgets/Refresher.h"
@@ -51,9 +52,11 @@ ReceiptsBox::ReceiptsBox(Model& model, QWidget* parent) : Section(model, QString
   rows_ = new Rows(
       [](const ReceiptRow& r) { return r.id; },
       [this](const ReceiptRow& r, KeyedCells& row) {
-        Cells c{row.add(new QLabel), row.add(Ui::label({}, nullptr, Styles::Tone::secondary)),
+        // A long file name is shortened where names differ least, so the
+        // box keeps to the width of the sheet or screen it sits in.
+        Cells c{row.add(ElidedLabel::inCell(Qt::ElideMiddle)), row.add(Ui::label({}, nullptr, Styles::Tone::secondary)),
                 row.add(new ActionButton(word("receipt_open"))), row.add(new ActionButton(word("remove")))};
-        c.name->setTextFormat(Qt::PlainText);
+        c.name->setLeast(60);
         c.open->setSmall(true);
         c.remove->setSmall(true);
         const int64_t id = r.id;

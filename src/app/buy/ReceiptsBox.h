@@ -27,6 +27,7 @@ class QLabel;
 namespace bc::app {
 
 class ActionButton;
+class ElidedLabel;
 
 class ReceiptsBox : public Section {
   Q_OBJECT
@@ -40,7 +41,7 @@ public:
   const std::optional<int64_t>& order() const { return order_; }
 
   struct Cells {
-    QLabel* name;
+    ElidedLabel* name; // shortened in the middle, whole in its tooltip
     QLabel* kind;
     ActionButton* open;
     ActionButton* remove;

@@ -184,6 +184,26 @@ QWidget* Sheet::firstField() const {
 QList<QWidget*> Sheet::focusOrder() const {
   QList<QWidget*> order;
   collectFocus(content_->layout(), order);
+  if (beforeButtons_.isEmpty()) return order;
+  // The exceptions' stops, taken out of where they are laid out and put in
+  // front of the button row's first.
+  QList<QWidget*> moved;
+  for (const QPointer<QWidget>& widget : beforeButtons_) {
+    if (!widget) continue;
+    QList<QWidget*> stops;
+    collectFocus(widget, stops);
+    for (QWidget* stop : stops)
+      if (order.removeAll(stop) > 0) moved.append(stop);
+  }
+  QList<QWidget*> buttons;
+  collectFocus(buttons_, buttons);
+  qsizetype at = order.size();
+  for (qsizetype i = 0; i < order.size(); ++i)
+    if (buttons.contains(order[i])) {
+      at = i;
+      break;
+    }
+  for (QWidget* stop : moved) order.insert(at++, stop);
   return order;
 }
 

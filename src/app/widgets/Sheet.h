@@ -30,6 +30,7 @@
 // opened on. A screen opens its sheets through SheetHost.
 
 #include <QDialog>
+#include <QPointer>
 
 class QFormLayout;
 class QLabel;
@@ -90,6 +91,11 @@ public:
   // Qt's own focus chain would have it. Hidden and disabled widgets are in
   // it too, and skipped while so.
   QList<QWidget*> focusOrder() const;
+  // The one exception to the layout's order: a widget laid out among the
+  // fields that Tab reaches after the sections, just before the button row.
+  // For one that shows and hides while the user types (a link beside a
+  // field), so the fields after it keep their place in the order.
+  void setTabBeforeButtons(QWidget* widget) { beforeButtons_.append(widget); }
 
   Refresher& refresher() const { return *refresher_; }
 
@@ -114,6 +120,7 @@ private:
   QHBoxLayout* buttons_;
   int leading_ = 0; // leading buttons placed so far
   QWidget* firstField_ = nullptr;
+  QList<QPointer<QWidget>> beforeButtons_;
   bool opened_ = false;
   bool closesWithStore_ = true;
   Refresher* refresher_;

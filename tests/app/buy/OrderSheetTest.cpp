@@ -6,6 +6,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "app/buy/OrderSheet.h"
@@ -13,6 +15,7 @@
 #include "app/widgets/ActionButton.h"
 #include "app/widgets/LinkButton.h"
 #include "app/widgets/Opener.h"
+#include "app/widgets/Texts.h"
 #include "app/widgets/Ui.h"
 #include "buy/BuyTest.h"
 #include "kit/base/Words.h"
@@ -242,6 +245,85 @@ TEST_F(OrderSheetTest, TabGoesDownTheFormAndThePricesWithTheButtonsLast) {
   EXPECT_EQ(test::tabChain(sheet.get()), expected);
 }
 
+TEST_F(OrderSheetTest, LongNamesFitTheSheetAndNothingSlidesWhenAFieldTakesTheFocus) {
+  // A fresh store's order of parts and for a project with long names; the
+  // project's "<b>" is text, never markup. Enough lines that the sheet
+  // scrolls over the smaller window.
+  const QString partName = "LM358 dual op-amp & comparator";
+  const QString project = "Sensor <b>board</b> & co";
+  const int64_t kestrel = vendor("Kestrel Electronics and Precision Components Wholesale Europe");
+  const int64_t amp = part(partName.toStdString());
+  pack(amp, kestrel, 10, "tube");
+  want(amp, 25, project.toStdString());
+  for (const char* other : {"Electrolytic capacitor 470uF 25V low ESR radial", "Thin film resistor 10k 0.1% 0805"}) {
+    const int64_t p = part(other);
+    pack(p, kestrel, 100, "cut tape");
+    want(p, 1700, project.toStdString());
+  }
+  const int64_t id = Buy::makeOrder(*store, kestrel);
+  const auto all = Buy::orderLines(*store, id);
+  ASSERT_EQ(all.size(), 3u);
+  auto stored = all;
+  std::erase_if(stored, [&](const OrderLine& l) { return l.partName != partName.toStdString(); });
+  Receive::attach(*store, id, "Invoice LM358 dual op-amp & comparator for Sensor <b>board</b> & co.pdf", Bytes{1});
+
+  // Over the main window at its default and at its least size.
+  for (const QSize size : {QSize(1180, 720), QSize(860, 520)}) {
+    SCOPED_TRACE(size.height());
+    QWidget window;
+    window.resize(size);
+    window.show();
+    OrderSheet sheet(model, id, &window);
+    sheet.setAttribute(Qt::WA_DeleteOnClose, false);
+    sheet.show();
+    QApplication::setActiveWindow(&sheet);
+    test::pump();
+    auto* scroll = sheet.findChild<QScrollArea*>();
+    ASSERT_TRUE(scroll);
+    QWidget* view = scroll->viewport();
+    ASSERT_GT(view->width(), 600);
+    EXPECT_EQ(scroll->verticalScrollBar()->isVisible(), size.height() < 720) << "scrolls over the smaller window";
+    EXPECT_LE(sheet.content()->width(), view->width());
+    // What is shown lies inside the sheet's width, whole.
+    auto inside = [&](QWidget* w) {
+      const QRect at(w->mapTo(view, QPoint(0, 0)), w->size());
+      return at.left() >= 0 && at.right() < view->width();
+    };
+    for (QWidget* w : sheet.content()->findChildren<QWidget*>()) {
+      if (!w->isVisibleTo(&sheet)) continue;
+      EXPECT_TRUE(inside(w)) << w->metaObject()->className() << " " << w->x() << "+" << w->width();
+    }
+    for (QPushButton* button :
+         {static_cast<QPushButton*>(sheet.saveButton()), static_cast<QPushButton*>(sheet.receipts()->addButton()),
+          static_cast<QPushButton*>(sheet.markPlacedButton())}) {
+      EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+      EXPECT_TRUE(inside(button)) << button->text().toStdString();
+    }
+    EXPECT_GT(sheet.title()->height(), sheet.title()->fontMetrics().height()) << "the long title wraps";
+    OrderSheet::LineCells* line = sheet.lines()->cells(stored[0].id);
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->price->width(), 80);
+    EXPECT_TRUE(inside(line->price));
+    const std::pair<QLabel*, QString> texts[] = {
+        {line->part, partName}, {line->packs, Ui::text(stored[0].packsText)}, {line->projects, project}};
+    for (const auto& [label, whole] : texts) {
+      EXPECT_EQ(label->textFormat(), Qt::PlainText);
+      EXPECT_EQ(label->toolTip(), Texts::plainTip(whole)) << "the whole text, as text";
+    }
+
+    // Tab from the note into the price, and on through the sheet: only ever
+    // scrolled up or down.
+    sheet.field("note")->setFocus();
+    QTest::keyClick(sheet.field("note"), Qt::Key_Tab);
+    EXPECT_EQ(sheet.focusWidget(), sheet.lines()->cells(all[0].id)->price);
+    for (int i = 0; i < 8; ++i) {
+      EXPECT_EQ(sheet.content()->x(), 0) << sheet.focusWidget()->metaObject()->className();
+      EXPECT_EQ(scroll->horizontalScrollBar()->value(), 0);
+      QTest::keyClick(sheet.focusWidget(), Qt::Key_Tab);
+    }
+  }
+}
+
 TEST_F(OrderSheetTest, MarkPlacedFillsTodayAndWritesOnlyOnSave) {
   Buy::updateOrder(*store, orderID, {{"placed", std::string("2025-01-01")}});
   auto sheet = open(orderID);
@@ -272,6 +354,46 @@ TEST_F(OrderSheetTest, TheTrackLinkFollowsTheTypedNumber) {
   Opener::Fake opened;
   QTest::mouseClick(sheet->trackLink(), Qt::LeftButton);
   EXPECT_EQ(opened.opened, (std::vector<QUrl>{page}));
+}
+
+TEST_F(OrderSheetTest, TheTrackLinkIsTabbedToBeforeCancelSoTheFieldsKeepTheirOrderWhileTyping) {
+  auto sheet = open(orderID);
+  QApplication::setActiveWindow(sheet.get());
+  ASSERT_TRUE(sheet->trackLink()->isHidden());
+  const std::vector<QWidget*> without = test::tabChain(sheet.get());
+
+  // Typing a number that has a tracking page, then Tab and the amount paid:
+  // the amount goes into Paid, not into the link that just showed.
+  QLineEdit* tracking = sheet->field("tracking");
+  tracking->setFocus();
+  QTest::keyClicks(tracking, "1Z999AA10123456784");
+  ASSERT_FALSE(sheet->trackLink()->isHidden());
+  QTest::keyClick(tracking, Qt::Key_Tab);
+  EXPECT_EQ(sheet->focusWidget(), sheet->field("paid"));
+  QTest::keyClicks(sheet->focusWidget(), "12.5");
+  EXPECT_EQ(sheet->field("paid")->text(), "12.5");
+
+  // The same order of the fields, the link after the receipts, before Cancel.
+  sheet->field("number")->setFocus();
+  const std::vector<QWidget*> with = test::tabChain(sheet.get());
+  auto isCancel = [](QWidget* w) {
+    auto* button = qobject_cast<ActionButton*>(w);
+    return button && button->text() == Ui::word("cancel");
+  };
+  std::vector<QWidget*> expected = without;
+  const auto cancel = std::find_if(expected.begin(), expected.end(), isCancel);
+  ASSERT_NE(cancel, expected.end());
+  ASSERT_NE(cancel, expected.begin());
+  EXPECT_EQ(*(cancel - 1), sheet->receipts()->addButton());
+  expected.insert(cancel, sheet->trackLink());
+  EXPECT_EQ(with, expected);
+
+  // Shift+Tab from Cancel comes back to the link.
+  const auto cancelButton = std::find_if(with.begin(), with.end(), isCancel);
+  ASSERT_NE(cancelButton, with.end());
+  (*cancelButton)->setFocus();
+  QTest::keyClick(*cancelButton, Qt::Key_Backtab);
+  EXPECT_EQ(sheet->focusWidget(), sheet->trackLink());
 }
 
 TEST_F(OrderSheetTest, ShowsTheOrdersReceiptsAndKeepsTypedPricesThroughChanges) {

@@ -37,6 +37,9 @@ protected:
     fs::create_directories(runtime);
     fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
     box.setOrder(orderID);
+    // About as wide as in the order sheet: a name that does not fit is
+    // shortened, not the box widened.
+    box.resize(600, 200);
     box.show();
     test::pump();
   }

@@ -7,9 +7,11 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -221,6 +223,25 @@ TEST_F(SheetTest, TabGoesTopToBottomWithTheButtonRowLast) {
     EXPECT_EQ(sheet.focusWidget(), late);
     EXPECT_EQ(sheet.focusOrder().back(), sheet.save);
   }
+}
+
+TEST_F(SheetTest, AWidgetSetBeforeTheButtonsIsTabbedToThereWhereverItIsLaidOut) {
+  Counted sheet(model, &screen);
+  auto* link = new QPushButton("Link", sheet.content());
+  auto* after = new QLineEdit(sheet.content());
+  auto* row = new QHBoxLayout;
+  row->addWidget(after);
+  row->addWidget(link);
+  sheet.form()->addRow("With link", row);
+  sheet.setTabBeforeButtons(link);
+  sheet.show();
+  const std::vector<QWidget*> expected{sheet.first, after,        link,       sheet.gone,
+                                       sheet.cancel, sheet.save, sheet.picker};
+  EXPECT_EQ(test::tabChain(&sheet), expected) << "before the leading button too";
+  link->hide();
+  sheet.first->setFocus();
+  EXPECT_EQ(test::tabChain(&sheet),
+            (std::vector<QWidget*>{sheet.first, after, sheet.gone, sheet.cancel, sheet.save, sheet.picker}));
 }
 
 TEST_F(SheetTest, AnotherStoreClosesItAsCancelTheSameStoreKeepsItOpen) {
