@@ -131,7 +131,7 @@ TEST(LabelPages, LongPlacePathsKeepThePlacesOwnName) {
   struct Case {
     const char* what;
     Names names;
-    double w;                 // the cell is w × 72 points
+    double w; // the cell is w × 72 points
     bool code;
     const char* expected;
   } cases[] = {
@@ -139,8 +139,8 @@ TEST(LabelPages, LongPlacePathsKeepThePlacesOwnName) {
       {"a drawer: its own name", {workshop, cabinet, a1}, 189, true, "Top drawer A1 small SMD resistors"},
       {"its neighbour", {workshop, cabinet, a2}, 189, true, "Drawer A2 ceramic capacitors"},
       {"the cabinet: its own name, cut", {workshop, cabinet}, 189, true, "Left wall cabinet with sliding gl\u2026"},
-      {"one long name: cut as any line",
-       {"Left wall cabinet with sliding glass doors and drawers"}, 189, true, "Left wall cabinet with sliding gl\u2026"},
+      {"one long name: cut as any line", {cabinet + " and drawers"}, 189, true,
+       "Left wall cabinet with sliding gl\u2026"},
       // 216 points without a code: a budget of 63.
       {"the first and as many last names as fit", {workshop, cabinet, "Top row", a2}, 216, false,
        "Workshop \u203A \u2026 \u203A Top row \u203A Drawer A2 ceramic capacitors"},
@@ -172,8 +172,8 @@ TEST(LabelPages, LongPlacePathsKeepThePlacesOwnName) {
 
   // A part label's place line is shortened too; a line that is no path is
   // cut at its end even when it reads like one.
-  LabelItem part{{"R 10k", workshop + " \u203A " + cabinet + " \u203A " + a1, workshop + " \u203A " + cabinet + " \u203A " + a1},
-                 "BC1:P1"};
+  const std::string drawer = workshop + " \u203A " + cabinet + " \u203A " + a1;
+  LabelItem part{{"R 10k", drawer, drawer}, "BC1:P1"};
   part.paths[1] = {workshop, cabinet, a1};
   const auto t = texts(Labels::labelOps(part, 0, 0, 189, 72, 0, 0));
   ASSERT_EQ(t.size(), 3u);
