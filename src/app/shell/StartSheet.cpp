@@ -8,6 +8,7 @@
 #include "app/widgets/FilePanels.h"
 #include "app/widgets/Ui.h"
 #include "app/widgets/Trim.h"
+#include "kit/base/Table.h"
 #include "kit/base/Words.h"
 
 namespace bc::app {
@@ -35,7 +36,10 @@ void StartSheet::update() { save_->setEnabled(!Trim::isBlank(company_->text()) &
 void StartSheet::save() {
   if (!save_->isEnabled()) return;
   const QString company = Trim::spaces(company_->text());
-  const auto at = FilePanels::saveFile(this, company + QStringLiteral(".brindlecove"));
+  // The company's name may hold "/" or other characters a file name cannot:
+  // the proposal is made safe as backups are; the store keeps the name as typed.
+  const QString proposed = Ui::text(Table::safeFileName(company.toStdString())) + QStringLiteral(".brindlecove");
+  const auto at = FilePanels::saveFile(this, proposed);
   if (!at) return;
   model().startOwn(company.toStdString(), who_->text().toStdString(), at->toStdString());
   accept();

@@ -1,6 +1,7 @@
 #pragma once
 // The sheet that starts an own store: the company's name and the user's,
-// then a save panel proposing "<company>.brindlecove". The sheet closes once
+// then a save panel proposing "<company>.brindlecove" (the company's name
+// made safe for a file name, as backups make it). The sheet closes once
 // a place is chosen, whatever the model then reports (a refusal or failure
 // shows in the main window's alert); a cancelled panel keeps it open.
 

@@ -87,6 +87,7 @@ CheckView::CheckView(Model& model, QWidget* parent) : ScreenBase(model, parent) 
   // The result: summary, confirmations, the buy-list row, notes and lines.
   result_ = new QWidget(this);
   auto* inResult = Ui::column(result_, 10);
+  resultColumn_ = inResult;
   summary_ = Ui::label(QString(), result_, Styles::Tone::primary, Styles::Font::body, true);
   QFont bold = summary_->font();
   bold.setBold(true);
@@ -97,6 +98,7 @@ CheckView::CheckView(Model& model, QWidget* parent) : ScreenBase(model, parent) 
 
   buyRow_ = new QWidget(result_);
   auto* buy = new QHBoxLayout(buyRow_);
+  buyLayout_ = buy;
   buy->setContentsMargins(0, 0, 0, 0);
   buy->setSpacing(8);
   project_ = new QLineEdit(buyRow_);
@@ -339,6 +341,7 @@ void CheckView::showOutcome() {
     return n;
   }();
   buyRow_->setVisible(shortOrBuy >= 1);
+  placeAdded(shortOrBuy >= 1);
   added_->setText(addedText_.value_or(QString()));
   added_->setVisible(addedText_.has_value());
 
@@ -351,6 +354,18 @@ void CheckView::showOutcome() {
 
   results_->setRows(o.results);
   showButtons();
+}
+
+void CheckView::placeAdded(bool inRow) {
+  // The wants just added often leave nothing short, which hides the row; the
+  // confirmation then stands on a line of its own where the row was.
+  QBoxLayout* home = inRow ? static_cast<QBoxLayout*>(buyLayout_) : resultColumn_;
+  if (home->indexOf(added_) >= 0) return;
+  (inRow ? static_cast<QBoxLayout*>(resultColumn_) : buyLayout_)->removeWidget(added_);
+  if (inRow)
+    buyLayout_->insertWidget(buyLayout_->indexOf(add_) + 1, added_, 0, Qt::AlignVCenter);
+  else
+    resultColumn_->insertWidget(resultColumn_->indexOf(buyRow_) + 1, added_);
 }
 
 void CheckView::showButtons() {

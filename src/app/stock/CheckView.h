@@ -26,6 +26,7 @@
 #include "app/widgets/ScreenBase.h"
 #include "kit/stock/Check.h"
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QScrollArea;
@@ -95,6 +96,9 @@ private:
   // Shows the outcome, the confirmations and the buttons' states.
   void showOutcome();
   void showButtons();
+  // Puts the confirmation of added wants after the add button, or on a line
+  // of its own below the row while the row is hidden.
+  void placeAdded(bool inRow);
 
   // What the user typed or chose, and the last result.
   std::string source_;
@@ -115,7 +119,9 @@ private:
   QWidget* result_;
   QLabel* summary_;
   QLabel* kept_;
+  QVBoxLayout* resultColumn_;
   QWidget* buyRow_;
+  QHBoxLayout* buyLayout_;
   QLineEdit* project_;
   ActionButton* add_;
   QLabel* added_;

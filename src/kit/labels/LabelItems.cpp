@@ -44,7 +44,10 @@ LabelItem partItem(Store& store, int64_t id, const LabelLayout& layout) {
   for (const auto& key : layout.lines) {
     std::string text;
     if (key == "place") {
-      if (!stock.empty()) text = pathText(stock.front().path);
+      if (!stock.empty()) {
+        text = pathText(stock.front().path);
+        if (!text.empty()) item.paths[item.lines.size()] = stock.front().path;
+      }
     } else if (key.starts_with("field:")) {
       auto it = fields.find(key.substr(6));
       if (it != fields.end()) text = it->second;
@@ -82,7 +85,9 @@ LabelItem placeItem(Store& store, int64_t id, const LabelLayout& layout) {
   for (const auto& key : layout.lines) {
     std::string text;
     if (key == "place") {
-      text = pathText(store.placePath(id));
+      auto path = store.placePath(id);
+      text = pathText(path);
+      if (!text.empty()) item.paths[item.lines.size()] = std::move(path);
     } else if (key == "kind") {
       text = kind;
     } else if (key == "contents") {

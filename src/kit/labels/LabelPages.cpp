@@ -45,6 +45,31 @@ std::string cut(const std::string& text, size_t count, double b) {
   return firstCharacters(text, size_t(b) - 1) + "\u2026";
 }
 
+// A place path longer than the budget: the first name, " › … › " and as many
+// of the last names as fit, so that labels of neighbouring places differ by
+// their own names; when even the last name does not fit beside the first, the
+// last name alone, cut at its end.
+std::string shortPath(const std::vector<std::string>& names, double b) {
+  const std::string sep = " \u203A ";
+  if (names.size() >= 3) {
+    const size_t head = characters(names.front()) + 7;  // the first name and " › … › "
+    size_t tail = 0, first = names.size();
+    // At least one name in the middle gives way to "…".
+    while (first > 2) {
+      const size_t more = characters(names[first - 1]) + (tail > 0 ? 3 : 0);
+      if (double(head + tail + more) > b) break;
+      tail += more;
+      --first;
+    }
+    if (first < names.size()) {
+      std::string out = names.front() + sep + "\u2026";
+      for (size_t i = first; i < names.size(); ++i) out += sep + names[i];
+      return out;
+    }
+  }
+  return cut(names.back(), characters(names.back()), b);
+}
+
 // Drawing needs a stock it can draw; the refusal names the stock and its first problem.
 void checkReady(const LabelStock& stock) {
   if (ready(stock)) return;
@@ -111,8 +136,11 @@ void appendLabel(std::vector<LabelOp>& ops, const LabelItem& item, double x, dou
   const double fits = budget(tw, size);
   for (size_t i = 0; i < lines.size(); ++i) {
     if (lines[i].empty()) continue;
+    const auto path = item.paths.find(i);
+    const bool shorten = path != item.paths.end() && !path->second.empty() && double(counts[i]) > fits;
+    std::string text = shorten ? shortPath(path->second, fits) : cut(lines[i], counts[i], fits);
     ops.emplace_back(LabelText{r2(dx + tx), r2(double(i) * (1.15 * size) + (y + pad) + size + dy), size,
-                               cut(lines[i], counts[i], fits), i == 0});
+                               std::move(text), i == 0});
   }
 }
 

@@ -67,6 +67,10 @@ struct LabelLayout {
 struct LabelItem {
   std::vector<std::string> lines;
   std::optional<std::string> code;
+  // The lines that are a place's path, by their index in lines: the place
+  // names, root first. A path too long for its label keeps the place's own
+  // name rather than its parents' (see labelOps).
+  std::map<size_t, std::vector<std::string>> paths = {};
   bool operator==(const LabelItem&) const = default;
 };
 
@@ -184,6 +188,10 @@ std::pair<double, double> pageSize(const LabelStock& stock);
 std::vector<LabelPage> draw(const LabelStock& stock, const std::vector<LabelItem>& items, int64_t copies,
                             int64_t start, Nudge nudge);
 // The operations of one label in the cell (x, y, w, h), moved by (dx, dy) points.
+// A line longer than the label's character budget is cut at its end with "…";
+// a place path instead becomes its first name, " › … › " and as many of its
+// last names as fit, else its last name alone, cut at its end. The font size
+// follows the whole lines either way.
 std::vector<LabelOp> labelOps(const LabelItem& item, double x, double y, double w, double h, double dx, double dy);
 // The printer test page: every cell outlined, and for a sheet millimetre
 // rulers at the first label and the wrapped instruction text; for any other

@@ -224,6 +224,34 @@ TEST_F(MainWindowTest, TheStartSheet) {
   EXPECT_FALSE(shown(window->banner()));
 }
 
+TEST_F(MainWindowTest, TheProposedFileNameIsSafeAndTheCompanyKeepsItsName) {
+  struct Case {
+    const char* typed;
+    const char* proposed;
+    const char* company;
+  } cases[] = {{"A/V Lab", "A-V Lab.brindlecove", "A/V Lab"},
+               {" Fox & Hound <b>Lab</b> ", "Fox & Hound -b-Lab--b-.brindlecove", "Fox & Hound <b>Lab</b>"},
+               {"..", "file.brindlecove", ".."}};
+  for (const auto& c : cases) {
+    test::pump(); // the toolbar lays its buttons out on the next turn
+    QTest::mouseClick(shown(window->banner()) ? window->banner()->startButton() : window->startButton(),
+                      Qt::LeftButton);
+    auto* sheet = qobject_cast<StartSheet*>(window->startSheets()->sheet());
+    ASSERT_TRUE(sheet) << c.typed;
+    sheet->companyField()->setText(QString::fromUtf8(c.typed));
+    sheet->whoField()->setText("Ann");
+    FilePanels::Fake panels;
+    const std::string at = scratch.path(c.proposed);
+    panels.answers.push_back(QString::fromStdString(at));
+    QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+    ASSERT_EQ(panels.asked.size(), 1u) << c.typed;
+    EXPECT_EQ(panels.asked[0].proposed.toStdString(), c.proposed);
+    EXPECT_EQ(model.problem(), std::nullopt) << c.typed;
+    EXPECT_EQ(model.path(), at);
+    EXPECT_EQ(model.store()->company(), c.company);
+  }
+}
+
 TEST_F(MainWindowTest, StartingOverAnExistingFileClosesTheSheetAndShowsTheRefusal) {
   const std::string existing = makeStore("Taken.brindlecove", "Taken");
   const auto before = historyOf(existing);

@@ -344,6 +344,42 @@ TEST_F(CheckViewTest, AddingToTheBuyListOncePerReadWithTheProjectTrimmed) {
   EXPECT_TRUE(view->addButton()->isEnabled());
 }
 
+TEST_F(CheckViewTest, TheConfirmationStaysWhenTheAddedWantsHideTheRow) {
+  // Two lines to buy: once added they match the parts made for them, which
+  // are yet to be counted, so nothing is short or to buy and the row hides.
+  screen();
+  paste("Gizmo\nWidget\n");
+  ASSERT_TRUE(view->buyRow()->isVisible());
+  view->projectField()->setText("Amp");
+  QTest::mouseClick(view->addButton(), Qt::LeftButton);
+  test::pump();
+  EXPECT_EQ(view->summaryLabel()->text().toStdString(), summary(2, 0, 0, 0, 2));
+  EXPECT_FALSE(view->buyRow()->isVisible()) << "nothing short, nothing to buy";
+  const QString added = Ui::word("check_added", {{"wants", "2"}, {"project", "Amp"}, {"new", "2"}});
+  EXPECT_EQ(view->addedLabel()->text(), added);
+  EXPECT_TRUE(view->addedLabel()->isVisible());
+  EXPECT_GT(view->addedLabel()->height(), 0);
+  EXPECT_GE(view->addedLabel()->mapTo(view.get(), QPoint()).y(),
+            view->summaryLabel()->mapTo(view.get(), QPoint()).y() + view->summaryLabel()->height())
+      << "on a line of its own below the summary";
+
+  // Another change checks again: it stays, until the list is read again.
+  model.attempt([&] { store->addPart("Another", "", "", "", "", "piece", std::nullopt, ""); });
+  test::pump();
+  EXPECT_TRUE(view->addedLabel()->isVisible());
+  paste("Gizmo\n10x CAP-100N\n");
+  EXPECT_FALSE(view->addedLabel()->isVisible());
+  ASSERT_TRUE(view->buyRow()->isVisible()) << "the capacitors are short";
+  EXPECT_TRUE(view->addButton()->isEnabled());
+
+  // Added while the row stays: the note is back beside the button.
+  QTest::mouseClick(view->addButton(), Qt::LeftButton);
+  test::pump();
+  ASSERT_TRUE(view->buyRow()->isVisible()) << "wanted, the capacitors are still short";
+  EXPECT_TRUE(view->addedLabel()->isVisible());
+  EXPECT_EQ(view->addedLabel()->parentWidget(), view->buyRow());
+}
+
 TEST_F(CheckViewTest, FailedChangesShowTheAlertAndNoConfirmation) {
   auto counted = test::countedStore();
   counted.store->addPart("Crystal 16 MHz", "", "", "", "", "piece", std::nullopt, "");

@@ -171,6 +171,55 @@ TEST(Words, ShippedFileHoldsTheEngineWords) {
   EXPECT_EQ(Words::qtyText(2.5, true, "metre"), Words::t("about_prefix") + "2.5 " + units["metre"]);
 }
 
+// The table has no forms for one and many, so a count never stands before
+// a noun: each of these texts reads right with 1 and with 2.
+TEST(Words, ShippedCountTextsReadForOneAndMany) {
+  Words::reload();
+  struct Case {
+    std::vector<std::string> key;
+    std::map<std::string, std::string> fill; // every count is "{n}"
+    const char* one;
+    const char* two;
+  } cases[] = {
+      {{"backup_last"},
+       {{"day", "2025-03-01"}, {"count", "{n}"}, {"keep", "30"}},
+       "Newest backup: 2025-03-01. Backups in the folder: 1; the newest 30 are kept.",
+       "Newest backup: 2025-03-01. Backups in the folder: 2; the newest 30 are kept."},
+      {{"check_added"},
+       {{"wants", "{n}"}, {"project", "Amp"}, {"new", "{n}"}},
+       "Wants added under Amp: 1; parts made for them: 1.",
+       "Wants added under Amp: 2; parts made for them: 2."},
+      {{"check_summary"},
+       {{"lines", "{n}"}, {"have", "{n}"}, {"short", "{n}"}, {"buy", "{n}"}, {"count", "{n}"}},
+       "Lines: 1; 1 in stock, 1 short, 1 to buy, 1 to count",
+       "Lines: 2; 2 in stock, 2 short, 2 to buy, 2 to count"},
+      {{"count_due_busy"},
+       {{"changes", "{n}"}, {"interval", "{n}"}},
+       "Stock changes in 90 days: 1; days between counts: 1",
+       "Stock changes in 90 days: 2; days between counts: 2"},
+      {{"count_due_days"},
+       {{"days", "{n}"}, {"over", "{n}"}},
+       "Days since the last count: 1; days overdue: 1",
+       "Days since the last count: 2; days overdue: 2"},
+      {{"kit_short_ask"},
+       {{"count", "{n}"}, {"parts", "LED"}},
+       "Kits to build: 1. Not there in full: LED. Build anyway and take what there is?",
+       "Kits to build: 2. Not there in full: LED. Build anyway and take what there is?"},
+      {{"stock_problems", "count"},
+       {{"got", "{n}"}, {"count", "{n}"}},
+       "Labels in the grid: 1; labels per sheet: 1.",
+       "Labels in the grid: 2; labels per sheet: 2."},
+  };
+  for (const auto& c : cases) {
+    for (const auto& [n, expected] : {std::pair{"1", c.one}, std::pair{"2", c.two}}) {
+      auto fill = c.fill;
+      for (auto& [name, value] : fill)
+        if (value == "{n}") value = n;
+      EXPECT_EQ(Words::t(c.key, fill), expected) << c.key.back() << " with " << n;
+    }
+  }
+}
+
 TEST(Words, LoadsOnceUnderConcurrentFirstUse) {
   Words::reload();
   std::vector<std::thread> threads;

@@ -72,11 +72,13 @@ TEST_F(LabelItems, PartLabels) {
   const LabelLayout layout{{"name", "value", "place", "field:" + key, "field:none", "min", "gone", "nothing", "mpn"},
                            "qr"};
   EXPECT_EQ(one("parts", c, layout),
-            (LabelItem{{"100n", "100 nF", "Attic", "10 %", "GRM155"}, "BC1:P" + std::to_string(c)}));
+            (LabelItem{{"100n", "100 nF", "Attic", "10 %", "GRM155"}, "BC1:P" + std::to_string(c), {{2, {"Attic"}}}}));
 
   // Only live places count for the path; the first by path order.
   store->db->query("UPDATE places SET gone = 1 WHERE id = ?", {attic});
   EXPECT_EQ(one("parts", c, {{"place"}, "qr"}).lines, std::vector<std::string>{"Shelf \u203A Bin 3"});
+  EXPECT_EQ(one("parts", c, {{"name", "place"}, "qr"}).paths,
+            (std::map<size_t, std::vector<std::string>>{{1, {"Shelf", "Bin 3"}}}));
 
   // Any code but exactly "qr" means none.
   for (const char* code : {"none", "QR", ""}) EXPECT_EQ(one("parts", c, {{"name"}, code}).code, std::nullopt) << code;
@@ -95,15 +97,25 @@ TEST_F(LabelItems, PlaceLabels) {
   store->markGone("parts", gone);
 
   const LabelLayout layout{{"place", "kind", "contents", "name"}, "qr"};
-  EXPECT_EQ(one("places", shelf, layout), (LabelItem{{"Shelf", "rack", "A, b, C"}, "BC1:L" + std::to_string(shelf)}));
-  EXPECT_EQ(one("places", bin, layout), (LabelItem{{"Shelf \u203A Bin 3"}, "BC1:L" + std::to_string(bin)}));
+  EXPECT_EQ(one("places", shelf, layout),
+            (LabelItem{{"Shelf", "rack", "A, b, C"}, "BC1:L" + std::to_string(shelf), {{0, {"Shelf"}}}}));
+  EXPECT_EQ(one("places", bin, layout),
+            (LabelItem{{"Shelf \u203A Bin 3"}, "BC1:L" + std::to_string(bin), {{0, {"Shelf", "Bin 3"}}}}));
+  // The item says which lines are paths, name by name: a name that holds the
+  // separator stays one name, and a line that reads like a path is none.
+  const int64_t odd = store->addPlace("A \u203A B", bin, "");
+  EXPECT_EQ(one("places", odd, {{"kind", "place", "place"}, "qr"}).paths,
+            (std::map<size_t, std::vector<std::string>>{{0, {"Shelf", "Bin 3", "A \u203A B"}},
+                                                        {1, {"Shelf", "Bin 3", "A \u203A B"}}}));
+  const int64_t named = part("Shelf \u203A Bin 3");
+  EXPECT_TRUE(one("parts", named, {{"name"}, "qr"}).paths.empty());
   // Any kind but "parts" makes place labels; a place without a row has only its code.
   EXPECT_EQ(one("bins", 404, layout), (LabelItem{{}, "BC1:L404"}));
 
   // In the order given; none for no ids.
   auto items = Labels::items(*store, "places", {bin, shelf}, {{"place"}, "none"});
   ASSERT_EQ(items.size(), 2u);
-  EXPECT_EQ(items[0], (LabelItem{{"Shelf \u203A Bin 3"}, std::nullopt}));
-  EXPECT_EQ(items[1], (LabelItem{{"Shelf"}, std::nullopt}));
+  EXPECT_EQ(items[0], (LabelItem{{"Shelf \u203A Bin 3"}, std::nullopt, {{0, {"Shelf", "Bin 3"}}}}));
+  EXPECT_EQ(items[1], (LabelItem{{"Shelf"}, std::nullopt, {{0, {"Shelf"}}}}));
   EXPECT_TRUE(Labels::items(*store, "parts", {}, {{"name"}, "qr"}).empty());
 }

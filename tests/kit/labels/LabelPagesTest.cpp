@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -120,6 +121,64 @@ TEST(LabelPages, FontSizes) {
   auto alone = Labels::labelOps({{}, "BC1:L7"}, 0, 0, 189, 72, 0, 0);
   EXPECT_EQ(count(alone, 0), 0u);
   EXPECT_GT(count(alone, 1), 20u);
+}
+
+TEST(LabelPages, LongPlacePathsKeepThePlacesOwnName) {
+  using Names = std::vector<std::string>;
+  const std::string workshop = "Workshop", cabinet = "Left wall cabinet with sliding glass doors";
+  const std::string a1 = "Top drawer A1 small SMD resistors", a2 = "Drawer A2 ceramic capacitors";
+  const std::string contents = "R 0402, R 0603, R 0805, R 1206, C 0402, C 0603";
+  struct Case {
+    const char* what;
+    Names names;
+    double w; // the cell is w × 72 points
+    bool code;
+    const char* expected;
+  } cases[] = {
+      // 189 points with a code: size 6, a budget of 34 characters.
+      {"a drawer: its own name", {workshop, cabinet, a1}, 189, true, "Top drawer A1 small SMD resistors"},
+      {"its neighbour", {workshop, cabinet, a2}, 189, true, "Drawer A2 ceramic capacitors"},
+      {"the cabinet: its own name, cut", {workshop, cabinet}, 189, true, "Left wall cabinet with sliding gl\u2026"},
+      {"one long name: cut as any line", {cabinet + " and drawers"}, 189, true,
+       "Left wall cabinet with sliding gl\u2026"},
+      // 216 points without a code: a budget of 63.
+      {"the first and as many last names as fit", {workshop, cabinet, "Top row", a2}, 216, false,
+       "Workshop \u203A \u2026 \u203A Top row \u203A Drawer A2 ceramic capacitors"},
+      {"one last name", {workshop, cabinet, a1}, 216, false,
+       "Workshop \u203A \u2026 \u203A Top drawer A1 small SMD resistors"},
+      {"a path that fits", {"Shelf", "Bin 3"}, 189, true, "Shelf \u203A Bin 3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string line;
+    for (const auto& name : c.names) line += (line.empty() ? "" : " \u203A ") + name;
+    const std::optional<std::string> code = c.code ? std::optional<std::string>("BC1:L7") : std::nullopt;
+    LabelItem plain{{line, contents}, code};
+    LabelItem place = plain;
+    place.paths[0] = c.names;
+    const auto ops = Labels::labelOps(place, 0, 0, c.w, 72, 0, 0);
+    const auto t = texts(ops);
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_EQ(t[0].text, c.expected);
+    // Everything else is as for any line: the size from the whole line, the
+    // other line cut as before, the same code.
+    auto expected = Labels::labelOps(plain, 0, 0, c.w, 72, 0, 0);
+    auto first = std::find_if(expected.begin(), expected.end(),
+                              [](const LabelOp& op) { return std::holds_alternative<LabelText>(op); });
+    ASSERT_NE(first, expected.end());
+    std::get<LabelText>(*first).text = c.expected;
+    EXPECT_EQ(ops, expected);
+  }
+
+  // A part label's place line is shortened too; a line that is no path is
+  // cut at its end even when it reads like one.
+  const std::string drawer = workshop + " \u203A " + cabinet + " \u203A " + a1;
+  LabelItem part{{"R 10k", drawer, drawer}, "BC1:P1"};
+  part.paths[1] = {workshop, cabinet, a1};
+  const auto t = texts(Labels::labelOps(part, 0, 0, 189, 72, 0, 0));
+  ASSERT_EQ(t.size(), 3u);
+  EXPECT_EQ(t[1].text, a1);
+  EXPECT_EQ(t[2].text, "Workshop \u203A Left wall cabinet with\u2026");
 }
 
 TEST(LabelPages, FitAndWrap) {
