@@ -29,14 +29,18 @@ using Ui::word;
 namespace {
 
 // The columns of a line, as the box's grid holds them.
-enum LineColumn { partColumn, projectsColumn, needColumn, packColumn, packsColumn, linkColumn, removeColumn, columnCount };
+enum LineColumn {
+  partColumn, projectsColumn, needColumn, packColumn, packsColumn, linkColumn, removeColumn, columnCount
+};
 
 // A part's name, shortened no further than its first 12 characters.
 class PartNameLabel final : public ElidedLabel {
 public:
   static constexpr int leastCharacters = 12;
 
-  PartNameLabel() : ElidedLabel(nullptr, Qt::ElideRight) { setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred); }
+  PartNameLabel() : ElidedLabel(nullptr, Qt::ElideRight) {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  }
 
   QSize minimumSizeHint() const override {
     QSize least = ElidedLabel::minimumSizeHint();

@@ -34,6 +34,7 @@ QString PackCell::fitted(const PackRow& pack, const QFontMetrics& metrics, int r
   const QString whole = Texts::packOption(pack);
   if (metrics.horizontalAdvance(whole) <= room) return whole;
   const QString vendor = Ui::text(pack.vendorName);
+  if (vendor.isEmpty()) return metrics.elidedText(whole, Qt::ElideRight, room);
   // The label with the first `kept` characters of the vendor's name and "…".
   auto keeping = [&](qsizetype kept) {
     if (kept > 0 && vendor.at(kept - 1).isHighSurrogate()) --kept;

@@ -525,6 +525,7 @@ TEST_F(BuyViewTest, APackLabelLosesTheVendorsNameBeforeItsOwnEnd) {
   const QString ellipsis(QChar(0x2026));
   PackRow bag{1, 1, longVendor, "bag", 5, ""};
   PackRow plain{2, 1, longVendor, "", 10, ""};
+  PackRow nameless{3, 1, "", "bag", 5, ""};
   const QString bagTail = ": bag (5)";
   // The label with the first `kept` characters of the vendor's name and "…".
   auto keeping = [&](const PackRow& p, int kept) {
@@ -559,6 +560,8 @@ TEST_F(BuyViewTest, APackLabelLosesTheVendorsNameBeforeItsOwnEnd) {
        }},
       {"a pack without a label", plain, width(keeping(plain, 3)),
        [&](const QString& shown) { EXPECT_EQ(shown, keeping(plain, 3)); }},
+      {"a vendor without a name: nothing of it to shorten", nameless, width(": bag (5)") - 1,
+       [&](const QString& shown) { EXPECT_EQ(shown, metrics.elidedText(": bag (5)", Qt::ElideRight, width(": bag (5)") - 1)); }},
   };
   for (const Case& t : cases) {
     SCOPED_TRACE(t.what);
