@@ -55,7 +55,7 @@ public:
   // The entry as it is drawn now: whole, or shortened to fit.
   QString drawnText() const;
   // A pack's label as drawn in room pixels: whole when it fits, else with
-  // the vendor's name cut at its end (to nothing but "…" at most), else
+  // the vendor's name cut at its end (down to "…" alone), else
   // that text cut at its end.
   static QString fitted(const PackRow& pack, const QFontMetrics& metrics, int room);
   // "no packs", present while the part has none.
