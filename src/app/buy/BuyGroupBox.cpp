@@ -1,13 +1,21 @@
 #include "app/buy/BuyGroupBox.h"
 
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numeric>
 
 #include "app/buy/PackCell.h"
 #include "app/model/Model.h"
 #include "app/widgets/ActionButton.h"
 #include "app/widgets/ElidedLabel.h"
+#include "app/widgets/KeptByLook.h"
 #include "app/widgets/LinkButton.h"
 #include "app/widgets/RepeatLabel.h"
 #include "app/widgets/Texts.h"
@@ -17,6 +25,54 @@
 namespace bc::app {
 
 using Ui::word;
+
+namespace {
+
+// The columns of a line, as the box's grid holds them.
+enum LineColumn {
+  partColumn, projectsColumn, needColumn, packColumn, packsColumn, linkColumn, removeColumn, columnCount
+};
+
+// A part's name, shortened no further than its first 12 characters.
+class PartNameLabel final : public ElidedLabel {
+public:
+  static constexpr int leastCharacters = 12;
+
+  PartNameLabel() : ElidedLabel(nullptr, Qt::ElideRight) {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  }
+
+  QSize minimumSizeHint() const override {
+    QSize least = ElidedLabel::minimumSizeHint();
+    least.setWidth(std::min(sizeHint().width(), leastWidth()));
+    return least;
+  }
+
+private:
+  struct Look {
+    qreal dpi;
+    QFont font;
+    bool operator==(const Look&) const = default;
+  };
+
+  // The width of the first characters and "…", kept per text for all
+  // lines: a buy list shows thousands of names, again at each refresh.
+  int leastWidth() const {
+    const QString& name = fullText();
+    if (name.size() <= leastCharacters) return sizeHint().width();
+    qsizetype kept = leastCharacters;
+    if (name.at(kept - 1).isHighSurrogate()) ++kept;
+    const QString shown = name.left(kept) + QChar(0x2026);
+    static KeptByLook<Look, int> widths(8, 4096);
+    const QFontMetricsF metrics(font());
+    // Rounded up, and a pixel more: shortening measures in whole pixels
+    // and would otherwise give up the last character.
+    return widths.get({metrics.fontDpi(), font()}, shown,
+                      [&] { return int(std::ceil(metrics.horizontalAdvance(shown))) + 1; });
+  }
+};
+
+} // namespace
 
 std::optional<QUrl> siteURL(const std::string& site) {
   if (site.empty()) return std::nullopt;
@@ -56,7 +112,7 @@ BuyGroupBox::BuyGroupBox(Model& model, IdCombo* packLook, QWidget* parent)
       [](const BuyLine& l) { return l.part; },
       [this](const BuyLine& l, KeyedCells& row) {
         const int64_t part = l.part;
-        LineCells c{row.add(ElidedLabel::inCell()),
+        LineCells c{row.add(new PartNameLabel),
                     row.add(ElidedLabel::inCell()),
                     row.add(new RepeatLabel),
                     nullptr,
@@ -64,19 +120,15 @@ BuyGroupBox::BuyGroupBox(Model& model, IdCombo* packLook, QWidget* parent)
                     nullptr,
                     nullptr};
         // The part's packs as they are now; none when they cannot be read.
-        c.pack = row.add(new PackCell(packLook_, [this, part] {
-          std::vector<IdCombo::Entry> entries;
-          for (const PackRow& p : model_.store()->packsFor(part)) entries.push_back({p.id, Texts::packOption(p)});
-          return entries;
-        }));
+        c.pack = row.add(new PackCell(packLook_, [this, part] { return model_.store()->packsFor(part); }));
         c.packs = row.add(ElidedLabel::inCell());
         c.link = row.add(new LinkButton);
         c.remove = row.add(new ActionButton(word("remove")));
         Styles::tone(c.projects, Styles::Tone::secondary);
-        // In a narrow window the projects and the link give way first, then
-        // the part's name; the packs to buy keep what they need to read.
-        c.part->setLeast(60);
-        c.packs->setLeast(85);
+        // How far each column gives way in a narrow window (see fitColumns):
+        // the link to "…", the projects to their title, what to buy to a
+        // few characters, the part's name to its first 12 (PartNameLabel).
+        c.packs->setLeast(packsLeast);
         c.need->setTextFormat(Qt::PlainText);
         c.remove->setSmall(true);
         // As wide as its word: the style's least button width would squeeze the row.
@@ -97,6 +149,7 @@ BuyGroupBox::BuyGroupBox(Model& model, IdCombo* packLook, QWidget* parent)
   headers << QString() << QString();
   lines_->setHeaders(headers);
   lines_->setSpacing(14, 6);
+  lines_->installEventFilter(this);
   column->addWidget(lines_);
 
   connect(makeOrder_, &QPushButton::clicked, this, &BuyGroupBox::order);
@@ -123,6 +176,50 @@ void BuyGroupBox::setGroup(const BuyGroup& group, const std::vector<VendorRow>& 
     packs_.clear();
   }
   lines_->setValues(group_.lines);
+  fitColumns();
+}
+
+bool BuyGroupBox::eventFilter(QObject* watched, QEvent* event) {
+  // After the grid's own handling: a new width, or rows measured anew (a
+  // line given its widgets, another font).
+  if (watched == lines_ && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) fitColumns();
+  return Card::eventFilter(watched, event);
+}
+
+void BuyGroupBox::fitColumns() {
+  // A grid shortens every column alike when its row does not fit, so the
+  // width of each column is set here, the columns giving way one after the
+  // other. Read from the grid's own items: what the rows measured.
+  QGridLayout* grid = lines_->grid();
+  std::array<int, columnCount> natural{}, least{};
+  std::array<bool, columnCount> used{};
+  for (int i = 0; i < grid->count(); ++i) {
+    QLayoutItem* item = grid->itemAt(i);
+    int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+    grid->getItemPosition(i, &row, &column, &rowSpan, &columnSpan);
+    if (!item || item->isEmpty() || column < 0 || column >= columnCount || columnSpan != 1) continue;
+    used[size_t(column)] = true;
+    natural[size_t(column)] = std::max(natural[size_t(column)], item->sizeHint().width());
+    least[size_t(column)] = std::max(least[size_t(column)], item->minimumSize().width());
+  }
+  const int shown = int(std::count(used.begin(), used.end(), true));
+  const int gaps = std::max(shown - 1, 0) * grid->horizontalSpacing();
+  // The columns that give way, in the order they do: the link, the
+  // projects, what to buy, the part's name. The others keep their width.
+  constexpr std::array<LineColumn, 4> giving{linkColumn, projectsColumn, packsColumn, partColumn};
+  std::array<int, columnCount> width = natural;
+  int over = std::accumulate(natural.begin(), natural.end(), 0) + gaps - lines_->width();
+  int narrowest = std::accumulate(natural.begin(), natural.end(), 0) + gaps;
+  for (LineColumn c : giving) {
+    const int give = std::max(natural[c] - least[c], 0);
+    narrowest -= give;
+    const int given = std::clamp(over, 0, give);
+    width[c] -= given;
+    over -= given;
+  }
+  if (lines_->minimumWidth() != narrowest) lines_->setMinimumWidth(narrowest);
+  for (int c = 0; c < columnCount; ++c)
+    if (grid->columnMinimumWidth(c) != width[size_t(c)]) grid->setColumnMinimumWidth(c, width[size_t(c)]);
 }
 
 void BuyGroupBox::showLine(const BuyLine& line, LineCells& c) {
@@ -133,14 +230,12 @@ void BuyGroupBox::showLine(const BuyLine& line, LineCells& c) {
   c.need->setText(Ui::text(Words::qtyText(line.qty, false, line.unit)));
   c.packs->setText(Ui::text(line.packsText));
 
-  std::vector<IdCombo::Entry> entries;
-  auto read = packs_.find(line.part);
-  if (read != packs_.end())
-    for (const PackRow& p : read->second) entries.push_back({p.id, Texts::packOption(p)});
+  std::vector<PackRow> packs;
+  if (auto read = packs_.find(line.part); read != packs_.end()) packs = read->second;
   // The line's pack, else the first: shown only, nothing is written.
   std::optional<int64_t> shown = line.pack;
-  if (!shown && !entries.empty()) shown = entries.front().id;
-  c.pack->setPacks(std::move(entries), shown);
+  if (!shown && !packs.empty()) shown = packs.front().id;
+  c.pack->setPacks(std::move(packs), shown);
 
   const std::string vendorName = group_.vendorName.value_or("");
   if (auto search = line.link.empty() ? std::nullopt : LinkButton::asWritten(line.link))

@@ -6,6 +6,12 @@
 // without a pack has no vendor and no make-order button. A workshop's list
 // can hold thousands of lines, so the lines are drawn, and a line gets its
 // widgets only while the user is at it (DrawnRows).
+//
+// Where the window is too narrow for the whole of every line, the columns
+// give way one after the other, each shortened with "…" and whole in its
+// tooltip: first the link, then the projects, then what to buy, and last
+// the part's name, down to its first 12 characters. The quantity, the pack
+// picker and the remove button keep their width.
 
 #include <QUrl>
 #include <cstdint>
@@ -56,6 +62,10 @@ public:
   // The hidden picker that draws pack cells, as wide as a pack picker.
   static IdCombo* packLook(QWidget* parent);
 
+  // Shortened no narrower than this: what to buy, in pixels (a text that
+  // needs fewer keeps its own width).
+  static constexpr int packsLeast = 48;
+
   // Shows the group; vendors are the live vendors (for the site link).
   void setGroup(const BuyGroup& group, const std::vector<VendorRow>& vendors);
 
@@ -64,8 +74,13 @@ public:
   ActionButton* makeOrderButton() const { return makeOrder_; }
   Lines* lines() const { return lines_; }
 
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
   void showLine(const BuyLine& line, LineCells& cells);
+  // Sets the width of each column for the lines' width now (see above).
+  void fitColumns();
   // Turns the vendor's box into an order.
   void order();
 

@@ -19,12 +19,60 @@ PackCell::PackCell(IdCombo* look, Read read, QWidget* parent) : QWidget(parent),
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-void PackCell::setPacks(std::vector<IdCombo::Entry> entries, std::optional<int64_t> value) {
+namespace {
+
+std::vector<IdCombo::Entry> entriesOf(const std::vector<PackRow>& packs) {
+  std::vector<IdCombo::Entry> entries;
+  entries.reserve(packs.size());
+  for (const PackRow& p : packs) entries.push_back({p.id, Texts::packOption(p)});
+  return entries;
+}
+
+} // namespace
+
+QString PackCell::fitted(const PackRow& pack, const QFontMetrics& metrics, int room) {
+  const QString whole = Texts::packOption(pack);
+  if (metrics.horizontalAdvance(whole) <= room) return whole;
+  const QString vendor = Ui::text(pack.vendorName);
+  if (vendor.isEmpty()) return metrics.elidedText(whole, Qt::ElideRight, room);
+  // The label with the first `kept` characters of the vendor's name and "…".
+  auto keeping = [&](qsizetype kept) {
+    if (kept > 0 && vendor.at(kept - 1).isHighSurrogate()) --kept;
+    while (kept > 0 && vendor.at(kept - 1).isSpace()) --kept;
+    PackRow shortened = pack;
+    shortened.vendorName = (vendor.left(kept) + QChar(0x2026)).toStdString();
+    return Texts::packOption(shortened);
+  };
+  // The most of the name that fits.
+  qsizetype low = 0, high = vendor.size() - 1, best = -1;
+  while (low <= high) {
+    const qsizetype mid = (low + high) / 2;
+    if (metrics.horizontalAdvance(keeping(mid)) <= room) {
+      best = mid;
+      low = mid + 1;
+    } else {
+      high = mid - 1;
+    }
+  }
+  if (best >= 0) return keeping(best);
+  return metrics.elidedText(keeping(0), Qt::ElideRight, room);
+}
+
+void PackCell::fitOn(IdCombo* picker, std::vector<PackRow> packs) {
+  picker->setShorten([packs = std::move(packs), picker](int index, const QFontMetrics& metrics, int room) {
+    if (index >= 0 && size_t(index) < packs.size()) return fitted(packs[size_t(index)], metrics, room);
+    return metrics.elidedText(picker->itemText(index), Qt::ElideRight, room);
+  });
+}
+
+void PackCell::setPacks(std::vector<PackRow> packs, std::optional<int64_t> value) {
   const bool had = hasPacks();
-  entries_ = std::move(entries);
+  packs_ = std::move(packs);
+  entries_ = entriesOf(packs_);
   value_ = value;
   if (picker_) {
     picker_->setEntries(entries_);
+    fitOn(picker_, packs_);
     picker_->setValue(value_);
   }
   if (hasPacks() != had || (!hasPacks() && !none_)) {
@@ -52,8 +100,15 @@ QString PackCell::shownText() const {
   return QString();
 }
 
+QString PackCell::drawnText() const {
+  if (none_) return QString();
+  return picker_ ? picker_->shownText() : dressedLook()->shownText();
+}
+
 IdCombo* PackCell::dressedLook() const {
   look_->setEntries(entries_);
+  // A copy: the look outlives the cell.
+  fitOn(look_, packs_);
   look_->setValue(value_);
   look_->resize(size());
   return look_;
@@ -87,13 +142,14 @@ IdCombo* PackCell::edit() {
   picker_->setAccessibleName(accessibleName());
   picker_->setGeometry(rect());
   // The part's packs as they are now.
-  std::vector<IdCombo::Entry> fresh;
+  std::vector<PackRow> fresh;
   try {
-    fresh = read_ ? read_() : entries_;
+    fresh = read_ ? read_() : packs_;
   } catch (...) {
-    fresh = entries_;
+    fresh = packs_;
   }
-  picker_->setEntries(std::move(fresh));
+  picker_->setEntries(entriesOf(fresh));
+  fitOn(picker_, std::move(fresh));
   picker_->setValue(value_);
   picker_->onPicked([this](const std::optional<int64_t>& pack) {
     if (picked_) picked_(pack);

@@ -5,6 +5,7 @@
 #include <QStylePainter>
 #include <QToolTip>
 #include <algorithm>
+#include <utility>
 
 #include "app/widgets/Texts.h"
 
@@ -18,10 +19,17 @@ void ElidingCombo::setElideMode(Qt::TextElideMode mode) {
   update();
 }
 
+void ElidingCombo::setShorten(Shorten shorten) {
+  shorten_ = std::move(shorten);
+  update();
+}
+
 QString ElidingCombo::elided(const QStyleOptionComboBox& option) const {
   QRect room = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
   // The label is drawn a pixel in from each side of the field.
-  return option.fontMetrics.elidedText(option.currentText, mode_, std::max(room.width() - 2, 0));
+  const int width = std::max(room.width() - 2, 0);
+  if (shorten_ && currentIndex() >= 0) return shorten_(currentIndex(), option.fontMetrics, width);
+  return option.fontMetrics.elidedText(option.currentText, mode_, width);
 }
 
 QString ElidingCombo::shownText() const {

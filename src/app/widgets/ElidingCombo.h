@@ -6,9 +6,13 @@
 // shows: "Workshop › … › Drawer 4".
 //
 //   picker->setElideMode(Qt::ElideMiddle);   // place paths; names lose their end
+//   picker->setShorten([](int index, const QFontMetrics& m, int room) { ... });
+//                                            // entries that say themselves what goes first
 
 #include <QComboBox>
+#include <functional>
 
+class QFontMetrics;
 class QPainter;
 class QStyleOptionComboBox;
 
@@ -22,6 +26,10 @@ public:
 
   void setElideMode(Qt::TextElideMode mode);
   Qt::TextElideMode elideMode() const { return mode_; }
+  // The chosen entry (by its index) as it is drawn in room pixels, instead
+  // of the entry shortened by the elide mode; none: the elide mode.
+  using Shorten = std::function<QString(int index, const QFontMetrics& metrics, int room)>;
+  void setShorten(Shorten shorten);
   // The chosen entry as it is drawn now: whole, or shortened.
   QString shownText() const;
   // Draws the picker as it is now with another painter: a list of many rows
@@ -36,6 +44,7 @@ private:
   QString elided(const QStyleOptionComboBox& option) const;
 
   Qt::TextElideMode mode_ = Qt::ElideRight;
+  Shorten shorten_;
 };
 
 } // namespace bc::app

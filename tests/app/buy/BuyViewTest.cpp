@@ -1,7 +1,9 @@
 // The buy screen: what it shows of an empty and of a seeded store (and that
 // showing writes nothing), the vendor boxes with their pack pickers and
 // links, making an order, removing a line, restocking with its note, the
-// orders newest first, and the BC_ORDER launch hook.
+// orders newest first, and the BC_ORDER launch hook; in the main window at
+// its default and its least size, what each column of a line keeps in
+// sight, and the pack cell's label with the vendor's name shortened first.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -16,12 +18,17 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
+#include <algorithm>
+#include <array>
+#include <functional>
 
 #include "app/buy/BuyGroupBox.h"
 #include "app/buy/BuyView.h"
 #include "app/buy/OrderSheet.h"
 #include "app/buy/PackCell.h"
 #include "app/buy/YearBox.h"
+#include "app/model/Screen.h"
+#include "app/shell/MainWindow.h"
 #include "app/widgets/ActionButton.h"
 #include "app/widgets/CellButtons.h"
 #include "app/widgets/ElidedLabel.h"
@@ -82,6 +89,44 @@ protected:
   }
   // Where the see-order button of an order is drawn, in the view's viewport.
   QPoint seeButton(int64_t order) { return screen().ordersTable()->buttons()->buttonRect(cellOf(order, BuyView::see)).center(); }
+
+  // A vendor with a name of 30 characters and a search link, and its lines,
+  // the pack labels up to 20 characters long; the first line's name is the
+  // longest.
+  static constexpr const char* longVendor = "Harbour Parts Supply Worldwide";
+  struct LongLine {
+    int64_t part;
+    std::string pack; // packOption's label and size, as the pack cell ends
+  };
+  std::vector<LongLine> longLines(int64_t& v) {
+    v = vendor(longVendor, "harbourparts.example", "https://harbourparts.example/catalog?query={q}");
+    struct Made {
+      const char* name;
+      const char* label;
+      double size, qty;
+      const char* ends;
+    };
+    const Made made[] = {{"Electrolytic capacitor 470uF", "anti-static cut tape", 5000, 12000, "anti-static cut tape (5000)"},
+                         {"USB-C receptacle 16 pin", "cut tape", 100, 1650, "cut tape (100)"},
+                         {"Hook-up wire 0.25 mm² black", "roll", 25, 14, "roll (25)"},
+                         {"Socket header 1x8 2.54 mm", "", 10, 11, "pack of 10"}};
+    std::vector<LongLine> lines;
+    for (const Made& m : made) {
+      const int64_t p = part(m.name);
+      pack(p, v, m.size, m.label);
+      want(p, m.qty, "Sensor logger rev B");
+      lines.push_back({p, m.ends});
+    }
+    return lines;
+  }
+  // The buy screen in a main window of that size, laid out.
+  static BuyView* buyIn(MainWindow& window, Model& m, QSize size) {
+    window.resize(size);
+    window.show();
+    m.setScreen(Screen::buy);
+    for (int i = 0; i < 4; ++i) test::pump();
+    return qobject_cast<BuyView*>(window.screen());
+  }
 };
 
 // A connection whose commits fail while failCommit is set.
@@ -393,6 +438,138 @@ TEST_F(BuyViewTest, ADrawnLineLooksAsItsOwnWidgets) {
   ASSERT_TRUE(model.attempt([&] { Buy::setWantPack(*store, a, reel); }));
   test::pump();
   drawnAsOwn();
+}
+
+TEST_F(BuyViewTest, AtTheDefaultWindowSizeWhatIsBoughtShowsWhole) {
+  int64_t v = 0;
+  const auto lines = longLines(v);
+  MainWindow window(model);
+  BuyView* view = buyIn(window, model, MainWindow::defaultSize);
+  ASSERT_TRUE(view && view->box(v));
+  ASSERT_EQ(window.size(), MainWindow::defaultSize);
+  for (const LongLine& l : lines) {
+    BuyGroupBox::LineCells* c = view->box(v)->lines()->edit(l.part);
+    ASSERT_TRUE(c);
+    SCOPED_TRACE(c->part->fullText().toStdString());
+    EXPECT_FALSE(c->packs->fullText().isEmpty());
+    EXPECT_EQ(c->packs->text(), c->packs->fullText()) << "the Buy column whole";
+    EXPECT_EQ(c->part->text(), c->part->fullText());
+    // The pack's label and size in sight, drawn and in the picker.
+    EXPECT_TRUE(c->pack->drawnText().endsWith(QString::fromStdString(": " + l.pack))) << c->pack->drawnText().toStdString();
+    IdCombo* picker = c->pack->edit();
+    ASSERT_TRUE(picker);
+    EXPECT_TRUE(picker->shownText().endsWith(QString::fromStdString(": " + l.pack))) << picker->shownText().toStdString();
+    EXPECT_EQ(picker->itemText(0), Texts::packOption(store->packsFor(l.part).at(0))) << "the menu shows it whole";
+  }
+}
+
+TEST_F(BuyViewTest, ANarrowingWindowShortensTheLinkThenTheProjectsThenWhatIsBoughtThenTheName) {
+  int64_t v = 0;
+  const auto lines = longLines(v);
+  const int64_t first = lines.front().part;
+  MainWindow window(model);
+  BuyView* view = buyIn(window, model, MainWindow::defaultSize);
+  ASSERT_TRUE(view && view->box(v));
+  const QString title = Ui::word("search_vendor", {{"vendor", longVendor}});
+  enum { link, projects, packs, name, columns };
+  struct Step {
+    int window;
+    std::array<int, columns> width;
+    std::array<bool, columns> cut;
+  };
+  std::vector<Step> steps;
+  const int least = MainWindow::minimumContentSize.width();
+  for (int w = MainWindow::defaultSize.width(); w >= least; w -= 10) {
+    buyIn(window, model, {w, MainWindow::defaultSize.height()});
+    BuyGroupBox::LineCells* c = view->box(v)->lines()->edit(first);
+    ASSERT_TRUE(c);
+    ASSERT_EQ(c->link->text(), title);
+    steps.push_back({w,
+                     {c->link->width(), c->projects->width(), c->packs->width(), c->part->width()},
+                     {c->link->shownTitle() != title, c->projects->text() != c->projects->fullText(),
+                      c->packs->text() != c->packs->fullText(), c->part->text() != c->part->fullText()}});
+  }
+  ASSERT_EQ(steps.back().window, least);
+  // A column is shortened only once every column before it is as narrow
+  // as it gets.
+  const Step& narrowest = steps.back();
+  for (const Step& s : steps)
+    for (int k = 0; k < columns; ++k)
+      if (s.cut[size_t(k)])
+        for (int j = 0; j < k; ++j)
+          EXPECT_EQ(s.width[size_t(j)], narrowest.width[size_t(j)])
+              << "window " << s.window << ": column " << k << " shortened before column " << j << " gave way";
+  // Each column gave way in turn, in that order.
+  for (int k = 0; k < columns; ++k) {
+    auto firstCut = std::find_if(steps.begin(), steps.end(), [&](const Step& s) { return s.cut[size_t(k)]; });
+    ASSERT_NE(firstCut, steps.end()) << "column " << k << " never shortened";
+    for (int later = k + 1; later < columns; ++later) EXPECT_FALSE(firstCut->cut[size_t(later)]) << k << " " << later;
+  }
+
+  // At the least size: whole in the tooltips, the name down to its first
+  // 12 characters, and the lines within their box.
+  BuyGroupBox* box = view->box(v);
+  BuyGroupBox::LineCells* c = box->lines()->edit(first);
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->packs->toolTip(), c->packs->fullText());
+  EXPECT_EQ(c->part->toolTip(), c->part->fullText());
+  EXPECT_TRUE(c->part->text().startsWith(c->part->fullText().left(12))) << c->part->text().toStdString();
+  EXPECT_LE(box->lines()->geometry().right(), box->contentsRect().right());
+  EXPECT_LE(c->remove->geometry().right(), box->lines()->width());
+  EXPECT_FALSE(c->pack->drawnText().isEmpty());
+}
+
+TEST_F(BuyViewTest, APackLabelLosesTheVendorsNameBeforeItsOwnEnd) {
+  const QFontMetrics metrics(QApplication::font());
+  auto width = [&](const QString& text) { return metrics.horizontalAdvance(text); };
+  const QString ellipsis(QChar(0x2026));
+  PackRow bag{1, 1, longVendor, "bag", 5, ""};
+  PackRow plain{2, 1, longVendor, "", 10, ""};
+  PackRow nameless{3, 1, "", "bag", 5, ""};
+  const QString bagTail = ": bag (5)";
+  // The label with the first `kept` characters of the vendor's name and "…".
+  auto keeping = [&](const PackRow& p, int kept) {
+    PackRow shortened = p;
+    shortened.vendorName = (QString(longVendor).left(kept) + ellipsis).toStdString();
+    return Texts::packOption(shortened);
+  };
+  struct Case {
+    const char* what;
+    PackRow pack;
+    int room;
+    std::function<void(const QString&)> check;
+  };
+  const Case cases[] = {
+      {"room for the whole label", bag, width(Texts::packOption(bag)),
+       [&](const QString& shown) { EXPECT_EQ(shown, Texts::packOption(bag)); }},
+      {"a pixel less: the vendor's name loses its end", bag, width(Texts::packOption(bag)) - 1,
+       [&](const QString& shown) {
+         EXPECT_TRUE(shown.endsWith(ellipsis + bagTail));
+         EXPECT_TRUE(shown.startsWith("Harbour Parts Supply"));
+       }},
+      {"room for a few letters of the name", bag, width(keeping(bag, 4)),
+       [&](const QString& shown) { EXPECT_EQ(shown, keeping(bag, 4)); }},
+      {"a blank before the cut goes too", bag, width(keeping(bag, 8)),
+       [&](const QString& shown) { EXPECT_EQ(shown, keeping(bag, 7)) << "\"Harbour…\", not \"Harbour …\""; }},
+      {"room for the label without the name", bag, width(ellipsis + bagTail),
+       [&](const QString& shown) { EXPECT_EQ(shown, ellipsis + bagTail); }},
+      {"less: then the text loses its end", bag, width(ellipsis + bagTail) - 1,
+       [&](const QString& shown) {
+         EXPECT_TRUE(shown.startsWith(ellipsis + ": bag")) << shown.toStdString();
+         EXPECT_TRUE(shown.endsWith(ellipsis)) << shown.toStdString();
+       }},
+      {"a pack without a label", plain, width(keeping(plain, 3)),
+       [&](const QString& shown) { EXPECT_EQ(shown, keeping(plain, 3)); }},
+      {"a vendor without a name: nothing of it to shorten", nameless, width(": bag (5)") - 1,
+       [&](const QString& shown) { EXPECT_EQ(shown, metrics.elidedText(": bag (5)", Qt::ElideRight, width(": bag (5)") - 1)); }},
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.what);
+    const QString shown = PackCell::fitted(t.pack, metrics, t.room);
+    EXPECT_LE(width(shown), t.room) << shown.toStdString();
+    t.check(shown);
+  }
+  EXPECT_EQ(Texts::packOption(bag).toStdString(), std::string(longVendor) + ": bag (5)") << "the label itself unchanged";
 }
 
 TEST_F(BuyViewTest, TheWheelOverAPackPickerStoresNothing) {
