@@ -36,6 +36,11 @@ inline constexpr size_t answerLimit = 256 * 1024 * 1024;
 // The longest LIKE pattern of a remote statement, in bytes: the engine's own
 // patterns are short, and a match takes time in proportion to it.
 inline constexpr int likePatternLimit = 64;
+// The longest statement text (or script) a remote session may send, in
+// bytes: the database's code generator takes time that grows faster than
+// the text (a CASE of many constants, say) while it prepares, where no
+// time limit sees it. 45 times the longest statement the engine sends.
+inline constexpr int statementTextLimit = 64 * 1024;
 // The most memory the database may take for one remote statement, in bytes:
 // several times what the largest receipt needs on its way in or out.
 inline constexpr int64_t statementMemory = 512 * 1024 * 1024;
