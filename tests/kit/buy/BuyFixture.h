@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "HostConnection.h"
 #include "kit/base/SQLite.h"
 #include "kit/store/Store.h"
 
@@ -86,9 +87,13 @@ struct BuyFixture {
   }
 
 private:
+  // Planted through the connection the store file is open on in this
+  // process: on a served store a remote session sends no number that is
+  // not finite, and older copies stored such numbers.
   int64_t insert(const std::string& statement, const SQLParams& params) {
-    s->db->query(statement, params);
-    return s->db->lastID();
+    SQLDatabase& db = hostConnection(*s);
+    db.query(statement, params);
+    return db.lastID();
   }
 };
 
