@@ -289,9 +289,10 @@ TEST(ShareServer, ALongStatementIsStoppedAndTheHostServedAtOnce) {
 
 TEST(ShareServer, AHugeBadStatementGetsAShortAnswer) {
   Served served;
-  // 1 MB, mostly two-byte characters, with a syntax error at its end.
+  // 60 KB (under the longest text a remote statement may have), mostly
+  // two-byte characters, with a syntax error at its end.
   std::string text;
-  for (int i = 0; i < 500'000; ++i) text += "\u00e9";
+  for (int i = 0; i < 30'000; ++i) text += "\u00e9";
   const std::string sql = "SELECT '" + text + "' x x";
   const std::string body = nlohmann::json{{"sql", sql}}.dump();
   const std::string reply = exchange(served.server->port(), {post("/bc/sql", body)});
