@@ -247,16 +247,25 @@ TEST(ShareLoad, LongStatementTextsAreRefusedAtOnceWhileTheHostReads) {
   }
   remote.join();
   EXPECT_EQ(outcome, ShareHost::textTooLong());
-  EXPECT_LT(took, answeredWithin(std::chrono::milliseconds(1000)));
+  // The 4.6 MB are coded, sent and read within the time; under the
+  // sanitizers, whose checks of every byte make that alone take seconds,
+  // within a time still well short of the joined side's 30 s.
+  EXPECT_LT(took, kSanitized ? std::chrono::milliseconds(20'000) : std::chrono::milliseconds(1000));
   EXPECT_LT(longest, answeredWithin(std::chrono::milliseconds(1000)));
   EXPECT_GT(reads, 0);
+  std::printf("refused in %.0f ms; the host's reads waited %.0f ms at most\n",
+              std::chrono::duration<double, std::milli>(took).count(),
+              std::chrono::duration<double, std::milli>(longest).count());
 
   // The same form just under the limit is prepared and answered quickly.
   const std::string under = caseOfConstants(Share::statementTextLimit);
   ASSERT_GT(under.size(), size_t(Share::statementTextLimit) - 32);
   const auto start = Steady::now();
   EXPECT_EQ(served.remote()->query(under).at(0).value(0), SQLValue::integer(0));
-  EXPECT_LT(Steady::now() - start, answeredWithin(std::chrono::milliseconds(500)));
+  const auto answered = Steady::now() - start;
+  EXPECT_LT(answered, answeredWithin(std::chrono::milliseconds(500)));
+  std::printf("%zu bytes of CASE answered in %.0f ms\n", under.size(),
+              std::chrono::duration<double, std::milli>(answered).count());
 }
 
 TEST(ShareLoad, TheHostWaitsForOneRemoteStatementAtMost) {
