@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "HostConnection.h"
 #include "kit/base/SQLite.h"
 #include "kit/store/Store.h"
 
@@ -87,13 +86,9 @@ struct BuyFixture {
   }
 
 private:
-  // Planted through the connection the store file is open on in this
-  // process: on a served store a remote session sends no number that is
-  // not finite, and older copies stored such numbers.
   int64_t insert(const std::string& statement, const SQLParams& params) {
-    SQLDatabase& db = hostConnection(*s);
-    db.query(statement, params);
-    return db.lastID();
+    s->db->query(statement, params);
+    return s->db->lastID();
   }
 };
 

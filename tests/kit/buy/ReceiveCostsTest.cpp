@@ -233,7 +233,7 @@ TEST(ReceiveCosts, PartCosts) {
   // the largest number gives no average.
   int64_t r = f.part("L");
   f.lot(r, none, 10.0, "2024-01-01", 2.0);
-  f.lot(r, none, 10.0, "2024-01-02", std::numeric_limits<double>::infinity());
+  f.sql("UPDATE lots SET cost = 9e999 WHERE id = ?", {f.lot(r, none, 10.0, "2024-01-02", 1.0)});
   EXPECT_EQ(Receive::partCosts(*f.s, r), (PartCosts{2.0, 2.0}));
   f.lot(r, none, 1e300, "2024-01-03", 1e300);
   EXPECT_EQ(Receive::partCosts(*f.s, r), (PartCosts{1e300, none}));
