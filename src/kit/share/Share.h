@@ -39,7 +39,8 @@ inline constexpr int likePatternLimit = 64;
 // The longest statement text (or script) a remote session may send, in
 // bytes: the database's code generator takes time that grows faster than
 // the text (a CASE of many constants, say) while it prepares, where no
-// time limit sees it. 45 times the longest statement the engine sends.
+// time limit sees it. Over 45 times the longest statement the engine
+// sends (1.4 KB, a batch of history rows).
 inline constexpr int statementTextLimit = 64 * 1024;
 // The most memory the database may take for one remote statement, in bytes:
 // several times what the largest receipt needs on its way in or out.
