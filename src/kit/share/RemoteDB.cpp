@@ -166,7 +166,7 @@ SQLRows RemoteDB::sqlCall(const std::string& sql, const SQLParams& params, bool 
     for (const auto& r : *it) {
       std::vector<SQLValue> row;
       row.reserve(r.size());
-      for (const auto& v : r) row.push_back(Share::fromJSON(v));
+      for (const auto& v : r) row.push_back(Share::rowValueFromJSON(v));
       out.rows.push_back(std::move(row));
     }
   }

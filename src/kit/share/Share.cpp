@@ -11,6 +11,7 @@
 #include <variant>
 #include <cerrno>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <random>
 
@@ -173,10 +174,20 @@ nlohmann::json argToJSON(const SQLParam& param) {
       param.value());
 }
 
+namespace {
+
+// The coding of an infinite real in an answer: JSON has no number for it.
+constexpr const char* kRealMember = "real";
+constexpr std::string_view kInfinity = R"({"real":"inf"})", kMinusInfinity = R"({"real":"-inf"})";
+
+} // namespace
+
 nlohmann::json valueToJSON(const SQLValue& value) {
   switch (value.kind()) {
     case SQLValue::Kind::int_: return *value.int_();
-    case SQLValue::Kind::real: return *value.double_();
+    case SQLValue::Kind::real:
+      if (std::isinf(*value.double_())) return {{kRealMember, *value.double_() > 0 ? "inf" : "-inf"}};
+      return *value.double_();
     case SQLValue::Kind::text: return value.textView();
     case SQLValue::Kind::blob: return {{"b64", base64(value.bytes())}};
     default: return nullptr;
@@ -199,6 +210,18 @@ SQLValue fromJSON(const nlohmann::json& value) {
     }
     default: return SQLValue();
   }
+}
+
+SQLValue rowValueFromJSON(const nlohmann::json& value) {
+  if (value.is_object() && value.size() == 1) {
+    auto it = value.find(kRealMember);
+    if (it != value.end() && it->is_string()) {
+      const auto& text = it->get_ref<const std::string&>();
+      if (text == "inf") return SQLValue::real(std::numeric_limits<double>::infinity());
+      if (text == "-inf") return SQLValue::real(-std::numeric_limits<double>::infinity());
+    }
+  }
+  return fromJSON(value);
 }
 
 SQLParam toParam(const SQLValue& value) {
@@ -294,7 +317,9 @@ const char* const kNotFinite = "The answer holds a number that is not finite and
 size_t jsonLength(const SQLValue& value) {
   switch (value.kind()) {
     case SQLValue::Kind::int_: return Number::integer(*value.int_()).size();
-    case SQLValue::Kind::real: return jsonReal(*value.double_()).size();
+    case SQLValue::Kind::real:
+      if (std::isinf(*value.double_())) return *value.double_() > 0 ? kInfinity.size() : kMinusInfinity.size();
+      return jsonReal(*value.double_()).size();
     case SQLValue::Kind::text: {
       std::string mended;
       return jsonStringLength(validText(value.textView(), mended));
@@ -366,7 +391,7 @@ std::string sqlAnswer(const std::vector<std::string>& cols, std::vector<std::vec
   for (const auto& row : rows) {
     length += 3;  // [ ] and a comma
     for (const auto& v : row) {
-      if (v.kind() == SQLValue::Kind::real && !std::isfinite(*v.double_())) throw SQLError(kNotFinite);
+      if (v.kind() == SQLValue::Kind::real && std::isnan(*v.double_())) throw SQLError(kNotFinite);
       length += jsonLength(v) + 1;
     }
     if (length > limit) throw SQLError(answerTooLarge(limit));
@@ -389,7 +414,14 @@ std::string sqlAnswer(const std::vector<std::string>& cols, std::vector<std::vec
       SQLValue& v = row[i];
       switch (v.kind()) {
         case SQLValue::Kind::int_: out += Number::integer(*v.int_()); break;
-        case SQLValue::Kind::real: out += jsonReal(*v.double_()); break;
+        case SQLValue::Kind::real: {
+          const double d = *v.double_();
+          if (std::isinf(d))
+            out += d > 0 ? kInfinity : kMinusInfinity;
+          else
+            out += jsonReal(d);
+          break;
+        }
         case SQLValue::Kind::text: {
           std::string mended;
           appendJSONString(out, validText(v.textView(), mended));

@@ -36,6 +36,12 @@ inline constexpr size_t answerLimit = 256 * 1024 * 1024;
 // The longest LIKE pattern of a remote statement, in bytes: the engine's own
 // patterns are short, and a match takes time in proportion to it.
 inline constexpr int likePatternLimit = 64;
+// The longest statement text (or script) a remote session may send, in
+// bytes: the database's code generator takes time that grows faster than
+// the text (a CASE of many constants, say) while it prepares, where no
+// time limit sees it. Over 45 times the longest statement the engine
+// sends (1.4 KB, a batch of history rows).
+inline constexpr int statementTextLimit = 64 * 1024;
 // The most memory the database may take for one remote statement, in bytes:
 // several times what the largest receipt needs on its way in or out.
 inline constexpr int64_t statementMemory = 512 * 1024 * 1024;
@@ -80,12 +86,18 @@ std::optional<Bytes> firstBlob(const std::vector<std::vector<SQLValue>>& rows);
 // A statement parameter as it travels: absent as null, numbers as numbers,
 // booleans as 1 or 0, texts as strings, bytes as {"b64": Base64}.
 nlohmann::json argToJSON(const SQLParam& param);
-// A row value as it travels back: the same coding by the value's kind.
+// A row value as it travels back: the same coding by the value's kind, but
+// for an infinite real, which JSON has no number for: {"real": "inf"} or
+// {"real": "-inf"}, an object a reader that does not know it takes as null.
+// (The database keeps no NaN: it stores NULL in its place.)
 nlohmann::json valueToJSON(const SQLValue& value);
 // A JSON value as a column value: null, a string as text, {"b64": text} as a
 // blob (empty for text that is not Base64), a number with a fraction or an
 // exponent as a real, other numbers and booleans as integers, the rest null.
 SQLValue fromJSON(const nlohmann::json& value);
+// A row value as it comes back: fromJSON, and the infinite reals that
+// valueToJSON codes as objects. (Parameters are read by fromJSON alone.)
+SQLValue rowValueFromJSON(const nlohmann::json& value);
 // A column value as a statement parameter of the same kind.
 SQLParam toParam(const SQLValue& value);
 // A JSON value as a statement parameter: toParam(fromJSON(value)), with the
@@ -100,8 +112,9 @@ std::optional<std::string> writeJSON(const nlohmann::json& value);
 size_t jsonLength(const SQLValue& value);
 // The JSON answer of one statement, {"cols": [...], "rows": [[...], ...],
 // "lastid": id or null}, written straight from the rows, each value let go
-// as soon as it is written. Throws an SQLError when it would be longer than
-// limit (answerTooLarge) or holds a number that is not finite.
+// as soon as it is written, each value coded as valueToJSON codes it. Throws
+// an SQLError when it would be longer than limit (answerTooLarge) or holds a
+// NaN (which no database row holds).
 std::string sqlAnswer(const std::vector<std::string>& cols, std::vector<std::vector<SQLValue>>&& rows,
                       std::optional<int64_t> lastID, size_t limit = answerLimit);
 // The body of one statement request, {"session": ..., "sql": ..., "args":

@@ -220,17 +220,19 @@ class RemoteLimits {
 public:
   explicit RemoteLimits(sqlite3* db)
       : db_(db), length_(sqlite3_limit(db, SQLITE_LIMIT_LENGTH, int(Share::requestLimit))),
-        pattern_(sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, Share::likePatternLimit)) {}
+        pattern_(sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, Share::likePatternLimit)),
+        text_(sqlite3_limit(db, SQLITE_LIMIT_SQL_LENGTH, Share::statementTextLimit)) {}
   ~RemoteLimits() {
     sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, length_);
     sqlite3_limit(db_, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, pattern_);
+    sqlite3_limit(db_, SQLITE_LIMIT_SQL_LENGTH, text_);
   }
   RemoteLimits(const RemoteLimits&) = delete;
   RemoteLimits& operator=(const RemoteLimits&) = delete;
 
 private:
   sqlite3* db_;
-  int length_, pattern_;
+  int length_, pattern_, text_;
 };
 
 } // namespace
@@ -241,6 +243,11 @@ ShareHost::ShareHost(const std::string& path, std::shared_ptr<ShareClock> clock)
 std::string ShareHost::memoryText(int64_t bytes) {
   return "The statement was stopped: on a shared store a statement may take " + Number::integer(bytes >> 20) +
          " MB of memory at most";
+}
+
+std::string ShareHost::textTooLong() {
+  return "The statement was refused: on a shared store a statement's text may hold " +
+         Number::integer(Share::statementTextLimit >> 10) + " KiB at most";
 }
 
 std::string ShareHost::stoppedText(double limit) {
@@ -527,11 +534,15 @@ void ShareHost::end(const std::string& session, bool ok, Stop* stop) {
 
 ShareRows ShareHost::sql(const std::string& session, const std::string& text, const SQLParams& params, bool script,
                          double wait, Stop* stop) {
+  const bool remote = isRemote(session);
+  // A text over the limit is refused before it waits for anything; the
+  // database's own limit, set while a remote statement runs, stands behind
+  // this.
+  if (remote && text.size() > size_t(Share::statementTextLimit)) throw SQLError(textTooLong());
   std::unique_lock lock(mutex_);
   failIfTakenOver(session);
   Turn turn(*this, lock, session, wait, stop, true);
   if (owner_ == session) touched_ = clock_->now();
-  const bool remote = isRemote(session);
   remote_ = {remote, owner_ == session, text};
   const double limit = statementLimit_;
   const int64_t memory = statementMemory_;

@@ -47,7 +47,8 @@ struct ShareRows {
 // outside the file or changes its settings, no schema made, changed or
 // dropped, no transaction control but the owner's savepoints, the history
 // only added to, the layout version in `meta` left alone, only the SQL
-// functions the engine's own statements call) and for a limited time each.
+// functions the engine's own statements call), for a limited time each and
+// with a text of limited length.
 // A session whose write transaction was lost (taken over after more than
 // 15 s of silence, or rolled back by the database) meets an error on its
 // next statement and on its end, never a commit of half a change.
@@ -119,6 +120,9 @@ public:
   static const char* const stoppedServing;
   // The text of the error of a remote write to the layout version.
   static const char* const layoutKept;
+  // The text of the error of a remote statement (or script) whose text is
+  // longer than Share::statementTextLimit.
+  static std::string textTooLong();
   // The text of the error of a remote statement stopped at the time limit.
   static std::string stoppedText(double limit);
   // The text of the error of a remote statement that needed more memory than

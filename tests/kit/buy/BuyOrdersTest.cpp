@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "FixedClock.h"
+#include "HostConnection.h"
 #include "buy/BuyFixture.h"
 #include "kit/buy/Buy.h"
 #include "kit/buy/Receive.h"
@@ -160,8 +161,9 @@ TEST(BuyOrders, OneOrderReadsAsTheListGivesIt) {
   EXPECT_FALSE(Buy::order(*f.s, noVendor));
   EXPECT_TRUE(Buy::order(*f.s, ofGoneVendor));
 
-  // Mixed stores, whose orders reach every status.
-  for (unsigned seed : {1u, 2u}) {
+  // Mixed stores, whose orders reach every status; one where each statement
+  // goes over the network (kit_remote_tests).
+  for (unsigned seed = 1; seed <= (test::servedStores() ? 1u : 2u); ++seed) {
     auto mixed = Store::create(":memory:", "ann", "Acme");
     test::fillMixed(*mixed, seed);
     for (const OrderRow& o : Buy::orders(*mixed)) EXPECT_EQ(Buy::order(*mixed, o.id), o) << seed << " " << o.id;

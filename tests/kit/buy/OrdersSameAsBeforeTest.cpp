@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "HostConnection.h"
 #include "kit/buy/Buy.h"
 #include "reference/MixedStore.h"
 #include "reference/Reference.h"
@@ -13,7 +14,10 @@ using namespace bc;
 TEST(OrdersSameAsBefore, OrderList) {
   auto seeded = test::seededStore(":memory:");
   EXPECT_EQ(Buy::orders(*seeded), reference::orders(*seeded));
-  for (unsigned seed : {1u, 2u, 3u, 4u}) {
+  // Served stores (kit_remote_tests) answer each statement over the
+  // network: there one mixed store stands for all.
+  const unsigned mixedStores = test::servedStores() ? 1 : 4;
+  for (unsigned seed = 1; seed <= mixedStores; ++seed) {
     auto s = Store::create(":memory:", "ann", "Acme");
     test::fillMixed(*s, seed);
     auto list = Buy::orders(*s);

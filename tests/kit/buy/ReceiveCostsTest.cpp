@@ -9,6 +9,7 @@
 #include "kit/base/Words.h"
 #include "kit/buy/Receive.h"
 #include "Absent.h"
+#include "HostConnection.h"
 
 using namespace bc;
 using test::BuyFixture;
@@ -232,10 +233,45 @@ TEST(ReceiveCosts, PartCosts) {
   // the largest number gives no average.
   int64_t r = f.part("L");
   f.lot(r, none, 10.0, "2024-01-01", 2.0);
-  f.lot(r, none, 10.0, "2024-01-02", std::numeric_limits<double>::infinity());
+  f.sql("UPDATE lots SET cost = 9e999 WHERE id = ?", {f.lot(r, none, 10.0, "2024-01-02", 1.0)});
   EXPECT_EQ(Receive::partCosts(*f.s, r), (PartCosts{2.0, 2.0}));
   f.lot(r, none, 1e300, "2024-01-03", 1e300);
   EXPECT_EQ(Receive::partCosts(*f.s, r), (PartCosts{1e300, none}));
+}
+
+// An infinite cost that older copies could store (9e999 reads as one) is read
+// as locally wherever the lots of an order or a part are read, on a joined
+// store too: through a remote connection it comes back as the same value.
+TEST(ReceiveCosts, AStoredInfiniteCostReadsAsLocally) {
+  BuyFixture f;
+  const int64_t p = f.part("R"), v = f.vendor("V");
+  const int64_t o = f.order(v, "2024-01-01");
+  const int64_t l = f.line(o, p, 1.0, 10.0, 5.0);
+  const int64_t kept = f.lot(p, l, 4.0, "2024-01-02", 0.5);
+  const int64_t overflowed = f.lot(p, l, 2.0, "2024-01-03", 0.5);
+  f.sql("UPDATE lots SET cost = 9e999 WHERE id = ?", {overflowed});
+
+  const double inf = std::numeric_limits<double>::infinity();
+  const auto lots = Receive::lotsFor(*f.s, p);
+  ASSERT_EQ(lots.size(), 2u);
+  EXPECT_EQ(lots[0].id, kept);
+  EXPECT_EQ(lots[0].cost, 0.5);
+  EXPECT_EQ(lots[1].id, overflowed);
+  EXPECT_EQ(lots[1].cost, inf);
+  EXPECT_EQ(Receive::partCosts(*f.s, p), (PartCosts{0.5, 0.5}));
+  EXPECT_EQ(Receive::lineCosts(*f.s, o), (LineCosts{{l, 0.5}}));
+  const auto rows = Receive::lineRows(*f.s, o);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].got, 6.0);
+  EXPECT_EQ(Buy::orderLines(*f.s, o).size(), 1u);
+
+  // The same reads on the connection the file is open on in this process.
+  auto local = Store::on(std::shared_ptr<SQLDatabase>(std::shared_ptr<void>(), &test::hostConnection(*f.s)), "ann");
+  EXPECT_EQ(Receive::lotsFor(*local, p), lots);
+  EXPECT_EQ(Receive::partCosts(*local, p), Receive::partCosts(*f.s, p));
+  EXPECT_EQ(Receive::lineCosts(*local, o), Receive::lineCosts(*f.s, o));
+  EXPECT_EQ(Receive::lineRows(*local, o), rows);
+  EXPECT_EQ(Buy::orderLines(*local, o), Buy::orderLines(*f.s, o));
 }
 
 TEST(ReceiveCosts, Each) {

@@ -157,6 +157,20 @@ inline std::string napRows(double seconds) {
          ") IS NULL) SELECT count(*) FROM r";
 }
 
+// SELECT CASE 1 WHEN 2 THEN 0 WHEN 3 THEN 1 ... ELSE 0 END, as many WHENs as
+// fit in the given number of bytes: a statement whose preparation takes time
+// that grows with the square of its length.
+inline std::string caseOfConstants(size_t bytes) {
+  std::string sql = "SELECT CASE 1";
+  const std::string end = " ELSE 0 END";
+  for (int64_t i = 2;; ++i) {
+    std::string when = " WHEN " + std::to_string(i) + " THEN " + std::to_string(i % 2);
+    if (sql.size() + when.size() + end.size() > bytes) break;
+    sql += when;
+  }
+  return sql + end;
+}
+
 // A connected loopback socket, closed with the object; from 127.0.0.1
 // unless another loopback address is given.
 class Socket {

@@ -667,15 +667,18 @@ TEST(ShareHost, RemoteStatementsRunWithinTheRemoteLimits) {
       nullptr, nullptr);
   h.host->allowRemoteFunction("limit_of");
   const std::string limits = "SELECT limit_of(" + std::to_string(SQLITE_LIMIT_LENGTH) + "), limit_of(" +
-                             std::to_string(SQLITE_LIMIT_LIKE_PATTERN_LENGTH) + ")";
+                             std::to_string(SQLITE_LIMIT_LIKE_PATTERN_LENGTH) + "), limit_of(" +
+                             std::to_string(SQLITE_LIMIT_SQL_LENGTH) + ")";
   const auto remote = h.host->sql("r", limits, {}, false, 0).rows.at(0);
   EXPECT_EQ(remote, (std::vector<SQLValue>{SQLValue::integer(int64_t(Share::requestLimit)),
-                                           SQLValue::integer(Share::likePatternLimit)}));
+                                           SQLValue::integer(Share::likePatternLimit),
+                                           SQLValue::integer(Share::statementTextLimit)}));
   // Back to the database's own for the host, after a remote statement that failed too.
   EXPECT_THROW(h.host->sql("r", "SELECT * FROM nothing", {}, false, 0), SQLError);
   const auto own = h.host->sql("host", limits, {}, false, 0).rows.at(0);
   EXPECT_GT(*own[0].int_(), int64_t(Share::requestLimit));
   EXPECT_GT(*own[1].int_(), Share::likePatternLimit);
+  EXPECT_GT(*own[2].int_(), Share::statementTextLimit);
 
   const std::string pattern(Share::likePatternLimit, '%');
   EXPECT_NO_THROW(h.host->sql("r", "SELECT 'a' LIKE ?", {pattern}, false, 0));
@@ -695,6 +698,35 @@ TEST(ShareHost, RemoteStatementsRunWithinTheRemoteLimits) {
     EXPECT_EQ(e.description, "string or blob too big in INSERT INTO t (v) VALUES (?)");
   }
   EXPECT_EQ(h.count("SELECT count(*) FROM t"), 0);
+}
+
+TEST(ShareHost, RemoteStatementTextsAreBounded) {
+  Hosted h;
+  const size_t limit = Share::statementTextLimit;
+  const std::string atLimit = "SELECT 1" + std::string(limit - 8, ' ');
+  const std::string over = atLimit + " ";
+  EXPECT_EQ(h.host->sql("r", atLimit, {}, false, 0).rows.at(0).at(0), SQLValue::integer(1));
+  // A statement or a script over the limit runs nothing, inside the owner's
+  // transaction too, which goes on.
+  h.host->begin("r", 0);
+  const std::string insertOver = "INSERT INTO t (v) VALUES ('x')" + std::string(limit, ' ');
+  for (bool script : {false, true}) {
+    try {
+      h.host->sql("r", insertOver, {}, script, 0);
+      ADD_FAILURE() << "ran, script " << script;
+    } catch (const SQLError& e) {
+      EXPECT_EQ(e.description, ShareHost::textTooLong());
+    }
+  }
+  EXPECT_EQ(h.host->owner(), "r");
+  h.insert("r", "kept");
+  h.host->end("r", true);
+  EXPECT_EQ(h.values(), Strings{"kept"});
+  EXPECT_EQ(ShareHost::textTooLong(),
+            "The statement was refused: on a shared store a statement's text may hold 64 KiB at most");
+  // The host's own statements have no such bound.
+  EXPECT_EQ(h.host->sql("host", over, {}, false, 0).rows.at(0).at(0), SQLValue::integer(1));
+  EXPECT_EQ(h.host->sql("host", caseOfConstants(4 * limit), {}, false, 0).rows.at(0).at(0), SQLValue::integer(0));
 }
 
 TEST(ShareHost, SlowRowsAreStoppedAtTheTimeLimit) {

@@ -214,6 +214,60 @@ TEST(ShareLoad, LongStatementsStopInTimeWhileTheHostReads) {
   }
 }
 
+// Preparing a statement is outside the time limit (the clock is looked at
+// only while it runs), so a remote statement's text is bounded: a CASE of
+// 200,000 constants (4.6 MB) would hold the store for minutes.
+TEST(ShareLoad, LongStatementTextsAreRefusedAtOnceWhileTheHostReads) {
+  Served served;
+  HostDB host(served.host, "host");
+  const std::string huge = caseOfConstants(4'600'000);
+  std::atomic<bool> done = false;
+  std::string outcome;
+  Steady::duration took{};
+  std::thread remote([&] {
+    auto db = served.remote();
+    const auto start = Steady::now();
+    try {
+      db->query(huge);
+      outcome = "ran";
+    } catch (const SQLError& e) {
+      outcome = e.description;
+    }
+    took = Steady::now() - start;
+    done = true;
+  });
+  // The host reads on all the while, each read at once.
+  Steady::duration longest{};
+  int reads = 0;
+  while (!done) {
+    const auto start = Steady::now();
+    EXPECT_EQ(host.query("SELECT value FROM meta WHERE key = 'company'").at(0)["value"].string(), "Acme");
+    longest = std::max(longest, Steady::now() - start);
+    ++reads;
+  }
+  remote.join();
+  EXPECT_EQ(outcome, ShareHost::textTooLong());
+  // The 4.6 MB are coded, sent and read within the time; under the
+  // sanitizers, whose checks of every byte make that alone take seconds,
+  // within a time still well short of the joined side's 30 s.
+  EXPECT_LT(took, kSanitized ? std::chrono::milliseconds(20'000) : std::chrono::milliseconds(1000));
+  EXPECT_LT(longest, answeredWithin(std::chrono::milliseconds(1000)));
+  EXPECT_GT(reads, 0);
+  std::printf("refused in %.0f ms; the host's reads waited %.0f ms at most\n",
+              std::chrono::duration<double, std::milli>(took).count(),
+              std::chrono::duration<double, std::milli>(longest).count());
+
+  // The same form just under the limit is prepared and answered quickly.
+  const std::string under = caseOfConstants(Share::statementTextLimit);
+  ASSERT_GT(under.size(), size_t(Share::statementTextLimit) - 32);
+  const auto start = Steady::now();
+  EXPECT_EQ(served.remote()->query(under).at(0).value(0), SQLValue::integer(0));
+  const auto answered = Steady::now() - start;
+  EXPECT_LT(answered, answeredWithin(std::chrono::milliseconds(500)));
+  std::printf("%zu bytes of CASE answered in %.0f ms\n", under.size(),
+              std::chrono::duration<double, std::milli>(answered).count());
+}
+
 TEST(ShareLoad, TheHostWaitsForOneRemoteStatementAtMost) {
   Served served;
   served.addNaps();

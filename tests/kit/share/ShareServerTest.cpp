@@ -109,8 +109,8 @@ TEST(ShareServer, RequestsAndTheirReplies) {
         {"lastid", last}}},
       {"statement error", {post("/bc/sql", R"({"sql":"SELECT * FROM missing"})")}, 400,
        {{"error", "no such table: missing in SELECT * FROM missing"}}},
-      {"answer JSON cannot carry", {post("/bc/sql", R"({"sql":"SELECT 1e999"})")}, 400,
-       {{"error", "The answer holds a number that is not finite and cannot be sent"}}},
+      {"infinities JSON has no number for", {post("/bc/sql", R"({"sql":"SELECT 1e999 AS a, -1e999 AS b"})")}, 200,
+       {{"cols", {"a", "b"}}, {"rows", {{{{"real", "inf"}}, {{"real", "-inf"}}}}}, {"lastid", last}}},
       {"a function the engine does not call", {post("/bc/sql", R"j({"sql":"SELECT randomblob(8)"})j")}, 400,
        {{"error", "not authorized to use function: randomblob in SELECT randomblob(8)"}}},
       {"no speaking as the host's own session",
@@ -289,9 +289,10 @@ TEST(ShareServer, ALongStatementIsStoppedAndTheHostServedAtOnce) {
 
 TEST(ShareServer, AHugeBadStatementGetsAShortAnswer) {
   Served served;
-  // 1 MB, mostly two-byte characters, with a syntax error at its end.
+  // 60 KB (under the longest text a remote statement may have), mostly
+  // two-byte characters, with a syntax error at its end.
   std::string text;
-  for (int i = 0; i < 500'000; ++i) text += "\u00e9";
+  for (int i = 0; i < 30'000; ++i) text += "\u00e9";
   const std::string sql = "SELECT '" + text + "' x x";
   const std::string body = nlohmann::json{{"sql", sql}}.dump();
   const std::string reply = exchange(served.server->port(), {post("/bc/sql", body)});

@@ -182,3 +182,32 @@ TEST(ShareCoding, StatementAnswers) {
   EXPECT_EQ(Share::answerTooLarge(), "The answer was not sent: on a shared store an answer may hold 256 MB at most");
   EXPECT_THROW(Share::sqlAnswer({"x"}, {{SQLValue::real(std::nan(""))}}, 1), SQLError);
 }
+
+// A stored infinity (older copies could store one) travels back as an object
+// this program reads as the same infinity, and a program that knows only
+// numbers, texts and {"b64"} reads as null; arguments keep their coding.
+TEST(ShareCoding, InfiniteRealsInAnswers) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<SQLValue> row = {SQLValue::real(inf), SQLValue::real(-inf), SQLValue::real(1e308)};
+  size_t values = 0;
+  for (const auto& v : row) values += Share::jsonLength(v);
+  const std::string text = Share::sqlAnswer({"a", "b", "c"}, {row}, 1);
+  EXPECT_EQ(text, R"({"cols":["a","b","c"],"rows":[[{"real":"inf"},{"real":"-inf"},1e+308]],"lastid":1})");
+  EXPECT_EQ(text.size(), values + std::string(R"({"cols":["a","b","c"],"rows":[[,,]],"lastid":1})").size());
+  const json answer = json::parse(text);
+  for (size_t i = 0; i < row.size(); ++i) {
+    EXPECT_EQ(Share::rowValueFromJSON(answer["rows"][0][i]), row[i]) << i;
+    EXPECT_EQ(Share::valueToJSON(row[i]), answer["rows"][0][i]) << i;
+  }
+  // The reading of a program that does not know the coding.
+  EXPECT_EQ(Share::fromJSON(answer["rows"][0][0]), SQLValue());
+  EXPECT_EQ(Share::fromJSON(answer["rows"][0][1]), SQLValue());
+  // Only the coding itself: anything else reads as fromJSON reads it.
+  for (const char* other : {R"({"real":"nan"})", R"({"real":"Infinity"})", R"({"real":1})",
+                            R"({"real":"inf","b64":"AQ=="})", R"("inf")"})
+    EXPECT_EQ(Share::rowValueFromJSON(json::parse(other)), Share::fromJSON(json::parse(other))) << other;
+  // Arguments have no such coding: an infinite one is not sent, and the
+  // object is no infinity as a parameter.
+  EXPECT_EQ(Share::sqlRequest("s", "SELECT ?", {SQLParam(inf)}, false), std::nullopt);
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(Share::paramFromJSON(json::parse(R"({"real":"inf"})")).value()));
+}
