@@ -516,17 +516,22 @@ TEST_F(BuyViewTest, TabFollowsTheScreenFromTopToBottom) {
     }
     return w->metaObject()->className();
   };
-  auto walk = [&] {
+  // From the restock button round to it again, with Tab, or with Shift+Tab
+  // (then read backwards).
+  auto walk = [&](Qt::Key key = Qt::Key_Tab) {
     screen().reorderButton()->setFocus(Qt::TabFocusReason);
     std::vector<std::string> out{name(QApplication::focusWidget())};
     for (int i = 0; i < 40; ++i) {
-      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QTest::keyClick(QApplication::focusWidget(), key);
+      test::pump(); // the lines left let their widgets go, as between two key presses
       const std::string now = name(QApplication::focusWidget());
       if (now == out.front()) break;
       if (now != out.back()) out.push_back(now);
     }
+    if (key == Qt::Key_Backtab) std::reverse(out.begin() + 1, out.end());
     return out;
   };
+  EXPECT_EQ(walk(Qt::Key_Backtab), walk());
   EXPECT_EQ(walk(), (std::vector<std::string>{"restock", "order Aardvark Parts", "pack Resistor", "link Resistor",
                                               "remove Resistor", "order Kestrel", "pack Cap", "remove Cap",
                                               "remove Wire", "orders", "year", "export", "page"}));
