@@ -532,9 +532,8 @@ void DrawnRowsBase::changeEvent(QEvent* event) {
   switch (event->type()) {
   case QEvent::FontChange:
   case QEvent::StyleChange:
-    // The drawn rows' sizes follow the font and the style.
-    // Every row, a row being edited too: it is drawn again once it lets its
-    // widgets go.
+    // The drawn rows' sizes follow the font and the style: every row's, a
+    // row being edited too, which is drawn again once it lets its widgets go.
     widenStencil();
     for (int r = 0; r < rowCount(); ++r) measure(r);
     grid_->invalidate();
