@@ -64,7 +64,11 @@ BuyView::BuyView(Model& model, QWidget* parent) : ScreenBase(model, parent) {
         // costly to make, and a workshop buys from dozens of vendors (and
         // from none while nothing is wanted).
         if (!packLook_) packLook_ = BuyGroupBox::packLook(page);
-        return GroupCells{row.add(new BuyGroupBox(this->model(), packLook_))};
+        auto* box = row.add(new BuyGroupBox(this->model(), packLook_));
+        // The lines of all boxes are one list to the focus: a line whose
+        // new pack moves it to another vendor's box keeps the focus.
+        box->lines()->setFamily(this);
+        return GroupCells{box};
       },
       [this](const BuyGroup& g, GroupCells& c) { c.box->setGroup(g, vendors_); }, page);
   groups_->setSpacing(0, 14);
@@ -153,6 +157,28 @@ void BuyView::refresh() {
   ordersEmpty_->setVisible(!anyOrders);
   ordersTable_->setVisible(anyOrders);
   column_->setEnabled(true);
+  tabInScreenOrder(groups);
+}
+
+void BuyView::tabInScreenOrder(const std::vector<BuyGroup>& groups) {
+  // The boxes are made at each refresh, after the rest of the screen, and
+  // so would come last. The page's scroll area stays the first stop: with
+  // the focus there, the keys scroll a list too long to tab through.
+  QWidget* at = reorder_;
+  for (const BuyGroup& g : groups) {
+    BuyGroupBox* b = box(g.vendor);
+    if (!b) continue;
+    if (!b->makeOrderButton()->isHidden()) {
+      QWidget::setTabOrder(at, b->makeOrderButton());
+      at = b->makeOrderButton();
+    }
+    at = b->lines()->setTabOrderAfter(at);
+  }
+  for (QWidget* next : {static_cast<QWidget*>(ordersTable_), static_cast<QWidget*>(year_->yearField()),
+                        static_cast<QWidget*>(year_->goButton())}) {
+    QWidget::setTabOrder(at, next);
+    at = next;
+  }
 }
 
 void BuyView::reorder() {

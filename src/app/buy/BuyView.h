@@ -69,6 +69,9 @@ protected:
 
 private:
   void reorder();
+  // The keyboard order as the screen reads: the restock button, each box
+  // (its make-order button, then its lines), the orders, the year box.
+  void tabInScreenOrder(const std::vector<BuyGroup>& groups);
   // The launch hook: the sheet of the order BC_ORDER names.
   void openNamedOrder();
 

@@ -7,7 +7,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
-#include <QScrollArea>
 #include <QTimer>
 #include <algorithm>
 
@@ -27,6 +26,7 @@ public:
     // for each.
     QWidgetItemV2 item(stencil);
     item.setAlignment(alignment());
+    measured_ = true;
     empty_ = item.isEmpty();
     hint_ = item.sizeHint();
     least_ = item.minimumSize();
@@ -38,6 +38,13 @@ public:
     if (!own_) return;
     own_->setAlignment(alignment());
     if (placed_) own_->setGeometry(rect_);
+  }
+  // Whether the cell, drawn, asks the layout for what it asks now.
+  bool asksAsDrawn() const {
+    if (!own_) return true;
+    return measured_ && own_->isEmpty() == empty_ &&
+           (empty_ || (own_->sizeHint() == hint_ && own_->minimumSize() == least_ &&
+                       own_->maximumSize() == most_ && own_->expandingDirections() == expanding_));
   }
   // Puts the stencil where this cell's widget stands.
   void place(QWidget* stencil) const {
@@ -62,6 +69,7 @@ private:
   std::unique_ptr<QWidgetItem> own_;
   QSize hint_, least_, most_;
   Qt::Orientations expanding_;
+  bool measured_ = false;
   bool empty_ = true;
   bool placed_ = false;
   QRect rect_;
@@ -74,18 +82,25 @@ void showUnlessHidden(QWidget* widget) {
   if (widget->isHidden() && !widget->testAttribute(Qt::WA_WState_ExplicitShowHide)) widget->show();
 }
 
-bool takesTab(const QWidget* widget) {
-  return (widget->focusPolicy() & Qt::TabFocus) && !widget->isHidden() && widget->isEnabled();
+// The focus just handed over from a row that went, and what finds that
+// row's key in another list of its family: kept until the event under way
+// (a refresh of every list of the screen) is over.
+struct HandedOver {
+  QPointer<QWidget> family;
+  QPointer<QWidget> at;
+  int cell = 0;
+  DrawnRowsBase::Finder find;
+};
+
+HandedOver& handedOver() {
+  static HandedOver last;
+  return last;
 }
 
-// The widget Tab lands on in a cell: the cell, else the first of its
-// children that takes it (a picker made inside its cell).
-QWidget* tabTarget(QWidget* cell) {
-  if (cell->isHidden() || !cell->isEnabled()) return nullptr;
-  if (takesTab(cell)) return cell;
-  for (QWidget* child : cell->findChildren<QWidget*>())
-    if (takesTab(child) && child->isVisibleTo(cell)) return child;
-  return nullptr;
+void noteHandOver(HandedOver note) {
+  const bool queued = handedOver().family;
+  handedOver() = std::move(note);
+  if (!queued) QTimer::singleShot(0, qApp, [] { handedOver() = {}; });
 }
 
 } // namespace
@@ -264,10 +279,17 @@ void DrawnRowsBase::edit(int row) {
 void DrawnRowsBase::drop(int row) {
   auto& widgets = own_[size_t(row)];
   if (widgets.empty()) return;
+  // Measured as it is drawn now: a row that kept its widgets through a
+  // refresh was placed by what they asked for, and its value may have
+  // changed since it was last measured.
+  measure(row);
+  bool same = true;
+  for (Cell* cell : cells_[size_t(row)]) same = same && cell->asksAsDrawn();
   for (Cell* cell : cells_[size_t(row)]) cell->setWidget(nullptr);
   discard(widgets);
   widgets.clear();
   forgetRow(row);
+  if (!same) grid_->invalidate();
   update(rowRect(row));
 }
 
@@ -356,21 +378,11 @@ bool DrawnRowsBase::eventFilter(QObject* watched, QEvent* event) {
 std::vector<QWidget*> DrawnRowsBase::reachable(int row) const {
   std::vector<QWidget*> out;
   for (const auto& [cell, align] : own_[size_t(row)])
-    if (tabTarget(cell)) out.push_back(cell);
+    if (RowFocus::tabTarget(cell)) out.push_back(cell);
   return out;
 }
 
-void DrawnRowsBase::focusCell(QWidget* cell, Qt::FocusReason reason) {
-  QWidget* target = tabTarget(cell);
-  if (!target) return;
-  target->setFocus(reason);
-  // As a scroll area does for Tab between its own widgets.
-  for (QWidget* p = parentWidget(); p; p = p->parentWidget())
-    if (auto* area = qobject_cast<QScrollArea*>(p)) {
-      if (QWidget* now = QApplication::focusWidget()) area->ensureWidgetVisible(now);
-      break;
-    }
-}
+void DrawnRowsBase::focusCell(QWidget* cell, Qt::FocusReason reason) { RowFocus::focusCell(cell, reason); }
 
 bool DrawnRowsBase::focusNextPrevChild(bool next) {
   QWidget* focus = QApplication::focusWidget();
@@ -403,15 +415,127 @@ bool DrawnRowsBase::focusNextPrevChild(bool next) {
   return moved;
 }
 
+int DrawnRowsBase::cellHolding(int row, const QWidget* widget) const {
+  const auto& cells = own_[size_t(row)];
+  for (size_t c = 0; c < cells.size(); ++c)
+    if (cells[c].first == widget || cells[c].first->isAncestorOf(widget)) return int(c);
+  return 0;
+}
+
+std::vector<QWidget*> DrawnRowsBase::cellsOf(int row) const {
+  std::vector<QWidget*> out;
+  for (const auto& [cell, align] : own_[size_t(row)]) out.push_back(cell);
+  return out;
+}
+
+void DrawnRowsBase::handOverFocus(const std::vector<bool>& stays) {
+  QWidget* focus = QApplication::focusWidget();
+  const int row = rowHolding(focus);
+  if (row < 0 || row >= int(stays.size()) || stays[size_t(row)]) return;
+  const int cell = cellHolding(row, focus);
+  Finder find = finderOf(row);
+  bool placed = false;
+  const int to = RowFocus::successor(row, stays);
+  if (to >= 0) {
+    // Given its widgets now, while the rows are still those the row
+    // numbers count: they stay with the row's key.
+    edit(to);
+    placed = RowFocus::focusRow(cellsOf(to), cell);
+  }
+  if (!placed) placed = focusInFamily(cell);
+  if (!placed) RowFocus::focusAfter(this);
+  // A row that went from here may show up in another list of the family
+  // in the same refresh: the focus follows it there.
+  if (family_) noteHandOver({family_, QApplication::focusWidget(), cell, std::move(find)});
+}
+
+void DrawnRowsBase::followFocus() {
+  if (!family_) return;
+  QWidget* focus = QApplication::focusWidget();
+  Finder find;
+  int cell = 0;
+  // The focus where a list of the family handed it over in this refresh,
+  // when its row went.
+  const HandedOver& last = handedOver();
+  if (last.family == family_ && last.find && focus == last.at) {
+    find = last.find;
+    cell = last.cell;
+  }
+  // Else the focus in another list of the family, on a row that this list
+  // shows too now: that list has not been refreshed yet and will lose it.
+  for (QWidget* w = focus && !find ? focus->parentWidget() : nullptr; w && !w->isWindow(); w = w->parentWidget())
+    if (auto* other = qobject_cast<DrawnRowsBase*>(w)) {
+      const int row = other->rowHolding(focus);
+      if (other != this && other->family_ == family_ && row >= 0) {
+        find = other->finderOf(row);
+        cell = other->cellHolding(row, focus);
+      }
+      break;
+    }
+  if (!find) return;
+  const int row = find(*this);
+  if (row < 0) return;
+  edit(row);
+  if (RowFocus::focusRow(cellsOf(row), cell)) handedOver() = {};
+}
+
+bool DrawnRowsBase::focusInFamily(int cell) {
+  if (!family_) return false;
+  std::vector<DrawnRowsBase*> lists;
+  for (DrawnRowsBase* list : family_->findChildren<DrawnRowsBase*>())
+    if (list->family_ == family_ && (list == this || (list->isVisible() && list->rowCount() > 0))) lists.push_back(list);
+  // In the order the screen shows them, top to bottom.
+  auto top = [this](DrawnRowsBase* list) { return list->mapTo(family_, QPoint(0, 0)).y(); };
+  std::stable_sort(lists.begin(), lists.end(), [&](DrawnRowsBase* a, DrawnRowsBase* b) { return top(a) < top(b); });
+  const auto self = std::find(lists.begin(), lists.end(), this);
+  if (self == lists.end()) return false;
+  auto tryRow = [cell](DrawnRowsBase* list, int row) {
+    list->edit(row);
+    return RowFocus::focusRow(list->cellsOf(row), cell);
+  };
+  for (auto it = self + 1; it != lists.end(); ++it)
+    if (tryRow(*it, 0)) return true;
+  for (auto it = self; it != lists.begin();)
+    if (--it, tryRow(*it, (*it)->rowCount() - 1)) return true;
+  return false;
+}
+
+bool DrawnRowsBase::placeFocusElsewhere() {
+  // The whole list goes (its box left the screen) with the focus in a row.
+  QWidget* focus = QApplication::focusWidget();
+  const int row = rowHolding(focus);
+  if (row < 0) return false;
+  const int cell = cellHolding(row, focus);
+  Finder find = finderOf(row);
+  if (!focusInFamily(cell)) return false;
+  noteHandOver({family_, QApplication::focusWidget(), cell, std::move(find)});
+  return true;
+}
+
+QWidget* DrawnRowsBase::setTabOrderAfter(QWidget* before) {
+  if (focusPolicy() == Qt::NoFocus) return before;
+  QWidget::setTabOrder(before, this);
+  before = this;
+  for (const auto& row : own_)
+    for (const auto& [cell, align] : row)
+      // The cell, or what takes the focus in it (a pack cell's picker).
+      if (QWidget* target = RowFocus::tabTarget(cell)) {
+        QWidget::setTabOrder(before, target);
+        before = target;
+      }
+  QWidget::setTabOrder(before, tail_);
+  return tail_;
+}
+
 void DrawnRowsBase::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   switch (event->type()) {
   case QEvent::FontChange:
   case QEvent::StyleChange:
-    // The drawn rows' sizes follow the font and the style.
+    // The drawn rows' sizes follow the font and the style: every row's, a
+    // row being edited too, which is drawn again once it lets its widgets go.
     widenStencil();
-    for (int r = 0; r < rowCount(); ++r)
-      if (own_[size_t(r)].empty()) measure(r);
+    for (int r = 0; r < rowCount(); ++r) measure(r);
     grid_->invalidate();
     update();
     break;

@@ -20,8 +20,17 @@
 //
 // The show function is called for the drawing as often as rows are laid
 // out and painted, so it only shows what it is given.
+//
+// When the row holding the focus goes, the focus goes to the same cell of
+// the next row, else of the row before (RowFocus). Lists of one family
+// (setFamily: the lines of every vendor box of a screen, keys unique among
+// them) are one list to the focus: a row that moves to another list of the
+// family takes the focus with it, and from a list that goes as a whole the
+// focus goes to the next list's first row, else the last row of the list
+// before.
 
 #include <QLayoutItem>
+#include <QPointer>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -31,17 +40,20 @@
 #include <vector>
 
 #include "app/widgets/KeyedRows.h"
+#include "app/widgets/RowFocus.h"
 
 class QGridLayout;
 class QLabel;
 
 namespace bc::app {
 
-class DrawnRowsBase : public QWidget {
+class DrawnRowsBase : public QWidget, public RowFocus::Holder {
   Q_OBJECT
 
 public:
   using CellWidgets = std::vector<std::pair<QWidget*, Qt::Alignment>>;
+  // Finds the row of one key in a list (-1 for none).
+  using Finder = std::function<int(const DrawnRowsBase&)>;
 
   explicit DrawnRowsBase(QWidget* parent = nullptr);
   ~DrawnRowsBase() override;
@@ -58,6 +70,15 @@ public:
   QRect rowRect(int row) const;
   // How many rows have their widgets now.
   int editedCount() const;
+  // The lists (this one among them) whose rows the focus follows from one
+  // to another; null (the default) for none.
+  void setFamily(QWidget* family) { family_ = family; }
+  // Puts the list, the widgets of its rows being edited and its end after
+  // `before` in the keyboard order; returns the last of them (`before`
+  // while the list has no rows).
+  QWidget* setTabOrderAfter(QWidget* before);
+
+  bool placeFocusElsewhere() override;
 
 protected:
   // Shows a row's value in the stencil widgets.
@@ -66,6 +87,18 @@ protected:
   virtual CellWidgets makeRow(int row) = 0;
   // The row's widgets went.
   virtual void forgetRow(int row) = 0;
+  // Finds the row of the key row `row` shows now in another list of the
+  // same type (-1 for none).
+  virtual Finder finderOf(int row) const = 0;
+
+  // Before rows go (stays[r] false): when the row holding the focus goes,
+  // the focus goes to the next row that stays, else the one before, else
+  // to the family's next list, else past the list.
+  void handOverFocus(const std::vector<bool>& stays);
+  // After the rows were placed: the focus in (or just handed over from) a
+  // row of another list of the family whose key this list now shows goes
+  // to that row here.
+  void followFocus();
 
   // The hidden widgets that draw every row, made (once) by the row type.
   bool hasStencil() const { return !stencil_.empty(); }
@@ -91,6 +124,12 @@ private:
   class Cell;
   // The row whose widgets hold this widget, or -1.
   int rowHolding(const QWidget* widget) const;
+  // The column of a row's cell that holds this widget, or 0.
+  int cellHolding(int row, const QWidget* widget) const;
+  std::vector<QWidget*> cellsOf(int row) const;
+  // The focus on a cell of the first row of the family's next list, else
+  // the last row of the list before; false for none.
+  bool focusInFamily(int cell);
   // The cells of a row that Tab can reach, in order.
   std::vector<QWidget*> reachable(int row) const;
   // Puts the keyboard focus on a cell (or the part of it that takes it).
@@ -115,6 +154,7 @@ private:
   std::vector<CellWidgets> own_;         // per row: its widgets, or none
   int hover_ = -1;                       // the row under the pointer
   bool sweepDue_ = false;
+  QPointer<QWidget> family_;
 };
 
 template <typename Value, typename Cells, typename Key = int64_t>
@@ -135,6 +175,9 @@ public:
     next.reserve(values.size());
     for (const Value& v : values)
       if (at.emplace(key_(v), int(next.size())).second) next.push_back(v);
+    std::vector<bool> stays(values_.size());
+    for (size_t r = 0; r < values_.size(); ++r) stays[r] = at.count(key_(values_[r])) > 0;
+    handOverFocus(stays);
     std::vector<CellWidgets> kept(next.size());
     for (auto it = live_.begin(); it != live_.end();) {
       auto found = at.find(it->first);
@@ -155,6 +198,7 @@ public:
       setStencil(made.cells());
     }
     placeRows(std::move(kept));
+    followFocus();
   }
 
   // The widgets of a key's row while it is being edited, else null.
@@ -171,6 +215,11 @@ public:
     return cells(key);
   }
   const std::vector<Value>& values() const { return values_; }
+  // The row that shows a key, or -1.
+  int rowOf(const Key& key) const {
+    auto it = at_.find(key);
+    return it != at_.end() ? it->second : -1;
+  }
 
 protected:
   void showStencil(int row) override { show_(values_[size_t(row)], *stencil_); }
@@ -183,6 +232,12 @@ protected:
     return live.widgets;
   }
   void forgetRow(int row) override { live_.erase(key_(values_[size_t(row)])); }
+  Finder finderOf(int row) const override {
+    return [key = key_(values_[size_t(row)])](const DrawnRowsBase& list) {
+      const auto* same = dynamic_cast<const DrawnRows*>(&list);
+      return same ? same->rowOf(key) : -1;
+    };
+  }
 
 private:
   struct Live {

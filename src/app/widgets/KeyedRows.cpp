@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <algorithm>
 
+#include "app/widgets/RowFocus.h"
 #include "app/widgets/Ui.h"
 
 namespace bc::app {
@@ -53,7 +54,29 @@ int KeyedRowsBase::columns() const {
   return int(n);
 }
 
+void KeyedRowsBase::handOverFocus(const std::vector<std::shared_ptr<Line>>& order) {
+  std::vector<std::vector<QWidget*>> rows;
+  std::vector<bool> stays;
+  for (const auto& line : order_) {
+    std::vector<QWidget*> cells;
+    for (const auto& [cell, align] : line->cells) cells.push_back(cell);
+    rows.push_back(std::move(cells));
+    stays.push_back(std::find(order.begin(), order.end(), line) != order.end());
+  }
+  const auto held = RowFocus::held(rows);
+  if (!held || stays[size_t(held->row)]) return;
+  // A list of rows inside the row (the lines of a vendor's box) places it
+  // first, unless on another row that goes too.
+  if (RowFocus::askHolders(rows[size_t(held->row)][size_t(held->cell)])) {
+    const auto now = RowFocus::held(rows);
+    if (!now || stays[size_t(now->row)]) return;
+  }
+  const int to = RowFocus::successor(held->row, stays);
+  if (to < 0 || !RowFocus::focusRow(rows[size_t(to)], held->cell)) RowFocus::focusAfter(this);
+}
+
 void KeyedRowsBase::place(std::vector<std::shared_ptr<Line>> order) {
+  handOverFocus(order);
   // The widgets of rows that went: hidden now, deleted once the event that
   // removed them (perhaps their own button's click) is over.
   for (const auto& old : order_) {

@@ -32,7 +32,8 @@
 // the column setStretchColumn names). An optional header row, an optional
 // text instead of the rows when there are none, optional dividers between
 // rows, and an optional footer row of fixed widgets (an add row) in the
-// same columns.
+// same columns. When the row holding the focus goes, the focus goes to the
+// same cell of the next row, else of the row before (RowFocus).
 
 #include <QWidget>
 #include <functional>
@@ -104,6 +105,8 @@ protected:
 private:
   void placeFixed();
   int columns() const;
+  // Before the rows not in `order` go: the focus out of them.
+  void handOverFocus(const std::vector<std::shared_ptr<Line>>& order);
 
   QGridLayout* grid_;
   QLabel* empty_;

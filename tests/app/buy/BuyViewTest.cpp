@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTest>
 #include <algorithm>
 #include <array>
@@ -76,6 +77,61 @@ protected:
   }
   static QColor toneOf(Styles::Tone t) { return Styles::color(t, QApplication::palette()); }
   OrderSheet* sheet() { return qobject_cast<OrderSheet*>(screen().sheets()->sheet()); }
+
+  // The row of a part's line in a box, or -1.
+  static int rowOf(BuyGroupBox::Lines* lines, int64_t part) {
+    const auto& values = lines->values();
+    for (size_t r = 0; r < values.size(); ++r)
+      if (values[r].part == part) return int(r);
+    return -1;
+  }
+  // The pointer resting over a line of a box.
+  static void hover(BuyGroupBox::Lines* lines, int row) {
+    const QPoint over = lines->rowRect(row).center();
+    QMouseEvent move(QEvent::MouseMove, over, lines->mapToGlobal(over), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(lines, &move);
+  }
+  // A click on the screen's intro text, the pointer leaving the lines: the
+  // focus goes to the page, and no line keeps its widgets.
+  void clickIntro() {
+    QLabel* intro = nullptr;
+    for (QLabel* l : view->findChildren<QLabel*>())
+      if (l->text() == Ui::word("buy_intro")) intro = l;
+    ASSERT_TRUE(intro);
+    for (BuyGroupBox* b : view->findChildren<BuyGroupBox*>()) {
+      QEvent leave(QEvent::Leave);
+      QApplication::sendEvent(b->lines(), &leave);
+    }
+    QTest::mouseClick(intro, Qt::LeftButton);
+    for (int i = 0; i < 3; ++i) test::pump();
+  }
+  // Every line of the box is shown at its height and painted, and none has
+  // widgets; returns how many lines it shows.
+  static int linesShown(BuyGroupBox* box) {
+    BuyGroupBox::Lines* lines = box->lines();
+    int shown = 0;
+    for (int r = 0; r < lines->rowCount(); ++r) {
+      SCOPED_TRACE(r);
+      const QRect band = lines->rowRect(r);
+      EXPECT_GT(band.height(), 20);
+      if (band.height() <= 0) continue;
+      const QImage drawn = lines->grab(band).toImage();
+      int inked = 0;
+      for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) inked += drawn.pixel(x, y) != drawn.pixel(0, 0);
+      EXPECT_GT(inked, 200) << "painted";
+      if (inked > 200) ++shown;
+    }
+    EXPECT_EQ(lines->editedCount(), 0);
+    return shown;
+  }
+  // Makes the box's order; the number of its lines.
+  int orderLines(Store& on, BuyGroupBox* box) {
+    QTest::mouseClick(box->makeOrderButton(), Qt::LeftButton);
+    test::pump();
+    const auto orders = Buy::orders(on);
+    return orders.empty() ? -1 : orders.back().lines;
+  }
 
   // An order's cell of the orders table, as the table's view shows it.
   QModelIndex cellOf(int64_t order, BuyView::OrderColumn column) {
@@ -394,6 +450,146 @@ TEST_F(BuyViewTest, OnlyTheLineBeingEditedHasWidgets) {
   EXPECT_EQ(picker->value(), bag);
   picker->hidePopup();
   EXPECT_EQ(history(), before) << "going through the lines chose nothing";
+}
+
+// A line that kept its widgets through the refresh its own pack choice
+// made (the pointer over it), then let them go: every line of its box stays
+// shown at its height and painted, and the box's order has as many lines
+// as the box shows.
+TEST_F(BuyViewTest, ALineKeptThroughARefreshStaysShownOnceItLetsGo) {
+  auto seeded = test::seededStore(":memory:");
+  Model m(seeded, ":memory:");
+  screen(&m);
+  view->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+  BuyGroupBox* harbour = nullptr;
+  int64_t capacitor = 0;
+  for (const BuyGroup& g : Buy::buyList(*seeded))
+    if (g.vendorName == std::optional<std::string>("Harbour Parts Supply")) {
+      harbour = screen().box(g.vendor);
+      for (const BuyLine& l : g.lines)
+        if (l.partName == "Electrolytic capacitor 470uF") capacitor = l.part;
+    }
+  ASSERT_TRUE(harbour && capacitor);
+  BuyGroupBox::Lines* lines = harbour->lines();
+  ASSERT_EQ(lines->rowCount(), 3);
+  hover(lines, rowOf(lines, capacitor));
+  ASSERT_TRUE(lines->cells(capacitor));
+  QTest::mouseClick(lines->cells(capacitor)->pack, Qt::LeftButton);
+  IdCombo* picker = lines->cells(capacitor)->pack->picker();
+  ASSERT_TRUE(picker && picker->view()->isVisible());
+  const int64_t version = m.version();
+  QTest::keyClick(picker->view(), Qt::Key_Return); // the entry shown
+  EXPECT_EQ(m.version(), version + 1) << "stored at once";
+  test::pump();
+  ASSERT_TRUE(lines->cells(capacitor)) << "the pointer still over it: it kept its widgets";
+  clickIntro();
+  EXPECT_EQ(linesShown(harbour), 3);
+  EXPECT_EQ(orderLines(*seeded, harbour), 3);
+}
+
+// The same after a line's new pack moved it to another vendor's box (the
+// line after it in its box taking the focus for a moment), and another
+// line's picker was opened and closed with Escape.
+TEST_F(BuyViewTest, EveryLineStaysShownAfterALineMovedAndAPickerWasClosedWithEscape) {
+  const int64_t v = vendor("Aardvark Parts"), k = vendor("Kestrel");
+  const int64_t r = part("Resistor"), s = part("Socket"), c = part("Cap");
+  pack(r, v, 10);
+  const int64_t reel = pack(r, k, 100);
+  pack(s, v, 10);
+  pack(c, k, 10);
+  for (int64_t p : {r, s, c}) want(p, 5);
+  screen();
+  view->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+  BuyGroupBox::Lines* lines = screen().box(v)->lines();
+  ASSERT_EQ(rowOf(lines, r), 0);
+  hover(lines, 0);
+  QTest::mouseClick(lines->cells(r)->pack, Qt::LeftButton);
+  IdCombo* picker = lines->cells(r)->pack->picker();
+  ASSERT_TRUE(picker && picker->view()->isVisible());
+  QTest::keyClick(picker->view(), Qt::Key_Down);
+  QTest::keyClick(picker->view(), Qt::Key_Return);
+  test::pump();
+  const int moved = rowOf(screen().box(k)->lines(), r);
+  ASSERT_GE(moved, 0) << "moved to Kestrel's box";
+  EXPECT_EQ(screen().box(k)->lines()->values()[size_t(moved)].pack, reel);
+
+  // Another line's picker, opened and closed with Escape.
+  hover(lines, rowOf(lines, s));
+  QTest::mouseClick(lines->cells(s)->pack, Qt::LeftButton);
+  picker = lines->cells(s)->pack->picker();
+  ASSERT_TRUE(picker && picker->view()->isVisible());
+  QTest::keyClick(picker->view(), Qt::Key_Escape);
+  test::pump();
+  clickIntro();
+  EXPECT_EQ(linesShown(screen().box(v)), 1);
+  EXPECT_EQ(linesShown(screen().box(k)), 2);
+  EXPECT_EQ(orderLines(*store, screen().box(k)), 2);
+  EXPECT_EQ(orderLines(*store, screen().box(v)), 1);
+}
+
+// Tab goes down the screen as it reads: the restock button, each box (its
+// make-order button, then each line's pack, link and remove), the orders,
+// the year box, and round by the page; so again after a refresh made a box.
+TEST_F(BuyViewTest, TabFollowsTheScreenFromTopToBottom) {
+  const int64_t a = vendor("Aardvark Parts", "", "https://aardvark.example/s?q={q}"), k = vendor("Kestrel");
+  order(k, "Diode");
+  const int64_t r = part("Resistor"), c = part("Cap"), w = part("Wire");
+  pack(r, a, 10);
+  pack(c, k, 10);
+  for (int64_t p : {r, c, w}) want(p, 5);
+  screen();
+  view->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+  auto name = [&](QWidget* w) -> std::string {
+    if (!w) return "none";
+    if (w == screen().reorderButton()) return "restock";
+    if (w == screen().ordersTable()) return "orders";
+    if (w == screen().yearBox()->yearField()) return "year";
+    if (w == screen().yearBox()->goButton()) return "export";
+    if (qobject_cast<QScrollArea*>(w)) return "page";
+    for (BuyGroupBox* b : view->findChildren<BuyGroupBox*>()) {
+      const std::string vendor = b->group().vendorName.value_or("none");
+      if (w == b->makeOrderButton()) return "order " + vendor;
+      for (const BuyLine& l : b->lines()->values())
+        if (auto* cells = b->lines()->cells(l.part)) {
+          if (w == cells->pack || w == cells->pack->picker()) return "pack " + l.partName;
+          if (w == cells->link) return "link " + l.partName;
+          if (w == cells->remove) return "remove " + l.partName;
+        }
+    }
+    return w->metaObject()->className();
+  };
+  // From the restock button round to it again, with Tab, or with Shift+Tab
+  // (then read backwards).
+  auto walk = [&](Qt::Key key = Qt::Key_Tab) {
+    screen().reorderButton()->setFocus(Qt::TabFocusReason);
+    std::vector<std::string> out{name(QApplication::focusWidget())};
+    for (int i = 0; i < 40; ++i) {
+      QTest::keyClick(QApplication::focusWidget(), key);
+      test::pump(); // the lines left let their widgets go, as between two key presses
+      const std::string now = name(QApplication::focusWidget());
+      if (now == out.front()) break;
+      if (now != out.back()) out.push_back(now);
+    }
+    if (key == Qt::Key_Backtab) std::reverse(out.begin() + 1, out.end());
+    return out;
+  };
+  EXPECT_EQ(walk(Qt::Key_Backtab), walk());
+  EXPECT_EQ(walk(), (std::vector<std::string>{"restock", "order Aardvark Parts", "pack Resistor", "link Resistor",
+                                              "remove Resistor", "order Kestrel", "pack Cap", "remove Cap",
+                                              "remove Wire", "orders", "year", "export", "page"}));
+  // A new box between the two, made by a refresh.
+  const int64_t b = vendor("Bison"), d = part("Diac");
+  pack(d, b, 1);
+  model.attempt([&] { want(d, 1); });
+  test::pump();
+  ASSERT_TRUE(screen().box(b));
+  EXPECT_EQ(walk(), (std::vector<std::string>{"restock", "order Aardvark Parts", "pack Resistor", "link Resistor",
+                                              "remove Resistor", "order Bison", "pack Diac", "remove Diac",
+                                              "order Kestrel", "pack Cap", "remove Cap", "remove Wire", "orders",
+                                              "year", "export", "page"}));
 }
 
 TEST_F(BuyViewTest, ADrawnLineLooksAsItsOwnWidgets) {

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QGridLayout>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -155,6 +156,45 @@ TEST_F(DrawnRowsTest, TabGoesThroughTheRowsInOrderAndOnPastThem) {
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
   ASSERT_TRUE(rows->cells(1));
   EXPECT_EQ(QApplication::focusWidget(), rows->cells(1)->remove);
+}
+
+// A row that kept its widgets through a refresh (the pointer over it, or
+// the focus), or through a change of font, is drawn at its height once it
+// lets them go: as high as the others, and painted.
+TEST_F(DrawnRowsTest, ARowThatKeptItsWidgetsIsDrawnAtItsHeightOnceItLetsThemGo) {
+  rows->setValues({{1, "one"}, {2, "two"}, {3, "three"}});
+  bc::test::pump();
+  for (const char* change : {"a refresh", "a larger font"}) {
+    SCOPED_TRACE(change);
+    ASSERT_TRUE(rows->edit(2)) << "as the pointer over it gives it";
+    if (std::string(change) == "a refresh") {
+      rows->setValues({{1, "one"}, {2, "deux"}, {3, "three"}});
+    } else {
+      QFont larger = window.font();
+      larger.setPointSizeF(larger.pointSizeF() * 1.5);
+      window.setFont(larger);
+    }
+    bc::test::pump();
+    ASSERT_TRUE(rows->cells(2)) << "kept through the change";
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(rows, &leave);
+    bc::test::pump();
+    ASSERT_FALSE(rows->cells(2)) << "drawn again";
+    // Laid out again, as any later change of the window asks.
+    rows->grid()->invalidate();
+    bc::test::pump();
+    for (int r = 0; r < rows->rowCount(); ++r) {
+      SCOPED_TRACE(r);
+      const QRect band = rows->rowRect(r);
+      ASSERT_GT(band.height(), 0);
+      EXPECT_EQ(rows->grid()->cellRect(r + 1, 1).height(), rows->grid()->cellRect(1, 1).height()) << "as high as the others";
+      const QImage drawn = rows->grab(band).toImage();
+      int inked = 0;
+      for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) inked += drawn.pixel(x, y) != drawn.pixel(0, 0);
+      EXPECT_GT(inked, 50) << "painted";
+    }
+  }
 }
 
 // Rows of texts that a narrow window shortens, many of them repeated, as a
