@@ -10,6 +10,7 @@
 // this process.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,6 +35,34 @@ namespace {
 // Poppler reports every repair it makes on standard error; a damaged file
 // is reported through the exit status instead.
 void quiet(const std::string&, void*) {}
+
+// Poppler meets most failed allocations by writing "Out of memory" and
+// aborting, and a few by going on with a null pointer. Either way the
+// failed allocation left errno at ENOMEM: an abort or a crash then is the
+// end of the memory allowed, not a damaged file. (Not under a sanitizer,
+// whose own handlers report crashes.)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define BC_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define BC_SANITIZED 1
+#endif
+#endif
+
+void endOutOfMemory(int) {
+  if (errno == ENOMEM) _exit(kNoMemory);
+  // Else the signal's own end: the handler was reset as it ran.
+}
+
+void endOutOfMemoryOnCrash() {
+#ifndef BC_SANITIZED
+  struct sigaction action{};
+  action.sa_handler = endOutOfMemory;
+  action.sa_flags = SA_RESETHAND;
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGABRT, SIGSEGV, SIGBUS}) sigaction(signal, &action, nullptr);
+#endif
+}
 
 bool writeAll(int fd, const char* data, size_t size) {
   while (size > 0) {
@@ -74,6 +103,7 @@ End run(int argc, char** argv) {
   const char* end = argv[1] + std::strlen(argv[1]);
   if (auto [at, error] = std::from_chars(argv[1], end, largest); error != std::errc() || at != end) return kUsage;
   poppler::set_debug_error_function(quiet, nullptr);
+  endOutOfMemoryOnCrash();
 
   int fd = STDIN_FILENO;
   if (argc == 3 && (fd = ::open(argv[2], O_RDONLY | O_CLOEXEC)) < 0) return kUnreadable;
