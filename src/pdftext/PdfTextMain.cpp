@@ -117,6 +117,7 @@ End run(int argc, char** argv) {
   // Mapped rather than read: poppler reads the pages it needs from it.
   void* bytes = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
   if (bytes == MAP_FAILED) return errno == ENOMEM ? kNoMemory : kUnreadable;
+  if (fd != STDIN_FILENO) ::close(fd);
   return readPages(static_cast<const char*>(bytes), size);
 }
 

@@ -73,24 +73,32 @@ std::pair<std::string, std::string> procLimit(const std::string& limits, const s
   return {};
 }
 
-ReaderSeen seeReader(int pid) {
+std::string readProcFile(const fs::path& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+ReaderSeen seeReader(int pid, const std::string& document) {
   const fs::path proc = "/proc/" + std::to_string(pid);
-  // Until its exec the child runs this program: wait for the reader (it is
-  // still reading: the documents given take seconds).
+  // Until its exec the child runs this program, and until the document is
+  // mapped the reader may still be loading its libraries: wait for the
+  // reader with its document mapped (it is still reading: the documents
+  // given take seconds).
   std::error_code error;
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (fs::read_symlink(proc / "exe", error).filename() != PdfReader::kProgram &&
+  while ((fs::read_symlink(proc / "exe", error).filename() != PdfReader::kProgram ||
+          readProcFile(proc / "maps").find(document) == std::string::npos) &&
          std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   ReaderSeen seen;
   seen.program = fs::read_symlink(proc / "exe", error).filename().string();
   for (const auto& entry : fs::directory_iterator(proc / "fd", error))
     seen.descriptors[std::stoi(entry.path().filename().string())] = fs::read_symlink(entry.path(), error).string();
-  std::ifstream file(proc / "limits");
-  std::stringstream limits;
-  limits << file.rdbuf();
-  seen.cpu = procLimit(limits.str(), "Max cpu time");
-  seen.memory = procLimit(limits.str(), "Max address space");
+  const std::string limits = readProcFile(proc / "limits");
+  seen.cpu = procLimit(limits, "Max cpu time");
+  seen.memory = procLimit(limits, "Max address space");
   return seen;
 }
 
@@ -208,7 +216,8 @@ TEST(DocsPDF, TheReaderIsAFreshProgramHoldingOnlyItsPipeUnderItsLimits) {
   ASSERT_EQ(::listen(listening, 4), 0);
   test::TempDir dir;
   Files::writeWhole(dir.file("inflating.pdf"), test::makeInflatingPDF(10));
-  const int held = ::open(dir.file("inflating.pdf").c_str(), O_RDONLY);
+  Files::writeWhole(dir.file("shop.brindlecove"), "a store");
+  const int held = ::open(dir.file("shop.brindlecove").c_str(), O_RDONLY);
   ASSERT_GE(held, 0);
 
   std::error_code error;
@@ -216,8 +225,10 @@ TEST(DocsPDF, TheReaderIsAFreshProgramHoldingOnlyItsPipeUnderItsLimits) {
   const size_t memory = size_t(300) << 20;
   std::vector<ReaderSeen> seen;
   {
-    WatchReaders watch([&](int pid) { seen.push_back(seeReader(pid)); });
-    EXPECT_THROW(Docs::pdfText(dir.file("inflating.pdf"), {1, Docs::largestText, memory}), Docs::TooLarge);
+    std::string document = dir.file("inflating.pdf");
+    WatchReaders watch([&](int pid) { seen.push_back(seeReader(pid, document)); });
+    EXPECT_THROW(Docs::pdfText(document, {1, Docs::largestText, memory}), Docs::TooLarge);
+    document = "/memfd:pdf";  // the bytes, as a file in memory
     EXPECT_THROW(Docs::pdfTextOf(test::makeInflatingPDF(10), {1, Docs::largestText, memory}), Docs::TooLarge);
   }
   ::close(listening);
@@ -226,11 +237,17 @@ TEST(DocsPDF, TheReaderIsAFreshProgramHoldingOnlyItsPipeUnderItsLimits) {
   for (const ReaderSeen& reader : seen) {
     EXPECT_EQ(reader.program, PdfReader::kProgram);
     // Its input (nothing for a file it opens itself, the bytes in memory
-    // otherwise), the pipe its text goes through, and this program's
-    // standard error: no socket, no file of the caller's.
+    // otherwise), the pipe its text goes through, this program's standard
+    // error, and at most the document it opened itself: no socket, no file
+    // of the caller's.
     std::set<int> numbers;
-    for (const auto& [fd, what] : reader.descriptors) numbers.insert(fd);
-    EXPECT_EQ(numbers, (std::set<int>{0, 1, 2}));
+    for (const auto& [fd, what] : reader.descriptors)
+      if (fd <= 2 || what != dir.file("inflating.pdf")) numbers.insert(fd);
+    EXPECT_EQ(numbers, (std::set<int>{0, 1, 2})) << (numbers.count(3) ? reader.descriptors.at(3) : "");
+    for (const auto& [fd, what] : reader.descriptors) {
+      EXPECT_EQ(what.rfind("socket:", 0), std::string::npos) << fd;
+      EXPECT_NE(what, dir.file("shop.brindlecove")) << fd;
+    }
     EXPECT_EQ(reader.descriptors.at(1).rfind("pipe:", 0), 0u) << reader.descriptors.at(1);
     EXPECT_EQ(reader.descriptors.at(2), standardError);
     // Processor time a second past the second allowed, then the end.
