@@ -41,13 +41,6 @@ void quiet(const std::string&, void*) {}
 // failed allocation left errno at ENOMEM: an abort or a crash then is the
 // end of the memory allowed, not a damaged file. (Not under a sanitizer,
 // whose own handlers report crashes.)
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define BC_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-#define BC_SANITIZED 1
-#endif
-#endif
 
 void endOutOfMemory(int) {
   if (errno == ENOMEM) _exit(kNoMemory);
@@ -55,13 +48,12 @@ void endOutOfMemory(int) {
 }
 
 void endOutOfMemoryOnCrash() {
-#ifndef BC_SANITIZED
+  if constexpr (kSanitized) return;
   struct sigaction action{};
   action.sa_handler = endOutOfMemory;
   action.sa_flags = SA_RESETHAND;
   sigemptyset(&action.sa_mask);
   for (int signal : {SIGABRT, SIGSEGV, SIGBUS}) sigaction(signal, &action, nullptr);
-#endif
 }
 
 bool writeAll(int fd, const char* data, size_t size) {

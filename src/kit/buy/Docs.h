@@ -20,6 +20,7 @@
 
 #include "kit/base/Pattern.h"
 #include "kit/base/SQLite.h"
+#include "kit/buy/PdfReader.h"
 
 namespace bc {
 
@@ -154,19 +155,8 @@ std::string orderVendor(Store& store, int64_t order);
 // ---- PDF documents -------------------------------------------------------------------
 
 // Whether the reader's address space is bounded (PdfLimits::memory): not in
-// a build with AddressSanitizer or ThreadSanitizer, whose runtime reserves
-// far more address space at start than any bound would allow.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-inline constexpr bool pdfMemoryBounded = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-inline constexpr bool pdfMemoryBounded = false;
-#else
-inline constexpr bool pdfMemoryBounded = true;
-#endif
-#else
-inline constexpr bool pdfMemoryBounded = true;
-#endif
+// a sanitizer build (PdfReader::kSanitized).
+inline constexpr bool pdfMemoryBounded = !PdfReader::kSanitized;
 
 // How long getting a PDF's text may take, how much text it may give, how
 // much memory its reader may take and how large its file may be, before the
