@@ -1,10 +1,11 @@
 // The parts screen on the large workshop store (50,000 parts): the screen
 // made, filled and painted, one keystroke of a search, keys typed faster
 // than the search, and the refresh after one change of one part; a part
-// picker over every part refreshed after a change that leaves the parts as
-// they were, and its menu opened; each beside the engine's read of the same
-// rows (Store::partsList) alone, and the search keys also beside one plain
-// statement doing the same search. Then the peak memory of a process showing
+// picker over every part refreshed after one stock count changed (the parts
+// as they were), and its menu opened; each beside the engine's read of the
+// same rows (Store::partsList) alone, the search keys also beside one plain
+// statement doing the same search, and the picker beside one plain
+// statement reading the parts' names. Then the peak memory of a process showing
 // the screen, beside one that only reads the rows, each measured alone in a
 // fresh process.
 //
@@ -232,6 +233,25 @@ void changeOnePart(Model& model, int64_t part, int round) {
   model.attempt([&] { model.store()->updatePart(part, {{"min", double(round % 2 ? 7 : 8)}}); });
 }
 
+// One stock count changed in one store operation, away from the clock: a
+// real write, to another table than the parts, so the data's version moves
+// and every list is read again, while the parts stay as they were.
+struct OneCount {
+  int64_t part = 0, place = 0;
+};
+
+OneCount aCount(Model& model) {
+  OneCount count;
+  model.store()->db->each("SELECT part, place FROM stock ORDER BY part, place LIMIT 1", {}, [&](const bc::SQLCursor& r) {
+    count = {r.int_(0).value_or(0), r.int_(1).value_or(0)};
+  });
+  return count;
+}
+
+void changeOneCount(Model& model, const OneCount& count, int round) {
+  model.attempt([&] { model.store()->setCount(count.part, count.place, round % 2 ? 7 : 8, false); });
+}
+
 } // namespace
 
 // The engine's read after the same change, on the same store: the floor
@@ -250,17 +270,41 @@ static void listAfterChange(benchmark::State& state) {
 }
 BENCHMARK(listAfterChange)->Name("Baseline/partsList/afterChange")->Unit(benchmark::kMillisecond)->Repetitions(3)->UseRealTime();
 
-// The engine's read after a change that leaves the parts as they were.
-static void listAfterNothing(benchmark::State& state) {
+// The engine's read of the parts with their stock after one stock count
+// changed, which leaves the parts as they were.
+static void listAfterCount(benchmark::State& state) {
   Model& model = changingModel();
+  const OneCount count = aCount(model);
+  int round = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    model.attempt([] {});
+    changeOneCount(model, count, ++round);
     state.ResumeTiming();
     benchmark::DoNotOptimize(model.store()->partsList(""));
   }
 }
-BENCHMARK(listAfterNothing)->Name("Baseline/partsList/afterNothing")->Unit(benchmark::kMillisecond)->Repetitions(3)->UseRealTime();
+BENCHMARK(listAfterCount)->Name("Baseline/partsList/afterCount")->Unit(benchmark::kMillisecond)->Repetitions(3)->UseRealTime();
+
+// The floor under a picker's refresh after the same change: the live parts'
+// ids and names in the picker's order, read by one plain statement.
+static void namesAfterCount(benchmark::State& state) {
+  Model& model = changingModel();
+  const OneCount count = aCount(model);
+  int round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    changeOneCount(model, count, ++round);
+    state.ResumeTiming();
+    size_t rows = 0;
+    model.store()->db->each("SELECT id, name FROM parts WHERE gone = 0 ORDER BY name COLLATE NOCASE, id", {},
+                            [&](const bc::SQLCursor& r) {
+                              benchmark::DoNotOptimize(r.text(1));
+                              ++rows;
+                            });
+    benchmark::DoNotOptimize(rows);
+  }
+}
+BENCHMARK(namesAfterCount)->Name("Baseline/partNames/afterCount")->Unit(benchmark::kMillisecond)->Repetitions(3)->UseRealTime();
 
 // The parts screen after one part changed: the rows read again, the one
 // row that differs redrawn, the screen painted.
@@ -283,18 +327,22 @@ static void refreshAfterChange(benchmark::State& state) {
 }
 BENCHMARK(refreshAfterChange)->Name("PartsView/refresh/oneChange")->Unit(benchmark::kMillisecond)->Repetitions(3)->UseRealTime();
 
-// A part picker over every part, after a change that leaves the parts as
-// they were: the list is read again and nothing on screen is touched.
+// A part picker over every part, after one stock count changed, which
+// leaves the parts as they were: the store's names are read again (its data
+// changed), the picker finds the same parts, and nothing on screen is
+// touched.
 static void pickerUnchanged(benchmark::State& state) {
   Model& model = changingModel();
+  const OneCount count = aCount(model);
   QWidget sheet;
   bc::app::PickList* parts = bc::app::PickList::parts(model, &sheet);
   auto* picker = new bc::app::IdPicker(parts, bc::app::IdPicker::First::dash, &sheet);
   sheet.show();
   picker->setValue(parts->entries().at(parts->entries().size() / 2).id);
+  int round = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    model.attempt([] {}); // a new version, the same parts
+    changeOneCount(model, count, ++round);  // a new version, the same parts
     state.ResumeTiming();
     parts->refresh();
   }
@@ -349,7 +397,8 @@ const bench::Pair kPairs[] = {
     {"PartsView/search/keystroke", "Baseline/partsSearch/keystroke", 1.5},
     {"PartsView/search/firstKey", "Baseline/partsSearch/firstKey", 1.5},
     {"PartsView/refresh/oneChange", "Baseline/partsList/afterChange", 1.5},
-    {"Picker/refresh/unchanged", "Baseline/partsList/afterNothing", 1.3},
+    {"Picker/refresh/unchanged", "Baseline/partNames/afterCount", 1.3},
+    {"Picker/refresh/unchanged", "Baseline/partsList/afterCount", 0},
     {"Picker/menu/open", "Baseline/partsList/all", 0},
 };
 

@@ -435,8 +435,44 @@ SQLite::~SQLite() {
 
 std::string SQLite::errorMessage() const { return db ? sqlite3_errmsg(db) : "no database"; }
 
+namespace {
+
+// The first word of a statement's text, past blanks and comments.
+std::string_view firstWord(const char* sql) {
+  const char* c = sql ? sql : "";
+  for (;;) {
+    while (*c == ' ' || *c == '\t' || *c == '\n' || *c == '\r' || *c == '\f') ++c;
+    if (c[0] == '-' && c[1] == '-') {
+      while (*c && *c != '\n') ++c;
+    } else if (c[0] == '/' && c[1] == '*') {
+      const char* end = std::strstr(c + 2, "*/");
+      c = end ? end + 2 : c + std::strlen(c);
+    } else {
+      break;
+    }
+  }
+  const char* start = c;
+  while ((*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z')) ++c;
+  return {start, size_t(c - start)};
+}
+
+// SQLite counts the statements that begin, end or split a transaction, and
+// those that attach or detach a database, as read-only: they change no
+// table themselves. A COMMIT would still commit what was written before the
+// kept rows without them, so they are refused as writes are.
+bool controlsTransaction(sqlite3_stmt* stmt) {
+  static const std::string_view words[] = {"BEGIN", "COMMIT", "END", "ROLLBACK", "SAVEPOINT", "RELEASE", "ATTACH", "DETACH"};
+  const std::string_view word = firstWord(sqlite3_sql(stmt));
+  return std::any_of(std::begin(words), std::end(words), [&](std::string_view w) {
+    return w.size() == word.size() &&
+           std::equal(w.begin(), w.end(), word.begin(), [](char a, char b) { return a == (b & ~0x20); });
+  });
+}
+
+} // namespace
+
 void SQLite::refuseUnlessReadOnly(sqlite3_stmt* stmt, const std::string& sql) const {
-  if (!stmt || !sqlite3_stmt_readonly(stmt))
+  if (!stmt || !sqlite3_stmt_readonly(stmt) || controlsTransaction(stmt))
     throw SQLError("Writes are refused while kept rows wait to be written, in " + sql);
 }
 

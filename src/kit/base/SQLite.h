@@ -318,8 +318,11 @@ public:
   sqlite3* db = nullptr;
 
   // While a WriteHold lives, the connection refuses with an SQLError every
-  // statement that is not read-only and every script: for a writer that
-  // keeps rows to write later, which nothing else may write before.
+  // statement that is not read-only, every statement that begins, ends or
+  // splits a transaction or attaches or detaches a database (BEGIN, COMMIT,
+  // END, ROLLBACK, SAVEPOINT, RELEASE, ATTACH, DETACH, which SQLite counts as
+  // read-only), and every script: for a writer that keeps rows to write
+  // later, which nothing else may write or commit before.
   class WriteHold {
   public:
     explicit WriteHold(SQLite& connection) : connection_(connection) { ++connection_.writesHeld_; }

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -19,6 +20,7 @@
 
 #include "kit/base/Pattern.h"
 #include "kit/base/SQLite.h"
+#include "kit/buy/PdfReader.h"
 
 namespace bc {
 
@@ -152,22 +154,37 @@ std::string orderVendor(Store& store, int64_t order);
 
 // ---- PDF documents -------------------------------------------------------------------
 
-// How long getting a PDF's text may take, and how much text it may give,
-// before the document is refused as too large to read.
+// Whether the reader's address space is bounded (PdfLimits::memory): not in
+// a sanitizer build (PdfReader::kSanitized).
+inline constexpr bool pdfMemoryBounded = !PdfReader::kSanitized;
+
+// How long getting a PDF's text may take, how much text it may give, how
+// much memory its reader may take and how large its file may be, before the
+// document is refused as too large to read.
 struct PdfLimits {
   double seconds = 10;
   size_t bytes = largestText;
+  size_t memory = size_t(512) << 20;  // the reader's address space
+  uint64_t fileBytes = uint64_t(64) << 20;  // far above any vendor's document
 };
 
 // The whole text of a PDF file in reading order, as a text extractor lays
 // it out: lines end in "\n", every page ends in a form feed, and a word
-// hyphenated at a line end is joined again. The file is read in a child
-// process, ended at the limits. Throws TooLarge past the limits (or when the
-// reader runs out of memory), and SQLError for a file that cannot be read,
+// hyphenated at a line end is joined again. A file larger than its limit is
+// refused before anything of it is read; else the file is read by the PDF
+// reader program (PdfReader.h), started afresh with nothing of this
+// program's open and under limits of memory and processor time, and ended at
+// the limits. Throws TooLarge past the limits (or when the reader runs out
+// of memory or processor time), and SQLError for a file that cannot be read,
 // is no PDF, is damaged or locked, or has no text (a scanned page).
 std::string pdfText(const std::string& path, const PdfLimits& limits = {});
 // The same for the file's bytes.
 std::string pdfTextOf(std::string_view bytes, const PdfLimits& limits = {});
+
+// For tests: called with the reader's process id right after it is started,
+// before any of its text is read; the reader is ended and waited for when
+// the call throws. An empty function stops the calls.
+void watchPdfReader(std::function<void(int pid)> started);
 
 } // namespace Docs
 } // namespace bc

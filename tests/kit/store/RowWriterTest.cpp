@@ -47,6 +47,13 @@ TEST(RowWriter, WritesWhileAPartWaitsAreRefused) {
       {"a change of a stored row", [&] { s->markGone("places", place); }, "UPDATE places SET gone = 1 WHERE id = ?"},
   };
   for (const auto& w : writes) EXPECT_EQ(test::errorOf(w.write), refused + w.statement) << w.what;
+  // Nor may a statement that SQLite counts as read-only end, begin or split
+  // the transaction (a COMMIT would commit the writes before the kept part
+  // without it) or attach a database, however it is spelled.
+  for (const std::string statement :
+       {"COMMIT", "END", "ROLLBACK", "BEGIN", "BEGIN DEFERRED", "SAVEPOINT s", "RELEASE s", "commit transaction",
+        "  /* a comment */ -- another\n End", "ATTACH ':memory:' AS other", "DETACH main"})
+    EXPECT_EQ(test::errorOf([&] { s->db->query(statement); }), refused + statement) << statement;
 
   // Reads run while the part waits; they do not see it yet.
   EXPECT_EQ(s->vendorID("Acme"), std::nullopt);
