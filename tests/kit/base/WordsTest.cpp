@@ -207,8 +207,8 @@ TEST(Words, ShippedCountTextsReadForOneAndMany) {
        "Kits to build: 2. Not there in full: LED. Build anyway and take what there is?"},
       {{"stock_problems", "count"},
        {{"got", "{n}"}, {"count", "{n}"}},
-       "Labels in the grid: 1; labels per sheet: 1.",
-       "Labels in the grid: 2; labels per sheet: 2."},
+       "Labels in the grid: 1, but labels per sheet: 1.",
+       "Labels in the grid: 2, but labels per sheet: 2."},
   };
   for (const auto& c : cases) {
     for (const auto& [n, expected] : {std::pair{"1", c.one}, std::pair{"2", c.two}}) {

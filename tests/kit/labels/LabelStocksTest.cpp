@@ -111,7 +111,7 @@ TEST_F(LabelStocks, SheetProblems) {
   EXPECT_TRUE(Labels::problems(s).empty());
   s.count = 33;
   EXPECT_EQ(Labels::problems(s), (std::vector<StockProblem>{{"count", {{"got", "30"}, {"count", "33"}}}}));
-  EXPECT_EQ(Labels::problemText(Labels::problems(s).front()), "Labels in the grid: 30; labels per sheet: 33.");
+  EXPECT_EQ(Labels::problemText(Labels::problems(s).front()), "Labels in the grid: 30, but labels per sheet: 33.");
 
   // The grid's right edge: 0.005 inch over the page is tolerated, 0.006 is not.
   LabelStock w = letterSheet();
