@@ -336,7 +336,7 @@ public:
 
   // Lets in the bodies that wait, in their order, as far as there is room.
   void admitWaiting() {
-    while (!waiting.empty()) {
+    while (!stopping && !waiting.empty()) {
       ConnPtr c = waiting.front();
       const size_t charge = bodyCharge(c->length);
       if (c->stage == Conn::Stage::reading && !bodies.take(charge)) return;
