@@ -54,13 +54,14 @@ public:
     size_t bodies = 0;
     std::chrono::milliseconds roomTime{20'000};
     static constexpr size_t smallBody = 1024 * 1024;
-    // Memory for answers: each is charged as its rows are read (Share's
-    // ShareHost::sql), until its reply has been sent; one that does not fit
-    // is stopped and answered 503.
+    // Memory for answers: each is charged as its rows are read (see
+    // ShareHost::sql), until its reply has been sent; a statement whose
+    // answer does not fit is stopped and answered 503. Twice the longest
+    // answer's JSON: the longest fits, rows and all, once the others are sent.
     size_t replies = 2 * Share::answerLimit;
   };
 
-  // What the server holds now, for tests and for the curious.
+  // What the server has charged of its budgets (for tests).
   struct Counts {
     size_t bodies = 0;      // bytes charged for request bodies
     size_t bodiesPeak = 0;  // the most ever charged at once
