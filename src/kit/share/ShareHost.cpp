@@ -10,6 +10,7 @@
 #include "kit/base/Text.h"
 #include "kit/share/Share.h"
 #include "kit/share/ShareLike.h"
+#include "kit/share/ShareRequest.h"
 
 namespace bc {
 
@@ -130,9 +131,12 @@ struct ShareHost::Guard {
   ShareHost* host = nullptr;
 
   bool remoteRuns() const { return host && host->remote_.on; }
-  // Past the time of the remote statement that runs; it counts as stopped.
+  // Past the time of the remote statement that runs (it counts as stopped),
+  // or its server stopped serving.
   bool timeUp() const {
-    if (!remoteRuns() || host->clock_->now() < host->deadline_) return false;
+    if (!remoteRuns()) return false;
+    if (host->interrupted_.load(std::memory_order_relaxed)) return true;
+    if (host->clock_->now() < host->deadline_) return false;
     host->stopped_ = true;
     return true;
   }
@@ -215,24 +219,27 @@ constexpr const char* kDropGuardTriggers = "DROP TRIGGER IF EXISTS temp.brindlec
                                            "DROP TRIGGER IF EXISTS temp.brindlecove_layout_update; "
                                            "DROP TRIGGER IF EXISTS temp.brindlecove_layout_delete";
 
-// The database's limits while a remote statement runs, and back after.
+// The database's limits while a remote statement runs, and back after. Its
+// parameters are as many as the server keeps of a request's arguments.
 class RemoteLimits {
 public:
   explicit RemoteLimits(sqlite3* db)
       : db_(db), length_(sqlite3_limit(db, SQLITE_LIMIT_LENGTH, int(Share::requestLimit))),
         pattern_(sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, Share::likePatternLimit)),
-        text_(sqlite3_limit(db, SQLITE_LIMIT_SQL_LENGTH, Share::statementTextLimit)) {}
+        text_(sqlite3_limit(db, SQLITE_LIMIT_SQL_LENGTH, Share::statementTextLimit)),
+        variables_(sqlite3_limit(db, SQLITE_LIMIT_VARIABLE_NUMBER, int(ShareBody::kArgumentLimit))) {}
   ~RemoteLimits() {
     sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, length_);
     sqlite3_limit(db_, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, pattern_);
     sqlite3_limit(db_, SQLITE_LIMIT_SQL_LENGTH, text_);
+    sqlite3_limit(db_, SQLITE_LIMIT_VARIABLE_NUMBER, variables_);
   }
   RemoteLimits(const RemoteLimits&) = delete;
   RemoteLimits& operator=(const RemoteLimits&) = delete;
 
 private:
   sqlite3* db_;
-  int length_, pattern_, text_;
+  int length_, pattern_, text_, variables_;
 };
 
 } // namespace
@@ -312,7 +319,51 @@ size_t ShareHost::waiting() {
 void ShareHost::stopWaits(Stop& stop) {
   std::lock_guard lock(mutex_);
   stop.stopped = true;
+  if (runningStop_ == &stop) interrupted_ = true;
   cond_.notify_all();
+}
+
+const char* const ShareNoRoom::text =
+    "The sharing host has no room for this answer now, while it sends other large answers: try again shortly";
+
+bool ShareBudget::take(size_t n, bool always) {
+  std::lock_guard lock(mutex_);
+  if (!always && (n > limit_ || taken_ > limit_ - n)) return false;
+  taken_ += n;
+  peak_ = std::max(peak_, taken_);
+  return true;
+}
+
+void ShareBudget::give(size_t n) {
+  std::lock_guard lock(mutex_);
+  taken_ -= std::min(n, taken_);
+}
+
+size_t ShareBudget::taken() const {
+  std::lock_guard lock(mutex_);
+  return taken_;
+}
+
+size_t ShareBudget::peak() const {
+  std::lock_guard lock(mutex_);
+  return peak_;
+}
+
+bool ShareBudget::Charge::growTo(size_t n) {
+  if (!budget_ || n <= held_) return true;
+  // In steps of at least 64 KiB, so a long answer asks the lock seldom.
+  const size_t more = n - held_;
+  if (budget_->take(std::max<size_t>(more, 64 * 1024)) || budget_->take(more)) {
+    held_ = std::max(n, held_ + std::max<size_t>(more, 64 * 1024));
+    return true;
+  }
+  return false;
+}
+
+void ShareBudget::Charge::shrinkTo(size_t n) {
+  if (!budget_ || held_ <= n) return;
+  budget_->give(held_ - n);
+  held_ = n;
 }
 
 // The deny-list of remote statements: nothing that reaches outside the
@@ -382,9 +433,11 @@ int ShareHost::authorize(void* self, int action, const char* a, const char* b, c
   }
 }
 
-// Stops a remote statement once it has run out of time.
+// Stops a remote statement once it has run out of time, or once its server
+// stops serving.
 int ShareHost::progress(void* self) {
   auto& host = *static_cast<ShareHost*>(self);
+  if (host.interrupted_.load(std::memory_order_relaxed)) return 1;
   if (host.clock_->now() < host.deadline_) return 0;
   host.stopped_ = true;
   return 1;
@@ -533,7 +586,7 @@ void ShareHost::end(const std::string& session, bool ok, Stop* stop) {
 }
 
 ShareRows ShareHost::sql(const std::string& session, const std::string& text, const SQLParams& params, bool script,
-                         double wait, Stop* stop) {
+                         double wait, Stop* stop, ShareBudget::Charge* charge) {
   const bool remote = isRemote(session);
   // A text over the limit is refused before it waits for anything; the
   // database's own limit, set while a remote statement runs, stands behind
@@ -546,20 +599,24 @@ ShareRows ShareHost::sql(const std::string& session, const std::string& text, co
   remote_ = {remote, owner_ == session, text};
   const double limit = statementLimit_;
   const int64_t memory = statementMemory_;
+  runningStop_ = remote ? stop : nullptr;
+  interrupted_ = false;
   // The statement runs on the connection this session holds now, with the
   // lock free for the others to line up, be stopped or ask who owns what.
   lock.unlock();
   ShareRows answer;
   try {
-    answer = run(text, params, script, remote, limit, memory);
+    answer = run(text, params, script, remote, limit, memory, charge);
   } catch (...) {
     remote_ = {};
     lock.lock();
+    runningStop_ = nullptr;
     afterStatement(session);
     throw;
   }
   remote_ = {};
   lock.lock();
+  runningStop_ = nullptr;
   afterStatement(session);
   return answer;
 }
@@ -570,7 +627,7 @@ ShareRows ShareHost::sql(const std::string& session, const std::string& text, co
 // its answer weighed as it is read.
 // The host's own statements run without a limit.
 ShareRows ShareHost::run(const std::string& text, const SQLParams& params, bool script, bool remote, double limit,
-                         int64_t memoryLimit) {
+                         int64_t memoryLimit, ShareBudget::Charge* charge) {
   std::optional<RemoteLimits> limits;
   std::optional<SQLMemoryLimit> memory;
   if (remote) {
@@ -591,10 +648,16 @@ ShareRows ShareHost::run(const std::string& text, const SQLParams& params, bool 
 
   // The answer's JSON, counted value by value: the read ends before it holds
   // more than any answer may.
-  size_t answerLength = 0;
+  // Until the answer is written as JSON it is held twice: as rows (a value,
+  // its place in a row, its bytes) and as the JSON written so far.
+  size_t answerLength = 0, held = 0;
   auto weigh = [&](const SQLValue& v) {
-    answerLength += Share::jsonLength(v) + 1;
+    const size_t length = Share::jsonLength(v) + 1;
+    answerLength += length;
     if (answerLength > Share::answerLimit) throw SQLError(Share::answerTooLarge());
+    if (!charge) return;
+    held += length + 2 * sizeof(SQLValue) + (v.kind() == SQLValue::Kind::blob ? v.bytes().size() : v.textView().size());
+    if (!charge->growTo(held)) throw ShareNoRoom();
   };
   ShareRows answer;
   try {
@@ -609,6 +672,7 @@ ShareRows ShareHost::run(const std::string& text, const SQLParams& params, bool 
   } catch (const SQLError&) {
     // The database undoes a write it stops; inside a transaction it rolls the
     // whole transaction back, which the owner hears of from afterStatement.
+    if (remote && interrupted_) throw Share::Failed(stoppedServing);
     if (remote && stopped_) throw SQLError(stoppedText(limit));
     if (memory && memory->reached()) throw SQLError(memoryText(memoryLimit));
     throw;

@@ -4,6 +4,7 @@
 // and the write transaction given to one session at a time. HostDB is the
 // hosting program's own connection through it.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -30,6 +31,64 @@ public:
   virtual void waitUntil(std::condition_variable& cond, std::unique_lock<std::mutex>& lock, Time until) = 0;
   // The monotonic clock of the machine.
   static std::shared_ptr<ShareClock> steady();
+};
+
+// Memory shared out among requests (their bodies, or their answers): taken
+// as it is needed, up to a limit, and given back when it is free again.
+// Used from any thread.
+class ShareBudget {
+public:
+  explicit ShareBudget(size_t limit) : limit_(limit) {}
+  ShareBudget(const ShareBudget&) = delete;
+  ShareBudget& operator=(const ShareBudget&) = delete;
+
+  // Takes n bytes when they fit under the limit, or whatever is taken when
+  // always is set; else takes nothing.
+  bool take(size_t n, bool always = false);
+  void give(size_t n);
+  size_t limit() const { return limit_; }
+  // What is taken now, and the most that was ever taken at once.
+  size_t taken() const;
+  size_t peak() const;
+
+  // What one request holds of a budget, given back when it goes.
+  class Charge {
+  public:
+    explicit Charge(ShareBudget* budget = nullptr) : budget_(budget) {}
+    ~Charge() { release(); }
+    Charge(const Charge&) = delete;
+    Charge& operator=(const Charge&) = delete;
+    // Holds at least n bytes; false (holding what it held) when they do not fit.
+    bool growTo(size_t n);
+    // Gives back what it holds beyond n bytes.
+    void shrinkTo(size_t n);
+    void release() { shrinkTo(0); }
+    // Lets go of what it holds without giving it back, and tells how much
+    // that is: the caller gives it back later.
+    size_t handOver() {
+      const size_t n = held_;
+      held_ = 0;
+      return n;
+    }
+    size_t held() const { return held_; }
+
+  private:
+    ShareBudget* budget_;
+    size_t held_ = 0;
+  };
+
+private:
+  const size_t limit_;
+  mutable std::mutex mutex_;
+  size_t taken_ = 0;
+  size_t peak_ = 0;
+};
+
+// The error of a remote statement whose answer does not fit in the memory
+// left for answers while others are being sent: it is worth trying again.
+struct ShareNoRoom : Share::Failed {
+  ShareNoRoom() : Share::Failed(text) {}
+  static const char* const text;
 };
 
 // One statement's answer: column names, rows of values in column order, and
@@ -87,8 +146,11 @@ public:
   // script without them, once no other session owns the write transaction;
   // outside the session's own transaction it commits by itself. Throws
   // Share::Busy or the statement's SQLError.
+  // A remote statement's answer is charged to `answer` as its rows are read
+  // (its JSON, and the rows until they are written as JSON); one that does
+  // not fit is stopped with ShareNoRoom.
   ShareRows sql(const std::string& session, const std::string& text, const SQLParams& params, bool script,
-                double wait, Stop* stop = nullptr);
+                double wait, Stop* stop = nullptr, ShareBudget::Charge* answer = nullptr);
   // Whether some session owns the write transaction.
   bool isHeld();
   // The session that owns the write transaction, if any.
@@ -98,7 +160,8 @@ public:
   std::string company(Stop* stop = nullptr);
   int64_t schema(Stop* stop = nullptr);
 
-  // Stops the waits of the requests that carry stop, now and later.
+  // Stops the waits of the requests that carry stop, now and later, and
+  // the remote statement of such a request that runs now.
   void stopWaits(Stop& stop);
   // How many calls wait for their turn at the connection or for the write
   // transaction (for tests that need requests queued before they act).
@@ -146,7 +209,7 @@ private:
   static int authorize(void* self, int action, const char* a, const char* b, const char* db, const char* trigger);
   static int progress(void* self);
   ShareRows run(const std::string& text, const SQLParams& params, bool script, bool remote, double limit,
-                int64_t memory);
+                int64_t memory, ShareBudget::Charge* answer);
 
   std::shared_ptr<SQLite> db_;
   std::shared_ptr<ShareClock> clock_;
@@ -176,6 +239,10 @@ private:
   ShareClock::Time deadline_;
   double limitNow_ = 0;
   bool stopped_ = false;
+  // The stop of the request whose remote statement runs (set and cleared
+  // under the lock), and whether that stop was used while it ran.
+  Stop* runningStop_ = nullptr;
+  std::atomic<bool> interrupted_ = false;
   std::shared_ptr<Guard> guard_;
   int64_t recursiveTriggers_ = 0;  // the connection's setting before the host
 };

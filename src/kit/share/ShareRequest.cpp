@@ -129,19 +129,104 @@ std::string_view ShareRequestReader::body() const {
   return std::string_view(data_).substr(headEnd_ + kBlankLine.size(), length_);
 }
 
-ShareBody ShareBody::parse(std::string_view text) {
+ShareBody ShareBody::parse(std::string_view text, size_t maxArgs) {
   ShareBody body;
   if (text.empty()) return body;
-  auto json = Share::readJSON(text);
-  if (!json.is_object()) return body;
-  if (auto it = json.find("session"); it != json.end() && it->is_string()) body.session = it->get<std::string>();
-  if (auto it = json.find("ok"); it != json.end() && it->is_boolean()) body.ok = it->get<bool>();
-  if (auto it = json.find("args"); it != json.end() && it->is_array()) {
-    body.args.reserve(it->size());
-    for (const auto& arg : *it) body.args.push_back(Share::paramFromJSON(arg));
+  Share::JSONReader reader(text);
+  // What is not an object is only checked.
+  if (reader.next() != Share::JSONReader::Kind::object) {
+    if (!reader.skip() || !reader.end()) body.fault = reader.fault();
+    return body;
   }
-  if (auto it = json.find("sql"); it != json.end() && it->is_string()) body.sql = it->get<std::string>();
-  if (auto it = json.find("script"); it != json.end() && it->is_boolean()) body.script = it->get<bool>();
+  using Kind = Share::JSONReader::Kind;
+  nlohmann::json scalar;
+  std::string name, scratch;
+  std::string_view view;
+  // A value of the field's type is read into it; any other value (of a
+  // later member of the same name too) puts the field back to its default.
+  auto textField = [&](std::string& field) {
+    if (reader.next() == Kind::string) return reader.string(field);
+    field.clear();
+    return reader.skip();
+  };
+  auto flag = [&](bool& field, bool otherwise) {
+    field = otherwise;
+    if (reader.next() != Kind::literal) return reader.skip();
+    if (!reader.scalar(scalar)) return false;
+    if (scalar.is_boolean()) field = scalar.get<bool>();
+    return true;
+  };
+  // One argument: a blob's object keeps its "b64" text alone, and is decoded
+  // straight from the body when that text has no escapes.
+  auto argument = [&]() -> bool {
+    switch (reader.next()) {
+      case Kind::string: {
+        std::string s;
+        if (!reader.string(s)) return false;
+        body.args.emplace_back(std::move(s));
+        return true;
+      }
+      case Kind::number:
+      case Kind::literal:
+        if (!reader.scalar(scalar)) return false;
+        body.args.push_back(Share::paramFromJSON(scalar));
+        return true;
+      case Kind::object: {
+        if (!reader.enter()) return false;
+        std::optional<Bytes> blob;
+        while (reader.member(name)) {
+          if (name != "b64") {
+            if (!reader.skip()) return false;
+          } else if (reader.next() == Kind::string) {
+            if (!reader.string(view, scratch)) return false;
+            blob = Share::fromBase64(view).value_or(Bytes());
+            scratch = std::string();
+          } else {
+            blob.reset();
+            if (!reader.skip()) return false;
+          }
+        }
+        if (reader.failed()) return false;
+        body.args.push_back(blob ? SQLParam(std::move(*blob)) : SQLParam());
+        return true;
+      }
+      default:
+        // An array (or what is no value, which skip names).
+        if (!reader.skip()) return false;
+        body.args.emplace_back();
+        return true;
+    }
+  };
+  auto args = [&]() -> bool {
+    body.args = SQLParams();
+    if (reader.next() != Kind::array) return reader.skip();
+    if (!reader.enter()) return false;
+    for (size_t n = 0; reader.item(); ++n) {
+      if (!(n < maxArgs ? argument() : reader.skip())) return false;
+    }
+    return !reader.failed();
+  };
+
+  bool read = reader.enter();
+  while (read && reader.member(name)) {
+    if (name == "session")
+      read = textField(body.session);
+    else if (name == "ok")
+      read = flag(body.ok, true);
+    else if (name == "sql")
+      read = textField(body.sql);
+    else if (name == "args")
+      read = args();
+    else if (name == "script")
+      read = flag(body.script, false);
+    else
+      read = reader.skip();
+  }
+  if (reader.failed() || !reader.end()) {
+    ShareBody none;
+    none.fault = reader.fault();
+    return none;
+  }
   return body;
 }
 
@@ -165,6 +250,7 @@ std::string ShareReply::head() const {
     case 404: reason = "Not Found"; break;
     case 413: reason = "Payload Too Large"; break;
     case 423: reason = "Locked"; break;
+    case 503: reason = "Service Unavailable"; break;
     default: break;
   }
   std::string out = "HTTP/1.1 " + Number::integer(status) + " " + reason + "\r\n";

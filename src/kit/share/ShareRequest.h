@@ -70,8 +70,23 @@ struct ShareBody {
   std::string sql;
   SQLParams args;
   bool script = false;
+  // Why the body is not JSON (what, and at which byte); empty when it is,
+  // or when it is empty.
+  std::string fault;
 
-  static ShareBody parse(std::string_view body);
+  // Only what the fields need is built: a value nested deeper than the wire
+  // nests (the body, "args", a blob's {"b64": ...}) is checked and skipped,
+  // and so is an argument beyond the first maxArgs. So reading takes no
+  // more than the body once again (the texts and blobs kept) and two
+  // megabytes for the arguments' own records, whatever the body holds.
+  static ShareBody parse(std::string_view body, size_t maxArgs = kArgumentLimit);
+  // The most parameters a statement has (SQLite's SQLITE_MAX_VARIABLE_NUMBER):
+  // arguments beyond them would be ignored when they are bound.
+  static constexpr size_t kArgumentLimit = 32766;
+  // The memory a body and its reading take at most, as a multiple of its
+  // length, for a body of a mebibyte or more: the body, what its fields
+  // keep of it, and the arguments' own records.
+  static constexpr size_t kParseMultiple = 4;
 };
 
 // One reply: a status and a JSON body, sent with "Connection: close".

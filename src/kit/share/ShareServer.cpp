@@ -113,6 +113,15 @@ public:
     // much of the two has gone out.
     std::string outHead, outBody;
     size_t written = 0;
+    // The body length the head announced, and what is charged for the body
+    // (from its accepted head until it is answered) and for the reply (from
+    // when it is made until it is sent). Kept by whichever thread has the
+    // connection.
+    size_t length = 0;
+    size_t bodyCharge = 0;
+    size_t replyCharge = 0;
+    // Waiting for room for its body, with no read under way.
+    bool waitingRoom = false;
 
     // Whether it may be closed to make room: it has not shown the key yet,
     // or it was answered and only waits for its peer to close.
@@ -122,6 +131,7 @@ public:
 
   Core(std::shared_ptr<ShareHost> host, std::string key, Limits limits)
       : host(std::move(host)), key(std::move(key)), limits(limits),
+        bodies(std::max(limits.bodies, 2 * bodyCharge(limits.body))), replies(limits.replies),
         pool(std::max(limits.workers, limits.connections + 1)) {}
 
   void listen(uint16_t asked) {
@@ -179,15 +189,21 @@ public:
     onListener([this] {
       stopListening();
       stopping = true;
-      // Connections still being read are dropped; those being answered go on.
+      // Connections still being read are dropped; those being answered
+      // belong to their workers until the reply comes back.
       for (auto& c : std::set<ConnPtr>(conns))
         if (c->stage == Conn::Stage::reading || c->stage == Conn::Stage::closing) close(c);
     });
-    // Requests that wait for their turn or for the write transaction, and
-    // those not yet started, end at once with an error; the one statement
-    // that runs goes on to its end, within its time limit.
+    // Requests that wait for their turn or for the write transaction, those
+    // not yet started, and the remote statement that runs end at once with
+    // an error; so the workers are soon done.
     host->stopWaits(stop);
     pool.stop();
+    // Replies still going out to their peers are not waited for: a peer that
+    // reads slowly, or not at all, must not hold up the one who stops.
+    onListener([this] {
+      for (auto& c : std::set<ConnPtr>(conns)) close(c);
+    });
     work.reset();
     thread.join();
   }
@@ -261,10 +277,15 @@ public:
       if (ec == asio::error::operation_aborted || c->stage == Conn::Stage::closed ||
           c->stage == Conn::Stage::answering)
         return;
-      if (Steady::now() >= c->deadline)
-        close(c);
-      else
+      if (Steady::now() < c->deadline) {
         arm(c);
+      } else if (c->waitingRoom) {
+        // No room came for its body in time: worth trying again later.
+        leaveWaiting(c);
+        send(c, ShareReply::error(503, noRoomForBody));
+      } else {
+        close(c);
+      }
     });
   }
 
@@ -274,11 +295,69 @@ public:
     asio::error_code ec;
     c->socket.close(ec);
     c->timer.cancel();
+    leaveWaiting(c);
+    giveBack(c);
     if (auto it = fromAddress.find(c->from); it != fromAddress.end() && --it->second == 0) fromAddress.erase(it);
     conns.erase(c);  // c may be the set's own element: not used after this
     --open;
     admitHeld();
     accept();
+    admitWaiting();
+  }
+
+  // What the connection holds of the budgets goes back.
+  void giveBack(const ConnPtr& c) {
+    bodies.give(c->bodyCharge);
+    c->bodyCharge = 0;
+    replies.give(c->replyCharge);
+    c->replyCharge = 0;
+  }
+
+  // Charges the body its head announced, and sets out the time it has to
+  // arrive in; false when it has to wait for room first.
+  bool admit(const ConnPtr& c) {
+    const size_t charge = bodyCharge(c->length);
+    const bool small = c->length < Limits::smallBody;
+    // Bodies that wait are let in in the order they came.
+    if (!small && (!waiting.empty() || !bodies.take(charge))) {
+      c->waitingRoom = true;
+      waiting.push_back(c);
+      waitingCount = waiting.size();
+      c->deadline = Steady::now() + limits.roomTime;
+      arm(c);
+      return false;
+    }
+    if (small) bodies.take(charge, true);
+    c->bodyCharge = charge;
+    c->bodyDeadline = Steady::now() + bodyTime(limits, c->length);
+    c->reader.expectBody();
+    return true;
+  }
+
+  // Lets in the bodies that wait, in their order, as far as there is room.
+  void admitWaiting() {
+    while (!stopping && !waiting.empty()) {
+      ConnPtr c = waiting.front();
+      const size_t charge = bodyCharge(c->length);
+      if (c->stage == Conn::Stage::reading && !bodies.take(charge)) return;
+      waiting.pop_front();
+      waitingCount = waiting.size();
+      if (c->stage != Conn::Stage::reading) continue;
+      c->waitingRoom = false;
+      c->bodyCharge = charge;
+      c->bodyDeadline = Steady::now() + bodyTime(limits, c->length);
+      c->reader.expectBody();
+      c->deadline = std::min(Steady::now() + limits.idleTime, c->bodyDeadline);
+      arm(c);
+      read(c);
+    }
+  }
+
+  void leaveWaiting(const ConnPtr& c) {
+    if (!c->waitingRoom) return;
+    c->waitingRoom = false;
+    waiting.erase(std::remove(waiting.begin(), waiting.end(), c), waiting.end());
+    waitingCount = waiting.size();
   }
 
   // Starts the connection held back for want of room, once there is some.
@@ -331,8 +410,14 @@ public:
           send(c, ShareReply::error(401, "key"));
           return;
         }
-        c->bodyDeadline = Steady::now() + bodyTime(limits, size_t(contentLength(c->reader.head())));
-        c->reader.expectBody();
+        c->length = size_t(contentLength(c->reader.head()));
+        // The stream ended or failed before the request was complete.
+        if (ec) {
+          close(c);
+          return;
+        }
+        // A body that finds no room is read no further until it does.
+        if (!admit(c)) return;
       }
       // The stream ended or failed before the request was complete.
       if (ec) {
@@ -351,17 +436,28 @@ public:
 
   void answer(const ConnPtr& c) {
     c->stage = Conn::Stage::answering;
+    // A body that came whole with its head is charged now; it is small.
+    if (c->bodyCharge == 0 && c->reader.body().size() > 0) {
+      c->bodyCharge = bodyCharge(c->reader.body().size());
+      bodies.take(c->bodyCharge, true);
+    }
     // Until the reply comes back to this thread, the connection is the
     // worker's alone: nothing else reads its request or uses its socket.
     pool.run([this, c] {
       ShareReply reply;
+      ShareBudget::Charge charge(&replies);
       try {
-        reply = respond(*host, key, c->reader.head(), c->reader.body(), &stop);
+        reply = respond(*host, key, c->reader.head(), c->reader.body(), &stop, &charge);
       } catch (...) {
         reply = ShareReply::error(400, "The request could not be answered");
       }
-      // The request is answered: its bytes go before the reply is sent.
+      // The request is answered: its bytes go before the reply is sent, and
+      // the reply holds what it is, no more.
       c->reader = ShareRequestReader(0, 0);
+      bodies.give(c->bodyCharge);
+      c->bodyCharge = 0;
+      charge.shrinkTo(reply.body.size());
+      c->replyCharge = charge.handOver();
       // The reply usually fits the socket's buffer: sent from here, it
       // reaches the peer without waiting for this thread's next turn. The
       // socket is fresh, so this first write finds room and never blocks.
@@ -371,6 +467,8 @@ public:
       size_t sent = c->socket.write_some(std::array{asio::buffer(head), asio::buffer(body)}, ec);
       if (ec == asio::error::would_block || ec == asio::error::try_again) ec = {};
       asio::post(io, [this, c, head = std::move(head), body = std::move(body), sent, ec]() mutable {
+        // The request's body is done with: room for bodies that wait.
+        admitWaiting();
         if (ec) {
           close(c);
           return;
@@ -438,6 +536,7 @@ public:
     c->stage = Conn::Stage::closing;
     c->outHead = std::string();
     c->outBody = std::string();
+    giveBack(c);
     c->deadline = Steady::now() + limits.closeTime;
     arm(c);
     drain(c);
@@ -476,6 +575,11 @@ public:
   std::optional<tcp::socket> held;
   // Open connections by the peer's address.
   std::map<asio::ip::address, size_t> fromAddress;
+  // The memory for request bodies and for replies, and the bodies that wait
+  // for room in the first, in the order they came (on the listening thread).
+  ShareBudget bodies, replies;
+  std::deque<ConnPtr> waiting;
+  std::atomic<size_t> waitingCount = 0;
   WorkerPool pool;
   // Ends the waits of this server's requests for the store when it stops.
   ShareHost::Stop stop;
@@ -487,6 +591,23 @@ ShareServer::ShareServer(std::shared_ptr<ShareHost> host, std::string key, uint1
 }
 
 ShareServer::~ShareServer() { core_->shutDown(); }
+
+const char* const ShareServer::noRoomForBody =
+    "The sharing host has no room for this request now, while it reads other large requests: try again shortly";
+
+size_t ShareServer::bodyCharge(size_t length) { return length * ShareBody::kParseMultiple; }
+
+ShareServer::Counts ShareServer::counts() const {
+  Counts out;
+  out.bodies = core_->bodies.taken();
+  out.bodiesPeak = core_->bodies.peak();
+  out.bodiesLimit = core_->bodies.limit();
+  out.waiting = core_->waitingCount;
+  out.replies = core_->replies.taken();
+  out.repliesPeak = core_->replies.peak();
+  out.repliesLimit = core_->replies.limit();
+  return out;
+}
 
 uint16_t ShareServer::port() const { return core_->port; }
 
@@ -505,7 +626,7 @@ std::chrono::milliseconds ShareServer::bodyTime(const Limits& limits, size_t len
 }
 
 ShareReply ShareServer::respond(ShareHost& host, const std::string& key, std::string_view head,
-                                std::string_view body, ShareHost::Stop* stop) {
+                                std::string_view body, ShareHost::Stop* stop, ShareBudget::Charge* charge) {
   const ShareRequest request = ShareRequest::parse(head);
   if (!keyAccepted(request, key)) return ShareReply::error(401, "key");
 
@@ -528,14 +649,20 @@ ShareReply ShareServer::respond(ShareHost& host, const std::string& key, std::st
     }
     if (request.path == "/bc/sql") {
       ShareBody fields = ShareBody::parse(body);
+      // Here, unlike on the other routes, a body that is no JSON cannot
+      // stand for anything: its statement is lost, and running none would
+      // pass for success.
+      if (!fields.fault.empty()) return ShareReply::error(400, "The request's body is not JSON: " + fields.fault);
       ShareRows answer =
-          host.sql(remoteSession(fields.session), fields.sql, fields.args, fields.script, Share::wait, stop);
+          host.sql(remoteSession(fields.session), fields.sql, fields.args, fields.script, Share::wait, stop, charge);
       fields = {};  // the parameters (a receipt's bytes, say) are done with
       return {200, Share::sqlAnswer(answer.cols, std::move(answer.rows), answer.lastID)};
     }
     return ShareReply::error(404, "path");
   } catch (const Share::Busy&) {
     return ShareReply::error(423, "busy");
+  } catch (const ShareNoRoom& e) {
+    return ShareReply::error(503, e.what());
   } catch (const std::exception& e) {
     return ShareReply::error(400, e.what());
   }

@@ -45,7 +45,35 @@ public:
     // Always more than connections, so a request that waits for the write
     // transaction never keeps the owner's request from a thread.
     size_t workers = 65;
+    // Memory for request bodies. A body whose key was accepted is charged
+    // ShareBody::kParseMultiple times the length it announces, until it has
+    // been answered; one that does not fit waits up to roomTime for room,
+    // then is answered 503. A body under smallBody bytes is taken at once,
+    // whatever is charged. Raised to twice the charge of a body of `body`
+    // bytes, so the largest body always finds room once others are done.
+    size_t bodies = 0;
+    std::chrono::milliseconds roomTime{20'000};
+    static constexpr size_t smallBody = 1024 * 1024;
+    // Memory for answers: each is charged as its rows are read (see
+    // ShareHost::sql), until its reply has been sent; a statement whose
+    // answer does not fit is stopped and answered 503. Twice the longest
+    // answer's JSON: the longest fits, rows and all, once the others are sent.
+    size_t replies = 2 * Share::answerLimit;
   };
+
+  // What the server has charged of its budgets (for tests).
+  struct Counts {
+    size_t bodies = 0;      // bytes charged for request bodies
+    size_t bodiesPeak = 0;  // the most ever charged at once
+    size_t bodiesLimit = 0;
+    size_t waiting = 0;     // bodies waiting for room
+    size_t replies = 0;     // bytes charged for answers
+    size_t repliesPeak = 0;
+    size_t repliesLimit = 0;
+  };
+  Counts counts() const;
+  // The memory a body of this length is charged.
+  static size_t bodyCharge(size_t length);
 
   // Listens on the port (0: any free one) on every address. Throws
   // Share::Failed "Could not listen on port N" when the port cannot be had.
@@ -53,8 +81,10 @@ public:
       : ShareServer(std::move(host), std::move(key), port, Limits()) {}
   ShareServer(std::shared_ptr<ShareHost> host, std::string key, uint16_t port, Limits limits);
   // Stops listening, drops connections still being read, ends at once with
-  // an error the requests that still wait for the store, and waits for the
-  // one that runs (at most the time limit of a statement) to be answered.
+  // an error the requests that still wait for the store and the remote
+  // statement that runs, and closes the connections whose replies are still
+  // being sent. Waits on no peer: it returns as soon as the threads that
+  // answer have ended.
   ~ShareServer();
   ShareServer(const ShareServer&) = delete;
   ShareServer& operator=(const ShareServer&) = delete;
@@ -66,8 +96,11 @@ public:
 
   // The reply to one complete request; its waits for the store end when
   // stop is stopped.
+  // An answer is charged to `answer` as it is made (see ShareHost::sql).
   static ShareReply respond(ShareHost& host, const std::string& key, std::string_view head, std::string_view body,
-                            ShareHost::Stop* stop = nullptr);
+                            ShareHost::Stop* stop = nullptr, ShareBudget::Charge* answer = nullptr);
+  // The text of the 503 of a body that found no room in time.
+  static const char* const noRoomForBody;
   // The longest time a body (or a reply) of this length may take to pass.
   static std::chrono::milliseconds bodyTime(const Limits& limits, size_t length);
   // Whether the request carries the key. An empty key accepts nothing.

@@ -9,6 +9,7 @@
 
 #include "ShareFixture.h"
 #include "kit/share/Share.h"
+#include "kit/share/ShareRequest.h"
 #include "kit/store/Store.h"
 
 using namespace bc;
@@ -832,4 +833,25 @@ TEST(ShareHost, RemoteStatementsTakeBoundedMemory) {
   EXPECT_EQ(h.host->sql("host", sql, {text}, false, 0).rows.at(0).size(), 4u);
   EXPECT_EQ(h.host->sql("r", "SELECT ?1 || 'a'", {text}, false, 0).rows.at(0).at(0).textView().size(),
             text.size() + 1);
+}
+
+TEST(ShareHost, RemoteStatementsTakeAsManyParametersAsARequestKeeps) {
+  // The server keeps no more arguments of a request than this; a remote
+  // statement with a placeholder beyond them is refused, not run with NULL.
+  Hosted h;
+  const std::string last = "SELECT ?" + std::to_string(ShareBody::kArgumentLimit);
+  const std::string beyond = "SELECT ?" + std::to_string(ShareBody::kArgumentLimit + 1);
+  SQLParams params(ShareBody::kArgumentLimit + 1, SQLParam(int64_t(5)));
+  EXPECT_EQ(h.host->sql("r", last, params, false, 0).rows.at(0).at(0), SQLValue::integer(5));
+  try {
+    h.host->sql("r", beyond, params, false, 0);
+    ADD_FAILURE() << "ran";
+  } catch (const SQLError& e) {
+    EXPECT_EQ(e.description.rfind("variable number must be between ?1 and ?" +
+                                      std::to_string(ShareBody::kArgumentLimit), 0),
+              0u)
+        << e.description;
+  }
+  // The host's own statements keep the database's own limit.
+  EXPECT_EQ(h.host->sql("host", beyond, params, false, 0).rows.at(0).at(0), SQLValue::integer(5));
 }

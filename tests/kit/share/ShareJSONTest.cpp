@@ -29,9 +29,29 @@ bool sameValue(const json& a, const json& b) {
   return a == b;
 }
 
-bool readsAsTheParser(const std::string& text) {
-  return sameValue(Share::readJSON(text), json::parse(text, nullptr, false));
+// The parser's value cut to the bounds: arrays and objects deeper than they
+// reach stand as null, and each array keeps its first values.
+json bounded(const json& v, const Share::JSONBounds& bounds, size_t depth = 1) {
+  if (v.is_structured() && depth > bounds.depth) return nullptr;
+  if (v.is_array()) {
+    json out = json::array();
+    for (size_t i = 0; i < v.size() && i < bounds.items; ++i) out.push_back(bounded(v[i], bounds, depth + 1));
+    return out;
+  }
+  if (v.is_object()) {
+    json out = json::object();
+    for (auto it = v.begin(); it != v.end(); ++it) out[it.key()] = bounded(it.value(), bounds, depth + 1);
+    return out;
+  }
+  return v;
 }
+
+bool readsAsTheParser(const std::string& text, const Share::JSONBounds& bounds = {}) {
+  return sameValue(Share::readJSON(text, bounds), bounded(json::parse(text, nullptr, false), bounds));
+}
+
+// Bounds that the short texts of these tests reach.
+const Share::JSONBounds kTight{3, 2};
 
 } // namespace
 
@@ -49,7 +69,56 @@ TEST(ShareJSON, ReadsAsTheParser) {
       "\xEF\xBB\xBF{}", R"({"a":1,"a":2})", "[" + std::string(100, '[') + std::string(101, ']'),
       "[" + std::string(100, '[') + std::string(100, ']'), "\t[\r\n1\n]\t", "[1]\0"s, "{\"\0\":1}"s,
   };
-  for (const auto& c : cases) EXPECT_TRUE(readsAsTheParser(c)) << c;
+  for (const auto& c : cases) {
+    EXPECT_TRUE(readsAsTheParser(c)) << c;
+    EXPECT_TRUE(readsAsTheParser(c, kTight)) << c;
+  }
+}
+
+TEST(ShareJSON, WhatLiesBeyondTheBoundsIsCheckedButNotBuilt) {
+  // Nesting a million deep costs neither memory nor the stack: deeper than
+  // the bounds it stands as null, and if it never ends, it is no JSON.
+  const size_t deep = 1'000'000;
+  const std::string nested = std::string(deep, '[') + std::string(deep, ']');
+  EXPECT_EQ(Share::readJSON(nested, {3}), json::parse("[[[null]]]"));
+  std::string fault;
+  EXPECT_TRUE(Share::readJSON(std::string(deep, '['), {3}, fault).is_discarded());
+  EXPECT_EQ(fault, "the end of the text where a value should come at byte 1000000");
+  EXPECT_TRUE(Share::readJSON(nested.substr(1), {3}, fault).is_discarded());
+  EXPECT_EQ(fault, "more text after the value at byte 1999998");
+  // An array keeps its first values; the rest are read, and must be JSON too.
+  EXPECT_EQ(Share::readJSON(R"({"a":[1,[2,[3]],{"b":[4]},5,6],"c":{"d":{"e":[]}}})", {3, 3}),
+            json::parse(R"({"a":[1,[2,null],{"b":null}],"c":{"d":{"e":null}}})"));
+  EXPECT_TRUE(Share::readJSON("[1,2,3,x]", {3, 2}).is_discarded());
+  EXPECT_TRUE(Share::readJSON("[1,[[[\"\xff\"]]]]", {2}).is_discarded());
+}
+
+TEST(ShareJSON, FaultsAreNamed) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "the end of the text where a value should come at byte 0"},
+      {"SELECT 1", "a character no value starts with at byte 0"},
+      {"{\"sql\":\"\xff\"}", "bytes that are not UTF-8 in a string at byte 7"},
+      {R"({"sql":"\udc00"})", "a \\u escape of half a character (a lone low surrogate) at byte 8"},
+      {R"(["\ud800x"])", "a \\u escape of half a character (a high surrogate without its low one) at byte 2"},
+      {"[1e999]", "a number beyond the range of a double at byte 1"},
+      {"[" + std::string(400, '7') + "]", "a number beyond the range of a double at byte 1"},
+      {"{\"a\":1,}", "an object member without a name in quotes at byte 7"},
+      {"[1 2]", "a character where \",\" or \"]\" should come at byte 3"},
+      {"\"a\tb\"", "a control character in a string at byte 2"},
+      {"\"open", "a string that does not end at byte 0"},
+      {"[nul]", "a word that is not true, false or null at byte 1"},
+      {"-", "a \"-\" without digits after it at byte 0"},
+      {"1.e5", "a number without digits after its point at byte 0"},
+  };
+  for (const auto& [text, expected] : cases) {
+    std::string fault;
+    EXPECT_TRUE(Share::readJSON(text, {}, fault).is_discarded()) << text;
+    EXPECT_EQ(fault, expected) << text;
+    EXPECT_TRUE(json::parse(text, nullptr, false).is_discarded()) << text;
+  }
+  // Numbers too small for a double are zero, as with the parser.
+  EXPECT_EQ(Share::readJSON("[1e-400,-1e-999,0.0001e-320]"), json::parse("[0.0,-0.0,0.0]"));
+  EXPECT_TRUE(readsAsTheParser("[1e-400,-1e-999,0.0001e-320,4.9e-324,1.7976931348623157e308]"));
 }
 
 TEST(ShareJSON, ReadsRandomDocumentsAndTheirMutationsAsTheParser) {
@@ -81,6 +150,7 @@ TEST(ShareJSON, ReadsRandomDocumentsAndTheirMutationsAsTheParser) {
     const json value = make(0);
     std::string text = value.dump(random() % 2 == 0 ? -1 : 1);
     ASSERT_TRUE(readsAsTheParser(text)) << text;
+    ASSERT_TRUE(readsAsTheParser(text, kTight)) << text;
     // A byte put in, taken out or changed.
     const size_t at = random() % (text.size() + 1);
     switch (random() % 3) {
@@ -88,7 +158,7 @@ TEST(ShareJSON, ReadsRandomDocumentsAndTheirMutationsAsTheParser) {
       case 1: if (at < text.size()) text.erase(at, 1); break;
       default: if (at < text.size()) text[at] = bytes[random() % bytes.size()]; break;
     }
-    if (!readsAsTheParser(text)) {
+    if (!readsAsTheParser(text) || !readsAsTheParser(text, kTight)) {
       ADD_FAILURE() << text;
       ++differences;
     }

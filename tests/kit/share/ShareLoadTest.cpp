@@ -136,7 +136,7 @@ TEST(ShareLoad, BadRequestsAreAnsweredWhileAGoodClientIsServed) {
     EXPECT_EQ(statusOf(exchange(port, {std::string(junk, sizeof junk - 1)})), "HTTP/1.1 401 Unauthorized");
     EXPECT_EQ(statusOf(exchange(port, {"PUT / HTTP/1.1\r\n" + keyHeader() + "\r\n"})), "HTTP/1.1 404 Not Found");
     EXPECT_EQ(statusOf(exchange(port, {"POST /bc/sql HTTP/1.1\r\n" + keyHeader() + "Content-Length: 3\r\n\r\n{{{"})),
-              "HTTP/1.1 200 OK");
+              "HTTP/1.1 400 Bad Request");
     EXPECT_EQ(statusOf(exchange(port, {"POST /bc/sql HTTP/1.1\r\n" + keyHeader() +
                                            "Content-Length: 22\r\n\r\n{\"sql\":\"DROP TABLE x\"}"})),
               "HTTP/1.1 400 Bad Request");

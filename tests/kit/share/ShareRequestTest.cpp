@@ -4,6 +4,8 @@
 
 #include <limits>
 
+#include "kit/share/Share.h"
+
 using namespace bc;
 using State = ShareRequestReader::State;
 
@@ -162,4 +164,86 @@ TEST(ShareRequest, ErrorTextsOfBadRequestsAreCut) {
   }
   // Only the bad request's text is cut.
   EXPECT_EQ(nlohmann::json::parse(ShareReply::error(423, repeat("b", 400)).body).at("error"), repeat("b", 400));
+}
+
+namespace {
+
+// The fields as they were read before bodies were read within bounds: the
+// general parser's value, field by field.
+ShareBody throughTheParser(std::string_view text) {
+  ShareBody body;
+  auto json = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+  if (!json.is_object()) return body;
+  if (auto it = json.find("session"); it != json.end() && it->is_string()) body.session = it->get<std::string>();
+  if (auto it = json.find("ok"); it != json.end() && it->is_boolean()) body.ok = it->get<bool>();
+  if (auto it = json.find("args"); it != json.end() && it->is_array())
+    for (const auto& arg : *it) body.args.push_back(Share::paramFromJSON(arg));
+  if (auto it = json.find("sql"); it != json.end() && it->is_string()) body.sql = it->get<std::string>();
+  if (auto it = json.find("script"); it != json.end() && it->is_boolean()) body.script = it->get<bool>();
+  return body;
+}
+
+void expectSameFields(const ShareBody& a, const ShareBody& b, const std::string& text) {
+  EXPECT_EQ(a.session, b.session) << text;
+  EXPECT_EQ(a.ok, b.ok) << text;
+  EXPECT_EQ(a.sql, b.sql) << text;
+  EXPECT_EQ(a.script, b.script) << text;
+  ASSERT_EQ(a.args.size(), b.args.size()) << text;
+  for (size_t i = 0; i < a.args.size(); ++i) EXPECT_EQ(a.args[i].value(), b.args[i].value()) << text << " #" << i;
+}
+
+} // namespace
+
+TEST(ShareRequest, BodyFieldsReadAsTheParserReadsThem) {
+  using namespace std::string_literals;
+  for (const std::string& text : std::vector<std::string>{
+           R"({"session":"a","session":"b","ok":false,"ok":null,"sql":"x","sql":7,"script":true,"script":false})",
+           R"({"args":[1],"args":[2,"\u00e9\n",-3.5e2,18446744073709551615,false,null]})",
+           R"({"args":[{"b64":"AQ==","b64":5},{"x":[1],"b64":"AQI="},{"b64":"!"},{"b64":"A\u0051=="},{},[]]})",
+           R"({"args":7,"sql":"SELECT ?","other":{"deep":[[[[1]]]]},"session":"s"})",
+           R"( {"sql" : "q\"\\\/\b\f\r\t\u0041\ud83d\ude00" } )",
+           "{\"sql\":\"1\"}\0trailing"s,
+       }) {
+    const ShareBody body = ShareBody::parse(text);
+    EXPECT_EQ(body.fault, "") << text;
+    expectSameFields(body, throughTheParser(text), text);
+  }
+}
+
+TEST(ShareRequest, ABodyThatIsNoJSONNamesItsFault) {
+  // It counts as the empty object, as before, and says why.
+  for (const std::string& text : std::vector<std::string>{"{", "not json", "{\"sql\":\"\xff\"}", R"({"sql":"SELECT ?","args":["\udc00"]})",
+                                 R"({"sql":"SELECT ?","args":[1e999]})",
+                                 R"({"args":[)" + std::string(400, '9') + "]}", R"({"sql":"SELECT 1"} x)",
+                                 "{\"args\":[" + std::string(100'000, '[')}) {
+    const ShareBody body = ShareBody::parse(text);
+    EXPECT_NE(body.fault, "") << text;
+    expectSameFields(body, ShareBody(), text);
+  }
+  EXPECT_EQ(ShareBody::parse("{\"sql\":\"\xff\"}").fault, "bytes that are not UTF-8 in a string at byte 7");
+  for (const char* text : {"", "[]", "7", "{}", "\"x\""}) EXPECT_EQ(ShareBody::parse(text).fault, "") << text;
+}
+
+TEST(ShareRequest, ABodyKeepsOnlyWhatTheWireNests) {
+  // An argument nested a million deep is read as the NULL it binds as,
+  // without being built; a blob's object keeps its "b64" alone.
+  const size_t deep = 1'000'000;
+  const std::string nested = std::string(deep, '[') + std::string(deep, ']');
+  ShareBody body = ShareBody::parse(R"({"sql":"SELECT ?","args":[)" + nested + R"(,{"b64":"AQ==","x":)" + nested +
+                                    R"(}],"script":true})");
+  EXPECT_EQ(body.fault, "");
+  ASSERT_EQ(body.args.size(), 2u);
+  EXPECT_EQ(body.args[0].value(), SQLParam::Storage());
+  EXPECT_EQ(body.args[1].value(), SQLParam::Storage(Bytes{1}));
+  EXPECT_TRUE(body.script);
+
+  // Arguments beyond the most a statement has are read but not kept.
+  std::string many = R"({"args":[)";
+  for (size_t i = 0; i < ShareBody::kArgumentLimit + 1000; ++i) many += i < ShareBody::kArgumentLimit ? "7," : "\"x\",";
+  many += R"(8],"sql":"SELECT 1"})";
+  body = ShareBody::parse(many);
+  EXPECT_EQ(body.args.size(), ShareBody::kArgumentLimit);
+  EXPECT_EQ(body.args.back().value(), SQLParam::Storage(int64_t(7)));
+  EXPECT_EQ(body.sql, "SELECT 1");
+  EXPECT_EQ(ShareBody::parse(many, 3).args.size(), 3u);
 }

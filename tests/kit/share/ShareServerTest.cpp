@@ -550,3 +550,182 @@ TEST(ShareServer, AReplyMustBeReadWithinItsTime) {
   EXPECT_GT(received, 0u);
   EXPECT_LT(received, whole);
 }
+
+namespace {
+
+// Waits (up to a minute) until the server's counts pass the test.
+bool countsReach(ShareServer& server, const std::function<bool(const ShareServer::Counts&)>& test) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!test(server.counts())) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+} // namespace
+
+TEST(ShareServer, ABodyThatIsNoJSONRunsNothingOnTheStatementRoute) {
+  Served served;
+  const uint16_t port = served.server->port();
+  const std::string insert = R"j({"sql":"INSERT INTO meta (key, value) VALUES ('k', ?)")j";
+  const size_t arg = insert.size() + std::string_view(R"(,"args":[)").size();  // where the argument starts
+  const std::string at = " at byte " + std::to_string(arg);
+  struct Case {
+    const char* name;
+    std::string body;
+    std::string fault;
+  };
+  const Case cases[] = {
+      {"not JSON", "INSERT INTO meta (key, value) VALUES ('k', 'v')", "a character no value starts with at byte 0"},
+      {"invalid UTF-8", insert + R"(,"args":[")" + "\xff" + R"("]})", "bytes that are not UTF-8 in a string" + at},
+      {"a lone \\udc00", insert + R"(,"args":["\udc00"]})",
+       "a \\u escape of half a character (a lone low surrogate) at byte " + std::to_string(arg + 1)},
+      {"1e999", insert + R"(,"args":[1e999]})", "a number beyond the range of a double" + at},
+      {"a 400-digit integer", insert + R"(,"args":[)" + std::string(400, '9') + "]}",
+       "a number beyond the range of a double" + at},
+      {"cut short", insert.substr(0, 20), "a string that does not end at byte 7"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reply r = split(exchange(port, {post("/bc/sql", c.body)}));
+    EXPECT_EQ(r.statusLine, "HTTP/1.1 400 Bad Request");
+    EXPECT_EQ(json::parse(r.body, nullptr, false), (json{{"error", "The request's body is not JSON: " + c.fault}}));
+    EXPECT_EQ(served.count("SELECT count(*) FROM meta WHERE key = 'k'"), 0);
+    // Elsewhere such a body counts as the empty object: it begins and ends
+    // the empty session's write transaction.
+    EXPECT_EQ(split(exchange(port, {post("/bc/begin", c.body)})).body, "{}");
+    EXPECT_EQ(served.host->owner(), "remote:");
+    EXPECT_EQ(split(exchange(port, {post("/bc/end", c.body)})).body, "{}");
+    EXPECT_FALSE(served.host->isHeld());
+  }
+  // The same statement in a body that is JSON runs.
+  EXPECT_EQ(split(exchange(port, {post("/bc/sql", insert + R"(,"args":["v"]})")})).statusLine, "HTTP/1.1 200 OK");
+  EXPECT_EQ(served.count("SELECT count(*) FROM meta WHERE key = 'k'"), 1);
+}
+
+TEST(ShareServer, BodiesAreChargedAndWaitForRoom) {
+  // Bodies of up to 2 MiB, each charged four times that; the budget is
+  // raised to what two of the largest are charged.
+  ShareServer::Limits limits;
+  limits.body = 2 << 20;
+  limits.roomTime = answeredWithin(std::chrono::seconds(2));
+  Served served(limits);
+  ShareServer& server = *served.server;
+  const uint16_t port = server.port();
+  const size_t largest = ShareServer::bodyCharge(limits.body);
+  EXPECT_EQ(largest, size_t(8) << 20);
+  EXPECT_EQ(server.counts().bodiesLimit, 2 * largest);
+
+  // A statement with a text of 2 MiB in all: its head and a first piece go
+  // now, the rest later.
+  const std::string start = R"({"sql":"SELECT typeof(?1) AS t","args":[")", end = R"("]})";
+  const std::string body = start + std::string(limits.body - start.size() - end.size(), 'a') + end;
+  ASSERT_EQ(body.size(), limits.body);
+  const std::string request = post("/bc/sql", body);
+  const size_t first = request.size() - body.size() + 1000;
+  auto begin = [&] {
+    auto s = std::make_unique<Socket>(port);
+    s->send(request.substr(0, first));
+    s->receiveTimeout(std::chrono::seconds(60));
+    return s;
+  };
+  auto finish = [&](Socket& s) {
+    s.send(request.substr(first));
+    return split(s.receiveAll());
+  };
+  const json answered = {{"cols", {"t"}}, {"rows", {{"text"}}}, {"lastid", served.db->lastID()}};
+
+  // Two are charged at once and fill the budget; two more wait in line.
+  auto a = begin(), b = begin();
+  ASSERT_TRUE(countsReach(server, [&](const auto& n) { return n.bodies == 2 * largest; }));
+  auto c = begin(), d = begin();
+  ASSERT_TRUE(countsReach(server, [&](const auto& n) { return n.waiting == 2; }));
+  // A body under a mebibyte is never refused for want of room.
+  auto db = served.remote();
+  EXPECT_EQ(db->query("SELECT 1 AS one").at(0)["one"], SQLValue::integer(1));
+  // "[" after "[": only checked, never built, and no JSON.
+  Reply bracket = split(exchange(port, {post("/bc/sql", std::string(500'000, '['))}));
+  EXPECT_EQ(bracket.statusLine, "HTTP/1.1 400 Bad Request");
+  // The first one answered makes room for the next in line.
+  Reply r = finish(*a);
+  EXPECT_EQ(r.statusLine, "HTTP/1.1 200 OK");
+  EXPECT_EQ(json::parse(r.body, nullptr, false), answered);
+  ASSERT_TRUE(countsReach(server, [&](const auto& n) { return n.waiting == 1; }));
+  EXPECT_EQ(json::parse(finish(*c).body, nullptr, false), answered);
+  ASSERT_TRUE(countsReach(server, [&](const auto& n) { return n.waiting == 0; }));
+  // With b and d holding the budget, one more waits its time, then hears
+  // that it may try again.
+  auto e = begin();
+  ASSERT_TRUE(countsReach(server, [&](const auto& n) { return n.waiting == 1; }));
+  Reply refused = split(e->receiveAll());
+  EXPECT_EQ(refused.statusLine, "HTTP/1.1 503 Service Unavailable");
+  EXPECT_EQ(json::parse(refused.body, nullptr, false), (json{{"error", ShareServer::noRoomForBody}}));
+  EXPECT_EQ(json::parse(finish(*b).body, nullptr, false), answered);
+  EXPECT_EQ(json::parse(finish(*d).body, nullptr, false), answered);
+
+  // The charges never passed the budget but for the small bodies, which
+  // are taken whatever is charged; all is given back.
+  EXPECT_LE(server.counts().bodiesPeak, 2 * largest + 3 * ShareServer::bodyCharge(500'000));
+  EXPECT_TRUE(countsReach(server, [&](const auto& n) { return n.bodies == 0 && n.waiting == 0; }));
+}
+
+TEST(ShareServer, RepliesForReadersThatStopReadingAreBounded) {
+  // Room for one answer of 16 MiB (4 MiB under the sanitizers) while it is
+  // made (as rows and as JSON), and for less than two once they are made.
+  const size_t size = kSanitized ? 4 << 20 : 16 << 20;
+  ShareServer::Limits limits;
+  limits.replies = size * 5 / 2;
+  limits.idleTime = std::chrono::seconds(600);
+  Served served(limits);
+  served.addNaps();
+  // Statements are stopped by the server's stop below, not by their time.
+  served.host->setStatementLimit(600);
+  ShareServer& server = *served.server;
+  const uint16_t port = server.port();
+  const std::string text(size, 'r');
+  const std::string request = post("/bc/sql", json{{"sql", "SELECT ?1 AS t"}, {"args", {text}}}.dump());
+  // A reader that reads nothing of its answer, through a small window.
+  auto silent = [&] {
+    auto s = std::make_unique<Socket>(port);
+    int size = 4096;
+    ::setsockopt(s->fd(), SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    s->send(request);
+    return s;
+  };
+  auto first = silent();
+  ASSERT_TRUE(countsReach(server, [&](const auto& n) { return n.replies >= text.size(); }));
+  // The second answer would pass the budget: it is stopped and refused.
+  auto second = silent();
+  second->receiveTimeout(std::chrono::seconds(60));
+  Reply refused = split(second->receiveAll());
+  EXPECT_EQ(refused.statusLine, "HTTP/1.1 503 Service Unavailable");
+  EXPECT_EQ(json::parse(refused.body, nullptr, false), (json{{"error", ShareNoRoom::text}}));
+  EXPECT_LE(server.counts().repliesPeak, limits.replies);
+  // Answers that fit go on.
+  auto db = served.remote();
+  EXPECT_EQ(db->query("SELECT 1 AS one").at(0)["one"], SQLValue::integer(1));
+
+  // Stopping the server while a remote statement runs and the first reader
+  // still reads nothing (its answer is still held): the statement is
+  // stopped, and the stop does not wait for the reader.
+  EXPECT_GE(server.counts().replies, text.size());
+  std::string outcome;
+  std::thread running([&] {
+    try {
+      served.remote()->query(napRows(0.05));
+      outcome = "ran to its end";
+    } catch (const SQLError& e) {
+      outcome = e.description;
+    }
+  });
+  while (served.naps == 0) std::this_thread::yield();
+  const auto stopping = std::chrono::steady_clock::now();
+  served.server.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - stopping, answeredWithin(std::chrono::seconds(1)));
+  running.join();
+  EXPECT_NE(outcome, "ran to its end");
+  // The store is free for the host.
+  EXPECT_FALSE(served.host->isHeld());
+  EXPECT_EQ(served.count("SELECT count(*) FROM meta WHERE key = 'company'"), 1);
+}
