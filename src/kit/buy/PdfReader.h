@@ -9,6 +9,8 @@
 // writes the text of the PDF file at PATH (standard input when no path is
 // given) to standard output; a file of more than LARGEST bytes is not read.
 
+#include "kit/base/Sanitized.h"
+
 namespace bc::PdfReader {
 
 // Its file name, beside the program that starts it (the build links it
@@ -17,20 +19,8 @@ inline constexpr const char* kProgram = "brindlecove-pdftext";
 // The environment variable that names another reader instead.
 inline constexpr const char* kEnvironment = "BC_PDF_READER";
 
-// Whether this build runs under AddressSanitizer or ThreadSanitizer, whose
-// runtime reserves far more address space at start than any bound on the
-// reader's memory allows, and reports crashes with handlers of its own.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-inline constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-inline constexpr bool kSanitized = true;
-#else
-inline constexpr bool kSanitized = false;
-#endif
-#else
-inline constexpr bool kSanitized = false;
-#endif
+// Whether the reader runs unbounded and without its crash handler.
+using bc::kSanitized;
 
 // How it ends (its exit status).
 enum End : int {

@@ -3,6 +3,8 @@
 // without waiting, a served store on loopback, and a plain socket client and
 // server that speak raw bytes.
 
+#include "kit/base/Sanitized.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -86,20 +88,6 @@ private:
 };
 
 inline const std::string kKey = "ABCD-EFGH-JKLM-NPQR";
-
-// Whether the sanitizers check this build: their checks make everything
-// several times slower, and the more so on a loaded machine.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-inline constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-inline constexpr bool kSanitized = true;
-#else
-inline constexpr bool kSanitized = false;
-#endif
-#else
-inline constexpr bool kSanitized = false;
-#endif
 
 // The size of the tests' large payloads: a receipt of about 90 MB, as a user
 // may attach one; a tenth of that under the sanitizers, whose checks of
