@@ -45,6 +45,7 @@ public:
   // Takes n bytes when they fit under the limit, or whatever is taken when
   // always is set; else takes nothing.
   bool take(size_t n, bool always = false);
+  // Gives back n bytes of what is taken; more than that stops the program.
   void give(size_t n);
   size_t limit() const { return limit_; }
   // What is taken now, and the most that was ever taken at once.
