@@ -670,7 +670,11 @@ ShareRows ShareHost::run(const std::string& text, const SQLParams& params, bool 
     if (answerLength > Share::answerLimit) throw SQLError(Share::answerTooLarge());
     if (!charge) return;
     held += length + 2 * sizeof(SQLValue) + (v.kind() == SQLValue::Kind::blob ? v.bytes().size() : v.textView().size());
-    if (!charge->growTo(held)) throw ShareNoRoom();
+    if (!charge->growTo(held)) {
+      // Waiting for the other answers to be sent would not help.
+      if (held > charge->budgetLimit()) throw SQLError(Share::answerOverBudget(charge->budgetLimit()));
+      throw ShareNoRoom();
+    }
   };
   ShareRows answer;
   try {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -72,6 +73,8 @@ public:
       return n;
     }
     size_t held() const { return held_; }
+    // The whole budget, which no charge ever grows past.
+    size_t budgetLimit() const { return budget_ ? budget_->limit() : SIZE_MAX; }
 
   private:
     ShareBudget* budget_;
@@ -149,7 +152,8 @@ public:
   // Share::Busy or the statement's SQLError.
   // A remote statement's answer is charged to `answer` as its rows are read
   // (its JSON, and the rows until they are written as JSON); one that does
-  // not fit is stopped with ShareNoRoom.
+  // not fit is stopped with ShareNoRoom, one that needs more than the whole
+  // budget with an SQLError (Share::answerOverBudget).
   ShareRows sql(const std::string& session, const std::string& text, const SQLParams& params, bool script,
                 double wait, Stop* stop = nullptr, ShareBudget::Charge* answer = nullptr);
   // Whether some session owns the write transaction.

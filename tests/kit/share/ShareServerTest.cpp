@@ -729,3 +729,35 @@ TEST(ShareServer, RepliesForReadersThatStopReadingAreBounded) {
   EXPECT_FALSE(served.host->isHeld());
   EXPECT_EQ(served.count("SELECT count(*) FROM meta WHERE key = 'company'"), 1);
 }
+
+TEST(ShareServer, AnAnswerLargerThanTheWholeReplyBudgetIsRefusedForGood) {
+  // A budget of 1 MiB for answers; with nothing else being sent, rows of one
+  // small integer each, charged far more than their JSON, need more than
+  // all of it: no wait would make room, so it is no 503 "try again".
+  ShareServer::Limits limits;
+  limits.replies = 1 << 20;
+  Served served(limits);
+  ShareServer& server = *served.server;
+  const uint16_t port = server.port();
+  auto numbers = [](int n) {
+    return json{{"sql", "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < " +
+                            std::to_string(n) + ") SELECT x FROM n"}}
+        .dump();
+  };
+  Reply refused = split(exchange(port, {post("/bc/sql", numbers(100'000))}));
+  EXPECT_EQ(refused.statusLine, "HTTP/1.1 400 Bad Request");
+  EXPECT_EQ(json::parse(refused.body, nullptr, false), (json{{"error", Share::answerOverBudget(limits.replies)}}));
+  EXPECT_EQ(Share::answerOverBudget(limits.replies),
+            "The answer was not sent: its rows need more than the 1 MB of memory the sharing host keeps for answers");
+  EXPECT_LE(server.counts().repliesPeak, limits.replies);
+  // Through the client the same words; an answer that fits is sent.
+  auto db = served.remote();
+  try {
+    db->query(json::parse(numbers(100'000))["sql"].get<std::string>());
+    ADD_FAILURE() << "answered";
+  } catch (const Share::Failed& e) {
+    EXPECT_EQ(e.description, Share::answerOverBudget(limits.replies));
+  }
+  EXPECT_EQ(db->query(json::parse(numbers(1'000))["sql"].get<std::string>()).size(), 1000u);
+  EXPECT_TRUE(countsReach(server, [&](const auto& n) { return n.replies == 0; }));
+}
