@@ -501,7 +501,8 @@ std::string nameAt(const char*& c) {
 }
 
 bool isWord(std::string_view word, std::initializer_list<std::string_view> words) {
-  return std::any_of(words.begin(), words.end(), [&](std::string_view w) { return Text::equalsIgnoringASCIICase(word, w); });
+  return std::any_of(words.begin(), words.end(),
+                     [&](std::string_view w) { return Text::equalsIgnoringASCIICase(word, w); });
 }
 
 // Statements that SQLite counts as read-only and that still must not run
