@@ -4,8 +4,8 @@
 // picker over every part refreshed after one stock count changed (the parts
 // as they were), and its menu opened; each beside the engine's read of the
 // same rows (Store::partsList) alone, the search keys also beside one plain
-// statement doing the same search, and the picker beside one plain
-// statement reading the parts' names. Then the peak memory of a process showing
+// statement doing the same search, and the picker beside the fastest plain
+// reading of the parts' names. Then the peak memory of a process showing
 // the screen, beside one that only reads the rows, each measured alone in a
 // fresh process.
 //
@@ -25,6 +25,7 @@
 #include <QStyleFactory>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -285,8 +286,19 @@ static void listAfterCount(benchmark::State& state) {
 }
 BENCHMARK(listAfterCount)->Name("Baseline/partsList/afterCount")->Unit(benchmark::kMillisecond)->Repetitions(3)->UseRealTime();
 
-// The floor under a picker's refresh after the same change: the live parts'
-// ids and names in the picker's order, read by one plain statement.
+// The floor under a picker's refresh after the same change: the live
+// parts' ids and names in the picker's order, read the fastest plain way.
+// The store keeps no index on `gone`, and parts_name holds the names and
+// ids only, so one statement filtering on `gone` reads the table for every
+// part:
+//   SELECT id, name FROM parts WHERE gone = 0 ORDER BY name COLLATE NOCASE, id
+//     SCAN parts USING INDEX parts_name
+// Instead the ids of the parts that are gone (few) are read first, then the
+// index alone, in its order, those ids left out in the loop:
+//   SELECT id FROM parts WHERE gone IS NOT 0
+//     SCAN parts
+//   SELECT id, name FROM parts ORDER BY name COLLATE NOCASE, id
+//     SCAN parts USING COVERING INDEX parts_name
 static void namesAfterCount(benchmark::State& state) {
   Model& model = changingModel();
   const OneCount count = aCount(model);
@@ -295,9 +307,14 @@ static void namesAfterCount(benchmark::State& state) {
     state.PauseTiming();
     changeOneCount(model, count, ++round);
     state.ResumeTiming();
+    // In the table's order, which is the ids' order.
+    std::vector<int64_t> gone;
+    model.store()->db->each("SELECT id FROM parts WHERE gone IS NOT 0", {},
+                            [&](const bc::SQLCursor& r) { gone.push_back(r.int_(0).value_or(0)); });
     size_t rows = 0;
-    model.store()->db->each("SELECT id, name FROM parts WHERE gone = 0 ORDER BY name COLLATE NOCASE, id", {},
+    model.store()->db->each("SELECT id, name FROM parts ORDER BY name COLLATE NOCASE, id", {},
                             [&](const bc::SQLCursor& r) {
+                              if (std::binary_search(gone.begin(), gone.end(), r.int_(0).value_or(0))) return;
                               benchmark::DoNotOptimize(r.text(1));
                               ++rows;
                             });
@@ -331,7 +348,7 @@ BENCHMARK(refreshAfterChange)->Name("PartsView/refresh/oneChange")->Unit(benchma
 // leaves the parts as they were: the store's names are read again (its data
 // changed), the picker finds the same parts, and nothing on screen is
 // touched.
-static void pickerUnchanged(benchmark::State& state) {
+static void pickerAfterCount(benchmark::State& state) {
   Model& model = changingModel();
   const OneCount count = aCount(model);
   QWidget sheet;
@@ -348,7 +365,7 @@ static void pickerUnchanged(benchmark::State& state) {
   }
   if (parts->rowCount() < bench::Size{}.parts() / 2) state.SkipWithError("the picker lists too few parts");
 }
-BENCHMARK(pickerUnchanged)->Name("Picker/refresh/unchanged")->Unit(benchmark::kMillisecond)->Repetitions(3)->UseRealTime();
+BENCHMARK(pickerAfterCount)->Name("Picker/refresh/afterCount")->Unit(benchmark::kMillisecond)->Repetitions(3)->UseRealTime();
 
 // The picker's menu of every part opened and closed again.
 static void pickerMenu(benchmark::State& state) {
@@ -397,8 +414,8 @@ const bench::Pair kPairs[] = {
     {"PartsView/search/keystroke", "Baseline/partsSearch/keystroke", 1.5},
     {"PartsView/search/firstKey", "Baseline/partsSearch/firstKey", 1.5},
     {"PartsView/refresh/oneChange", "Baseline/partsList/afterChange", 1.5},
-    {"Picker/refresh/unchanged", "Baseline/partNames/afterCount", 1.3},
-    {"Picker/refresh/unchanged", "Baseline/partsList/afterCount", 0},
+    {"Picker/refresh/afterCount", "Baseline/partNames/afterCount", 1.3},
+    {"Picker/refresh/afterCount", "Baseline/partsList/afterCount", 0},
     {"Picker/menu/open", "Baseline/partsList/all", 0},
 };
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <mutex>
 
@@ -437,42 +438,94 @@ std::string SQLite::errorMessage() const { return db ? sqlite3_errmsg(db) : "no 
 
 namespace {
 
-// The first word of a statement's text, past blanks and comments.
-std::string_view firstWord(const char* sql) {
-  const char* c = sql ? sql : "";
+// Past what SQLite's tokenizer skips before a token: blanks, comments and
+// byte order marks (a mark counts as a blank wherever a token may start).
+const char* pastBlanks(const char* c) {
   for (;;) {
-    while (*c == ' ' || *c == '\t' || *c == '\n' || *c == '\r' || *c == '\f') ++c;
-    if (c[0] == '-' && c[1] == '-') {
+    const auto byte = [&](int i) { return static_cast<unsigned char>(c[i]); };
+    if (*c == ' ' || *c == '\t' || *c == '\n' || *c == '\f' || *c == '\r') {
+      // A vertical tab starts no blank, but goes on one.
+      while (*c == ' ' || (*c >= '\t' && *c <= '\r')) ++c;
+    } else if (c[0] == '-' && c[1] == '-') {
       while (*c && *c != '\n') ++c;
-    } else if (c[0] == '/' && c[1] == '*') {
+    } else if (c[0] == '/' && c[1] == '*' && c[2]) {
       const char* end = std::strstr(c + 2, "*/");
       c = end ? end + 2 : c + std::strlen(c);
+    } else if (byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF) {
+      c += 3;
     } else {
-      break;
+      return c;
     }
   }
+}
+
+// A character of a word (a keyword or a plain name), as SQLite reads one.
+bool inWord(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
+         static_cast<unsigned char>(c) >= 0x80;
+}
+
+std::string_view wordAt(const char*& c) {
   const char* start = c;
-  while ((*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z')) ++c;
+  while (inWord(*c)) ++c;
   return {start, size_t(c - start)};
 }
 
-// SQLite counts the statements that begin, end or split a transaction, and
-// those that attach or detach a database, as read-only: they change no
-// table themselves. A COMMIT would still commit what was written before the
-// kept rows without them, so they are refused as writes are.
-bool controlsTransaction(sqlite3_stmt* stmt) {
-  static const std::string_view words[] = {"BEGIN", "COMMIT", "END", "ROLLBACK", "SAVEPOINT", "RELEASE", "ATTACH", "DETACH"};
-  const std::string_view word = firstWord(sqlite3_sql(stmt));
-  return std::any_of(std::begin(words), std::end(words), [&](std::string_view w) {
-    return w.size() == word.size() &&
-           std::equal(w.begin(), w.end(), word.begin(), [](char a, char b) { return a == (b & ~0x20); });
-  });
+// The first word of a statement's text: past blanks, comments, marks and
+// empty statements (";"), which SQLite passes over to the statement that
+// follows and keeps in the statement's text.
+std::string_view firstWord(const char*& c) {
+  for (c = pastBlanks(c); *c == ';'; c = pastBlanks(c + 1)) {
+  }
+  return wordAt(c);
+}
+
+// A name as SQLite reads one at c: a word, or a text in "", '', `` or []
+// (in the first three a doubled quote stands for one); empty when none is there.
+std::string nameAt(const char*& c) {
+  const char open = *c;
+  if (open != '"' && open != '\'' && open != '`' && open != '[') return std::string(wordAt(c));
+  const char close = open == '[' ? ']' : open;
+  std::string name;
+  for (++c; *c; ++c) {
+    if (*c != close) {
+      name += *c;
+    } else if (close != ']' && c[1] == close) {
+      name += *c++;
+    } else {
+      ++c;
+      break;
+    }
+  }
+  return name;
+}
+
+bool isWord(std::string_view word, std::initializer_list<std::string_view> words) {
+  return std::any_of(words.begin(), words.end(),
+                     [&](std::string_view w) { return Text::equalsIgnoringASCIICase(word, w); });
+}
+
+// Statements that SQLite counts as read-only and that still must not run
+// while kept rows wait: those that begin, end or split a transaction (a
+// COMMIT would commit what was written before the kept rows without them),
+// attach or detach a database, and PRAGMA optimize, which may analyze the
+// tables and write the planner's statistics.
+bool refusedThoughReadOnly(sqlite3_stmt* stmt) {
+  const char* c = sqlite3_sql(stmt);
+  if (!c) return false;
+  const std::string_view word = firstWord(c);
+  if (isWord(word, {"BEGIN", "COMMIT", "END", "ROLLBACK", "SAVEPOINT", "RELEASE", "ATTACH", "DETACH"})) return true;
+  if (!isWord(word, {"PRAGMA"})) return false;
+  // PRAGMA [schema.]name: the name is the last of the two.
+  std::string name = nameAt(c = pastBlanks(c));
+  if (*(c = pastBlanks(c)) == '.') name = nameAt(c = pastBlanks(c + 1));
+  return Text::equalsIgnoringASCIICase(name, "optimize");
 }
 
 } // namespace
 
 void SQLite::refuseUnlessReadOnly(sqlite3_stmt* stmt, const std::string& sql) const {
-  if (!stmt || !sqlite3_stmt_readonly(stmt) || controlsTransaction(stmt))
+  if (!stmt || !sqlite3_stmt_readonly(stmt) || refusedThoughReadOnly(stmt))
     throw SQLError("Writes are refused while kept rows wait to be written, in " + sql);
 }
 

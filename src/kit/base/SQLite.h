@@ -321,8 +321,11 @@ public:
   // statement that is not read-only, every statement that begins, ends or
   // splits a transaction or attaches or detaches a database (BEGIN, COMMIT,
   // END, ROLLBACK, SAVEPOINT, RELEASE, ATTACH, DETACH, which SQLite counts as
-  // read-only), and every script: for a writer that keeps rows to write
-  // later, which nothing else may write or commit before.
+  // read-only), PRAGMA optimize (read-only too, yet it may write the
+  // planner's statistics), and every script: for a writer that keeps rows to
+  // write later, which nothing else may write or commit before. The
+  // statement's first word is read as SQLite reads it, past blanks,
+  // comments, byte order marks and empty statements (";").
   class WriteHold {
   public:
     explicit WriteHold(SQLite& connection) : connection_(connection) { ++connection_.writesHeld_; }

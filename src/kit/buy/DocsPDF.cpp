@@ -89,17 +89,20 @@ public:
   }
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;
-  // Waits for the reader's end (killing it first when kill is set).
-  void end(bool kill, int& status, rusage& usage) {
+  // Waits for the reader's end (killing it first when kill is set); false
+  // when the wait failed, and with it what the status would have told.
+  bool end(bool kill, int& status, rusage& usage) {
     if (kill) ::kill(pid_, SIGKILL);
-    waitFor(status, usage);
+    return waitFor(status, usage);
   }
 
 private:
-  void waitFor(int& status, rusage& usage) {
-    while (::wait4(pid_, &status, 0, &usage) < 0 && errno == EINTR) {
+  bool waitFor(int& status, rusage& usage) {
+    int rc;
+    while ((rc = ::wait4(pid_, &status, 0, &usage)) < 0 && errno == EINTR) {
     }
     pid_ = -1;
+    return rc >= 0;
   }
   pid_t pid_;
 };
@@ -268,9 +271,13 @@ std::string readText(const std::string* path, Descriptor& input, const PdfLimits
   // Past a limit, or a pipe that failed: the reader is ended, not waited for.
   int status = 0;
   rusage usage{};
-  reader.end(!ended, status, usage);
+  const bool waited = reader.end(!ended, status, usage);
   if (tooLarge) throw TooLarge();
   if (!ended) throw SQLError("the PDF document could not be read: the pipe from its reader failed");
+  // Without its status a reader that crashed half way would pass for one
+  // that read the whole document (something else reaped it: SIGCHLD
+  // ignored, say).
+  if (!waited) throw SQLError("the PDF document could not be read: how its reader ended is not known");
   if (WIFSIGNALED(status)) {
     // Its processor time ran out: past the soft limit the system sends
     // SIGXCPU, past the hard one SIGKILL.

@@ -372,6 +372,13 @@ std::string answerTooLarge(size_t limit) {
          " MB at most";
 }
 
+std::string answerOverBudget(size_t budget) {
+  const std::string amount = budget >= (size_t(1) << 20) ? Number::integer(int64_t(budget >> 20)) + " MB"
+                                                         : Number::integer(int64_t(budget >> 10)) + " KB";
+  return "The answer was not sent: its rows need more than the " + amount +
+         " of memory the sharing host keeps for answers";
+}
+
 std::string sqlAnswer(const std::vector<std::string>& cols, std::vector<std::vector<SQLValue>>&& rows,
                       std::optional<int64_t> lastID, size_t limit) {
   std::vector<std::string> names;

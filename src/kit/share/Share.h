@@ -124,6 +124,9 @@ std::optional<std::string> sqlRequest(const std::string& session, const std::str
                                       bool script);
 // The error text of an answer longer than the limit.
 std::string answerTooLarge(size_t limit = answerLimit);
+// The error text of an answer whose rows need more than the whole memory
+// the host keeps for answers (budget bytes): it would never fit.
+std::string answerOverBudget(size_t budget);
 
 // Standard Base64 with padding, no line breaks.
 std::string base64(const Bytes& bytes);

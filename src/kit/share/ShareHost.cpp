@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "kit/base/Number.h"
@@ -336,7 +338,13 @@ bool ShareBudget::take(size_t n, bool always) {
 
 void ShareBudget::give(size_t n) {
   std::lock_guard lock(mutex_);
-  taken_ -= std::min(n, taken_);
+  // More given back than was taken means a charge counts wrong: going on
+  // would hide memory that is still held.
+  if (n > taken_) {
+    std::fputs("ShareBudget: more given back than was taken\n", stderr);
+    std::abort();
+  }
+  taken_ -= n;
 }
 
 size_t ShareBudget::taken() const {
@@ -352,9 +360,14 @@ size_t ShareBudget::peak() const {
 bool ShareBudget::Charge::growTo(size_t n) {
   if (!budget_ || n <= held_) return true;
   // In steps of at least 64 KiB, so a long answer asks the lock seldom.
-  const size_t more = n - held_;
-  if (budget_->take(std::max<size_t>(more, 64 * 1024)) || budget_->take(more)) {
-    held_ = std::max(n, held_ + std::max<size_t>(more, 64 * 1024));
+  // Near the limit, where the step no longer fits, the exact amount.
+  const size_t more = n - held_, step = std::max<size_t>(more, 64 * 1024);
+  if (budget_->take(step)) {
+    held_ += step;
+    return true;
+  }
+  if (budget_->take(more)) {
+    held_ = n;
     return true;
   }
   return false;
@@ -657,7 +670,11 @@ ShareRows ShareHost::run(const std::string& text, const SQLParams& params, bool 
     if (answerLength > Share::answerLimit) throw SQLError(Share::answerTooLarge());
     if (!charge) return;
     held += length + 2 * sizeof(SQLValue) + (v.kind() == SQLValue::Kind::blob ? v.bytes().size() : v.textView().size());
-    if (!charge->growTo(held)) throw ShareNoRoom();
+    if (!charge->growTo(held)) {
+      // Waiting for the other answers to be sent would not help.
+      if (held > charge->budgetLimit()) throw SQLError(Share::answerOverBudget(charge->budgetLimit()));
+      throw ShareNoRoom();
+    }
   };
   ShareRows answer;
   try {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -45,6 +46,7 @@ public:
   // Takes n bytes when they fit under the limit, or whatever is taken when
   // always is set; else takes nothing.
   bool take(size_t n, bool always = false);
+  // Gives back n bytes of what is taken; more than that stops the program.
   void give(size_t n);
   size_t limit() const { return limit_; }
   // What is taken now, and the most that was ever taken at once.
@@ -71,6 +73,8 @@ public:
       return n;
     }
     size_t held() const { return held_; }
+    // The whole budget, which no charge ever grows past.
+    size_t budgetLimit() const { return budget_ ? budget_->limit() : SIZE_MAX; }
 
   private:
     ShareBudget* budget_;
@@ -148,7 +152,8 @@ public:
   // Share::Busy or the statement's SQLError.
   // A remote statement's answer is charged to `answer` as its rows are read
   // (its JSON, and the rows until they are written as JSON); one that does
-  // not fit is stopped with ShareNoRoom.
+  // not fit is stopped with ShareNoRoom, one that needs more than the whole
+  // budget with an SQLError (Share::answerOverBudget).
   ShareRows sql(const std::string& session, const std::string& text, const SQLParams& params, bool script,
                 double wait, Stop* stop = nullptr, ShareBudget::Charge* answer = nullptr);
   // Whether some session owns the write transaction.

@@ -631,6 +631,7 @@ ShareReply ShareServer::respond(ShareHost& host, const std::string& key, std::st
   if (!keyAccepted(request, key)) return ShareReply::error(401, "key");
 
   const bool get = request.method == "GET", post = request.method == "POST";
+  const std::string notJSON = "The request's body is not JSON: ";
   try {
     if (get && request.path == "/bc/hello") {
       int64_t schema = host.schema(stop);
@@ -638,21 +639,26 @@ ShareReply ShareServer::respond(ShareHost& host, const std::string& key, std::st
       return ShareReply::json(200, {{"app", "Brindlecove"}, {"schema", schema}, {"company", company}});
     }
     if (!post) return ShareReply::error(404, "path");
+    // On every route a body that is no JSON cannot stand for anything: its
+    // session is lost, and the empty session's transaction begun or ended
+    // in its place, or no statement run, would pass for success while the
+    // sender's own transaction stays open. An empty body still counts as
+    // the empty object.
     if (request.path == "/bc/begin") {
-      host.begin(remoteSession(ShareBody::parse(body).session), Share::wait, stop);
+      ShareBody fields = ShareBody::parse(body);
+      if (!fields.fault.empty()) return ShareReply::error(400, notJSON + fields.fault);
+      host.begin(remoteSession(fields.session), Share::wait, stop);
       return ShareReply::json(200, nlohmann::json::object());
     }
     if (request.path == "/bc/end") {
       ShareBody fields = ShareBody::parse(body);
+      if (!fields.fault.empty()) return ShareReply::error(400, notJSON + fields.fault);
       host.end(remoteSession(fields.session), fields.ok, stop);
       return ShareReply::json(200, nlohmann::json::object());
     }
     if (request.path == "/bc/sql") {
       ShareBody fields = ShareBody::parse(body);
-      // Here, unlike on the other routes, a body that is no JSON cannot
-      // stand for anything: its statement is lost, and running none would
-      // pass for success.
-      if (!fields.fault.empty()) return ShareReply::error(400, "The request's body is not JSON: " + fields.fault);
+      if (!fields.fault.empty()) return ShareReply::error(400, notJSON + fields.fault);
       ShareRows answer =
           host.sql(remoteSession(fields.session), fields.sql, fields.args, fields.script, Share::wait, stop, charge);
       fields = {};  // the parameters (a receipt's bytes, say) are done with

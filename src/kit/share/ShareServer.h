@@ -56,8 +56,10 @@ public:
     static constexpr size_t smallBody = 1024 * 1024;
     // Memory for answers: each is charged as its rows are read (see
     // ShareHost::sql), until its reply has been sent; a statement whose
-    // answer does not fit is stopped and answered 503. Twice the longest
-    // answer's JSON: the longest fits, rows and all, once the others are sent.
+    // answer does not fit is stopped and answered 503, or 400 when it
+    // needs more than all of this memory, which no wait would give. Twice
+    // the longest answer's JSON: the longest fits, rows and all, once the
+    // others are sent.
     size_t replies = 2 * Share::answerLimit;
   };
 

@@ -193,6 +193,70 @@ TEST_F(SQLiteTest, ErrorsNameTheStatement) {
   EXPECT_EQ(db.query("SELECT count(*) AS n FROM u").front()["n"].int_(), 2);
 }
 
+// Under a write hold, a statement that ends the transaction or writes the
+// planner's statistics is refused however SQLite lets it be spelled: its
+// first word is read past what SQLite passes over (blanks, comments, byte
+// order marks, empty statements), and PRAGMA optimize in any form. Another
+// connection to the file sees that nothing was committed.
+TEST(SQLiteWriteHold, RefusesEndsOfTheTransactionHoweverSpelled) {
+  test::TempDir dir;
+  SQLite db(dir.file("held.db"));
+  db.exec("CREATE TABLE t (a); CREATE TABLE u (b); CREATE INDEX u_b ON u (b); INSERT INTO u VALUES (1), (1), (2)");
+  db.beginOp();
+  db.query("INSERT INTO t VALUES (1)");
+  const std::string refused = "Writes are refused while kept rows wait to be written, in ";
+  const std::string mark = "\xEF\xBB\xBF";
+  const std::string statements[] = {
+      "COMMIT",
+      ";COMMIT",
+      " ; ;END",
+      mark + "COMMIT",
+      "/* a comment */;-- another\n;" + mark + ";commit TRANSACTION",
+      " \v\tEND",
+      mark + mark + "ROLLBACK",
+      ";" + mark + "SAVEPOINT s",
+      mark + "RELEASE s",
+      ";BEGIN",
+      mark + "ATTACH ':memory:' AS other",
+      "PRAGMA optimize",
+      "pragma OPTIMIZE",
+      "PRAGMA optimize(0x10002)",
+      "PRAGMA optimize = 0x10002",
+      "PRAGMA main.optimize",
+      "PRAGMA \"main\" . \"optimize\"",
+      "PRAGMA 'optimize'",
+      "PRAGMA [optimize]",
+      "PRAGMA `optimize`",
+      "PRAGMA " + mark + "optimize",
+      mark + "PRAGMA /* a comment */ optimize",
+      "; PRAGMA main.\"optimize\"",
+  };
+  {
+    SQLite::WriteHold hold(db);
+    for (const std::string& statement : statements) {
+      std::string error = "no error";
+      try {
+        db.query(statement);
+      } catch (const SQLError& e) {
+        error = e.description;
+      }
+      EXPECT_EQ(error, refused + statement) << statement;
+    }
+    // Reads, and pragmas that only read, still run; so do names that only
+    // begin as the refused words do.
+    EXPECT_EQ(db.query(mark + "; SELECT count(*) AS n FROM t").at(0)["n"], SQLValue::integer(1));
+    EXPECT_NO_THROW(db.query("PRAGMA data_version"));
+    EXPECT_NO_THROW(db.query("PRAGMA main.optimize_not"));
+    EXPECT_NO_THROW(db.query("SELECT 1 AS ending"));
+  }
+  SQLite other(dir.file("held.db"));
+  EXPECT_EQ(other.query("SELECT count(*) AS n FROM t").at(0)["n"], SQLValue::integer(0));
+  EXPECT_TRUE(other.query("SELECT name FROM sqlite_schema WHERE name LIKE 'sqlite_stat%'").empty());
+  // The transaction is the hold's caller's still, and ends as it says.
+  db.endOp(true);
+  EXPECT_EQ(other.query("SELECT count(*) AS n FROM t").at(0)["n"], SQLValue::integer(1));
+}
+
 TEST_F(SQLiteTest, ExecKeepsStatementsBeforeTheFailingOne) {
   db.exec("CREATE TABLE t (a)");
   EXPECT_THROW(db.exec("INSERT INTO t VALUES (1); INSERT INTO nowhere VALUES (2); INSERT INTO t VALUES (3)"), SQLError);

@@ -8,6 +8,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -166,6 +167,31 @@ TEST(DocsPDF, ReadsAFileByItsPath) {
     EXPECT_EQ(e.description, (folder / "missing.pdf").string() + " could not be read");
   }
   fs::remove_all(folder);
+}
+
+// With SIGCHLD ignored the system reaps the reader itself and the wait for
+// it fails: how it ended is not known, so its text is not taken as the whole
+// document's.
+TEST(DocsPDF, AReaderWhoseEndIsNotKnownIsNotRead) {
+  test::TempDir dir;
+  Files::writeWhole(dir.file("good.pdf"), makePDF({{"Line one"}}));
+  struct sigaction ignore{}, before{};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ASSERT_EQ(::sigaction(SIGCHLD, &ignore, &before), 0);
+  std::string error = "no error";
+  try {
+    Docs::pdfText(dir.file("good.pdf"));
+  } catch (const SQLError& e) {
+    error = e.description;
+  }
+  struct sigaction restored{};
+  ASSERT_EQ(::sigaction(SIGCHLD, &before, &restored), 0);
+  EXPECT_EQ(restored.sa_handler, SIG_IGN);
+  EXPECT_EQ(error, dir.file("good.pdf") + ": the PDF document could not be read: how its reader ended is not known");
+  // With the handler back, the same file reads, and no reader is left.
+  EXPECT_EQ(Text::trimWhitespace(Docs::pdfText(dir.file("good.pdf"))), "Line one");
+  EXPECT_TRUE(noChildLeft());
 }
 
 TEST(DocsPDF, ADocumentPastItsLimitsIsRefusedAsTooLarge) {

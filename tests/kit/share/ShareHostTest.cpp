@@ -855,3 +855,51 @@ TEST(ShareHost, RemoteStatementsTakeAsManyParametersAsARequestKeeps) {
   // The host's own statements keep the database's own limit.
   EXPECT_EQ(h.host->sql("host", beyond, params, false, 0).rows.at(0).at(0), SQLValue::integer(5));
 }
+
+// ---- The budgets of bodies and answers ------------------------------------------
+
+// A charge records what it took from its budget: near the limit, where its
+// 64 KiB step no longer fits, the exact amount it asked for.
+TEST(ShareBudget, AChargeGivesBackWhatItTook) {
+  const size_t kib = 1024;
+  ShareBudget budget(100 * kib);
+  ShareBudget::Charge a(&budget);
+  ASSERT_TRUE(a.growTo(1));  // a whole step, so the lock is asked seldom
+  EXPECT_EQ(a.held(), 64 * kib);
+  EXPECT_EQ(budget.taken(), 64 * kib);
+  {
+    ShareBudget::Charge c(&budget);
+    ASSERT_TRUE(c.growTo(30 * kib));  // the step does not fit, the amount does
+    EXPECT_EQ(c.held(), 30 * kib);
+    EXPECT_EQ(budget.taken(), 94 * kib);
+    EXPECT_FALSE(c.growTo(40 * kib));  // 10 KiB more do not fit either
+    EXPECT_EQ(c.held(), 30 * kib);
+  }
+  // C has gone while A still holds its 64 KiB: those are counted, and 70
+  // KiB more would pass the limit.
+  EXPECT_EQ(budget.taken(), 64 * kib);
+  ShareBudget::Charge d(&budget);
+  EXPECT_FALSE(d.growTo(70 * kib));
+  EXPECT_EQ(d.held(), 0u);
+  EXPECT_TRUE(d.growTo(36 * kib));
+  EXPECT_EQ(budget.taken(), 100 * kib);
+  d.shrinkTo(6 * kib);
+  EXPECT_EQ(budget.taken(), 70 * kib);
+  d.release();
+  a.release();
+  EXPECT_EQ(budget.taken(), 0u);
+  EXPECT_EQ(budget.peak(), 100 * kib);
+}
+
+// A budget given back more than it has taken does not stop at nothing, which
+// would hide what a charge still holds: the program stops.
+TEST(ShareBudget, GivingBackMoreThanWasTakenStops) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        ShareBudget budget(100);
+        budget.take(10);
+        budget.give(11);
+      },
+      "more given back than was taken");
+}

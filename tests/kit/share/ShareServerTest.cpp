@@ -141,17 +141,45 @@ TEST(ShareServer, RequestsAndTheirReplies) {
 TEST(ShareServer, SessionsOfBeginAndEnd) {
   Served served;
   const uint16_t port = served.server->port();
-  // Without a body (or with one that is no JSON) the empty session begins.
+  // Without a body the empty session begins.
   EXPECT_EQ(split(exchange(port, {post("/bc/begin", "")})).body, "{}");
   EXPECT_TRUE(served.host->isHeld());
   // Another session's end runs nothing.
   EXPECT_EQ(split(exchange(port, {post("/bc/end", R"({"session":"other"})")})).body, "{}");
   EXPECT_TRUE(served.host->isHeld());
   exchange(port, {post("/bc/sql", R"j({"sql":"INSERT INTO meta (key, value) VALUES ('k', 'v')"})j")});
-  // An end without "ok" commits.
-  EXPECT_EQ(split(exchange(port, {post("/bc/end", "not json")})).body, "{}");
+  // A body that is JSON but no object counts as the empty object, and a
+  // field of another type as missing: so does a second begin of the empty
+  // session, and an end without "ok" commits.
+  EXPECT_EQ(split(exchange(port, {post("/bc/begin", R"(["session", "other"])")})).body, "{}");
+  EXPECT_EQ(served.host->owner(), "remote:");
+  EXPECT_EQ(split(exchange(port, {post("/bc/end", R"({"session": 5, "ok": "false"})")})).body, "{}");
   EXPECT_FALSE(served.host->isHeld());
   EXPECT_EQ(served.count("SELECT count(*) FROM meta WHERE key = 'k'"), 1);
+}
+
+TEST(ShareServer, ACutShortBodyNeitherEndsNorBeginsATransaction) {
+  Served served;
+  const uint16_t port = served.server->port();
+  EXPECT_EQ(split(exchange(port, {post("/bc/begin", R"({"session":"abc"})")})).body, "{}");
+  const std::string insert = R"j({"session":"abc","sql":"INSERT INTO meta (key, value) VALUES ('k', 'v')"})j";
+  EXPECT_EQ(split(exchange(port, {post("/bc/sql", insert)})).statusLine, "HTTP/1.1 200 OK");
+  // Cut short, the end and a begin are refused, naming the fault; session
+  // "abc" still owns its transaction, with its change in it.
+  const std::string cut = R"({"session":"abc","ok":true)";
+  const json fault = {
+      {"error", "The request's body is not JSON: a character where \",\" or \"}\" should come at byte 26"}};
+  for (const char* route : {"/bc/end", "/bc/begin"}) {
+    SCOPED_TRACE(route);
+    Reply r = split(exchange(port, {post(route, cut)}));
+    EXPECT_EQ(r.statusLine, "HTTP/1.1 400 Bad Request");
+    EXPECT_EQ(json::parse(r.body, nullptr, false), fault) << r.body;
+    EXPECT_EQ(served.host->owner(), "remote:abc");
+  }
+  // Ended with a good body, its change is committed.
+  EXPECT_EQ(split(exchange(port, {post("/bc/end", cut + "}")})).body, "{}");
+  EXPECT_FALSE(served.host->isHeld());
+  EXPECT_EQ(served.count("SELECT count(*) FROM meta WHERE key = 'k' AND value = 'v'"), 1);
 }
 
 TEST(ShareServer, TakenPortFails) {
@@ -565,7 +593,7 @@ bool countsReach(ShareServer& server, const std::function<bool(const ShareServer
 
 } // namespace
 
-TEST(ShareServer, ABodyThatIsNoJSONRunsNothingOnTheStatementRoute) {
+TEST(ShareServer, ABodyThatIsNoJSONRunsNothingOnAnyRoute) {
   Served served;
   const uint16_t port = served.server->port();
   const std::string insert = R"j({"sql":"INSERT INTO meta (key, value) VALUES ('k', ?)")j";
@@ -588,16 +616,16 @@ TEST(ShareServer, ABodyThatIsNoJSONRunsNothingOnTheStatementRoute) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Reply r = split(exchange(port, {post("/bc/sql", c.body)}));
-    EXPECT_EQ(r.statusLine, "HTTP/1.1 400 Bad Request");
-    EXPECT_EQ(json::parse(r.body, nullptr, false), (json{{"error", "The request's body is not JSON: " + c.fault}}));
-    EXPECT_EQ(served.count("SELECT count(*) FROM meta WHERE key = 'k'"), 0);
-    // Elsewhere such a body counts as the empty object: it begins and ends
-    // the empty session's write transaction.
-    EXPECT_EQ(split(exchange(port, {post("/bc/begin", c.body)})).body, "{}");
-    EXPECT_EQ(served.host->owner(), "remote:");
-    EXPECT_EQ(split(exchange(port, {post("/bc/end", c.body)})).body, "{}");
-    EXPECT_FALSE(served.host->isHeld());
+    // Nor does it begin or end the empty session's write transaction in
+    // place of the sender's.
+    for (const char* route : {"/bc/sql", "/bc/begin", "/bc/end"}) {
+      SCOPED_TRACE(route);
+      Reply r = split(exchange(port, {post(route, c.body)}));
+      EXPECT_EQ(r.statusLine, "HTTP/1.1 400 Bad Request");
+      EXPECT_EQ(json::parse(r.body, nullptr, false), (json{{"error", "The request's body is not JSON: " + c.fault}}));
+      EXPECT_EQ(served.count("SELECT count(*) FROM meta WHERE key = 'k'"), 0);
+      EXPECT_FALSE(served.host->isHeld());
+    }
   }
   // The same statement in a body that is JSON runs.
   EXPECT_EQ(split(exchange(port, {post("/bc/sql", insert + R"(,"args":["v"]})")})).statusLine, "HTTP/1.1 200 OK");
@@ -728,4 +756,36 @@ TEST(ShareServer, RepliesForReadersThatStopReadingAreBounded) {
   // The store is free for the host.
   EXPECT_FALSE(served.host->isHeld());
   EXPECT_EQ(served.count("SELECT count(*) FROM meta WHERE key = 'company'"), 1);
+}
+
+TEST(ShareServer, AnAnswerLargerThanTheWholeReplyBudgetIsRefusedForGood) {
+  // A budget of 1 MiB for answers; with nothing else being sent, rows of one
+  // small integer each, charged far more than their JSON, need more than
+  // all of it: no wait would make room, so it is no 503 "try again".
+  ShareServer::Limits limits;
+  limits.replies = 1 << 20;
+  Served served(limits);
+  ShareServer& server = *served.server;
+  const uint16_t port = server.port();
+  auto numbers = [](int n) {
+    return json{{"sql", "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < " +
+                            std::to_string(n) + ") SELECT x FROM n"}}
+        .dump();
+  };
+  Reply refused = split(exchange(port, {post("/bc/sql", numbers(100'000))}));
+  EXPECT_EQ(refused.statusLine, "HTTP/1.1 400 Bad Request");
+  EXPECT_EQ(json::parse(refused.body, nullptr, false), (json{{"error", Share::answerOverBudget(limits.replies)}}));
+  EXPECT_EQ(Share::answerOverBudget(limits.replies),
+            "The answer was not sent: its rows need more than the 1 MB of memory the sharing host keeps for answers");
+  EXPECT_LE(server.counts().repliesPeak, limits.replies);
+  // Through the client the same words; an answer that fits is sent.
+  auto db = served.remote();
+  try {
+    db->query(json::parse(numbers(100'000))["sql"].get<std::string>());
+    ADD_FAILURE() << "answered";
+  } catch (const Share::Failed& e) {
+    EXPECT_EQ(e.description, Share::answerOverBudget(limits.replies));
+  }
+  EXPECT_EQ(db->query(json::parse(numbers(1'000))["sql"].get<std::string>()).size(), 1000u);
+  EXPECT_TRUE(countsReach(server, [&](const auto& n) { return n.replies == 0; }));
 }
