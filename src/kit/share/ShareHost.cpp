@@ -674,7 +674,6 @@ ShareRows ShareHost::sql(const std::string& session, const std::string& text, co
   return answer;
 }
 
-
 // Runs the statement or script; a remote one under the clock from its
 // start, its time counted once for a whole script, with the database's
 // limits for remote statements and a bound on the memory it takes (and its
