@@ -45,6 +45,21 @@ inline constexpr int statementTextLimit = 64 * 1024;
 // The most memory the database may take for one remote statement, in bytes:
 // several times what the largest receipt needs on its way in or out.
 inline constexpr int64_t statementMemory = 512 * 1024 * 1024;
+// The most memory the database may keep for one remote session's write
+// transaction, from its begin to its end, in bytes: what its statements took
+// and did not give back (savepoints, the pager's records of pages written)
+// with what its running statement takes. Far above what the engine's
+// largest transaction keeps, an import of 100,000 rows.
+inline constexpr int64_t transactionMemory = 512 * 1024 * 1024;
+// The most savepoints a remote session may begin in one write transaction:
+// the engine begins one per operation.
+inline constexpr int savepointLimit = 64;
+// The longest session name a request may carry, in bytes of UTF-8: the
+// host keeps the names of sessions that lost their transaction.
+inline constexpr size_t sessionNameLimit = 256;
+// The most sessions that lost their transaction the host remembers (the
+// newest); one it forgot is told nothing.
+inline constexpr size_t lostSessionsKept = 1024;
 // A request that waits the whole wait and then runs the longest statement
 // is still answered before the joined machine gives up on it.
 static_assert(wait + statementLimit < requestIdle);

@@ -3,7 +3,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -74,36 +73,6 @@ bool isStatistics(const char* table) {
          Text::equalsIgnoringASCIICase(std::string_view(table).substr(0, 11), "sqlite_stat");
 }
 
-// Whether the statement text holds the word REPLACE outside quotes and
-// comments: an INSERT OR REPLACE (or REPLACE INTO) overwrites the row it
-// collides with, and the authorizer reports it as a plain insert.
-bool mentionsReplace(std::string_view sql) {
-  size_t i = 0;
-  while (i < sql.size()) {
-    char c = sql[i];
-    if (c == '\'' || c == '"' || c == '`' || c == '[') {
-      char close = c == '[' ? ']' : c;
-      size_t end = sql.find(close, i + 1);
-      i = end == std::string_view::npos ? sql.size() : end + 1;
-    } else if (sql.compare(i, 2, "--") == 0) {
-      size_t end = sql.find('\n', i);
-      i = end == std::string_view::npos ? sql.size() : end + 1;
-    } else if (sql.compare(i, 2, "/*") == 0) {
-      size_t end = sql.find("*/", i + 2);
-      i = end == std::string_view::npos ? sql.size() : end + 2;
-    } else if (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || static_cast<unsigned char>(c) >= 0x80) {
-      size_t start = i;
-      while (i < sql.size() && (std::isalnum(static_cast<unsigned char>(sql[i])) || sql[i] == '_' ||
-                                static_cast<unsigned char>(sql[i]) >= 0x80))
-        ++i;
-      if (Text::equalsIgnoringASCIICase(sql.substr(start, i - start), "replace")) return true;
-    } else {
-      ++i;
-    }
-  }
-  return false;
-}
-
 } // namespace
 
 std::shared_ptr<ShareClock> ShareClock::steady() {
@@ -125,6 +94,8 @@ const char* const ShareHost::stoppedServing = "The sharing host stopped serving 
 
 const char* const ShareHost::layoutKept =
     "not authorized: the layout version of a shared store is changed by the sharing host only";
+
+const char* const ShareHost::historyKept = "not authorized: the history of a shared store is only added to";
 
 // What the connection's own functions need of the host, kept apart from it:
 // the connection keeps its functions as long as it is open, which may be
@@ -201,25 +172,41 @@ void like(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   }
 }
 
+// A temporary trigger that raises the error when a remote statement runs
+// and the condition (if any) holds. Triggers see the rows a statement
+// touches, whatever its form (an upsert, INSERT OR REPLACE, a script); the
+// recursive triggers of the connection make the rows a REPLACE removes fire
+// the delete triggers too.
+std::string guardTrigger(const char* name, const char* event, const char* condition, const char* error) {
+  std::string when = condition ? std::string("(") + condition + ") AND " : std::string();
+  return std::string("CREATE TEMP TRIGGER IF NOT EXISTS ") + name + " " + event + " WHEN " + when + kGuardFunction +
+         "() BEGIN SELECT RAISE(ABORT, '" + error + "'); END;\n";
+}
+
 // The layout version (the "schema" row of `meta`) tells which upgrade
 // scripts the store still needs; a remote write to it would make the store
-// unopenable. Triggers see the rows a statement touches, whatever its form
-// (an upsert, INSERT OR REPLACE, a script); the recursive triggers of the
-// connection make the rows a REPLACE removes fire the delete trigger too.
-std::string guardTriggers() {
-  const std::string raise = std::string(" AND ") + kGuardFunction + "() BEGIN SELECT RAISE(ABORT, '" +
-                            ShareHost::layoutKept + "'); END;\n";
-  return "CREATE TEMP TRIGGER IF NOT EXISTS brindlecove_layout_insert BEFORE INSERT ON main.meta "
-         "WHEN NEW.key = 'schema'" + raise +
-         "CREATE TEMP TRIGGER IF NOT EXISTS brindlecove_layout_update BEFORE UPDATE ON main.meta "
-         "WHEN (OLD.key = 'schema' OR NEW.key = 'schema')" + raise +
-         "CREATE TEMP TRIGGER IF NOT EXISTS brindlecove_layout_delete BEFORE DELETE ON main.meta "
-         "WHEN OLD.key = 'schema'" + raise;
+// unopenable.
+std::string layoutTriggers() {
+  const char* error = ShareHost::layoutKept;
+  return guardTrigger("brindlecove_layout_insert", "BEFORE INSERT ON main.meta", "NEW.key = 'schema'", error) +
+         guardTrigger("brindlecove_layout_update", "BEFORE UPDATE ON main.meta",
+                      "OLD.key = 'schema' OR NEW.key = 'schema'", error) +
+         guardTrigger("brindlecove_layout_delete", "BEFORE DELETE ON main.meta", "OLD.key = 'schema'", error);
+}
+
+// The history is only added to. The authorizer refuses a remote UPDATE or
+// DELETE of it, but sees an INSERT OR REPLACE (or REPLACE INTO) as a plain
+// insert; the record such a statement would overwrite is deleted first, and
+// that deletion fires this trigger, however the statement is written. A
+// REPLACE that collides with no record deletes none and adds its own.
+std::string historyTrigger() {
+  return guardTrigger("brindlecove_history_delete", "BEFORE DELETE ON main.history", nullptr, ShareHost::historyKept);
 }
 
 constexpr const char* kDropGuardTriggers = "DROP TRIGGER IF EXISTS temp.brindlecove_layout_insert; "
                                            "DROP TRIGGER IF EXISTS temp.brindlecove_layout_update; "
-                                           "DROP TRIGGER IF EXISTS temp.brindlecove_layout_delete";
+                                           "DROP TRIGGER IF EXISTS temp.brindlecove_layout_delete; "
+                                           "DROP TRIGGER IF EXISTS temp.brindlecove_history_delete";
 
 // The database's limits while a remote statement runs, and back after. Its
 // parameters are as many as the server keeps of a request's arguments.
@@ -254,6 +241,16 @@ std::string ShareHost::memoryText(int64_t bytes) {
          " MB of memory at most";
 }
 
+std::string ShareHost::transactionMemoryText(int64_t bytes) {
+  return "The statement was stopped: on a shared store a write transaction may keep " + Number::integer(bytes >> 20) +
+         " MB of memory at most";
+}
+
+std::string ShareHost::savepointText() {
+  return "The statement was refused: on a shared store a write transaction may begin " +
+         Number::integer(Share::savepointLimit) + " savepoints at most";
+}
+
 std::string ShareHost::textTooLong() {
   return "The statement was refused: on a shared store a statement's text may hold " +
          Number::integer(Share::statementTextLimit >> 10) + " KiB at most";
@@ -284,8 +281,11 @@ ShareHost::ShareHost(std::shared_ptr<SQLite> db, std::shared_ptr<ShareClock> clo
   add("like", 3, SQLITE_DETERMINISTIC, like);
   recursiveTriggers_ = db_->rows("PRAGMA recursive_triggers", {}).rows.at(0).at(0).int_().value_or(0);
   db_->exec("PRAGMA recursive_triggers = ON");
-  if (!db_->rows("SELECT 1 FROM main.sqlite_schema WHERE type = 'table' AND name = 'meta'", {}).rows.empty())
-    db_->exec(guardTriggers());
+  auto hasTable = [&](const char* name) {
+    return !db_->rows("SELECT 1 FROM main.sqlite_schema WHERE type = 'table' AND name = ?", {name}).rows.empty();
+  };
+  if (hasTable("meta")) db_->exec(layoutTriggers());
+  if (hasTable("history")) db_->exec(historyTrigger());
   sqlite3_set_authorizer(c, &ShareHost::authorize, this);
 }
 
@@ -306,6 +306,11 @@ void ShareHost::setStatementLimit(double seconds) {
 void ShareHost::setStatementMemory(int64_t bytes) {
   std::lock_guard lock(mutex_);
   statementMemory_ = bytes;
+}
+
+void ShareHost::setTransactionMemory(int64_t bytes) {
+  std::lock_guard lock(mutex_);
+  transactionMemory_ = bytes;
 }
 
 void ShareHost::allowRemoteFunction(const std::string& name) {
@@ -399,7 +404,17 @@ int ShareHost::authorize(void* self, int action, const char* a, const char* b, c
     case SQLITE_TRANSACTION:
       return SQLITE_DENY;
     case SQLITE_SAVEPOINT:
-      return host.remote_.owns ? SQLITE_OK : SQLITE_DENY;
+      // Each savepoint keeps its records (and the pager's, of the pages
+      // written after it) until the transaction ends.
+      if (!host.remote_.owns) return SQLITE_DENY;
+      if (named(a, "BEGIN")) {
+        if (host.savepoints_ >= Share::savepointLimit) {
+          host.remote_.savepointRefused = true;
+          return SQLITE_DENY;
+        }
+        ++host.savepoints_;
+      }
+      return SQLITE_OK;
     case SQLITE_FUNCTION:
       // Only the engine's own functions: the others make values or work of
       // any size inside one step, where no time limit sees them.
@@ -439,8 +454,7 @@ int ShareHost::authorize(void* self, int action, const char* a, const char* b, c
     case SQLITE_DELETE:
       return named(a, "history") || isStatistics(a) ? SQLITE_DENY : SQLITE_OK;
     case SQLITE_INSERT:
-      return isStatistics(a) || (named(a, "history") && mentionsReplace(host.remote_.text)) ? SQLITE_DENY
-                                                                                             : SQLITE_OK;
+      return isStatistics(a) ? SQLITE_DENY : SQLITE_OK;
     default:
       return SQLITE_OK;
   }
@@ -531,8 +545,8 @@ void ShareHost::waitForTurn(std::unique_lock<std::mutex>& lock, const std::strin
           db_->exec("ROLLBACK");
         } catch (const SQLError&) {
         }
-        lost_.insert(*owner_);
-        owner_.reset();
+        lose(*owner_);
+        transactionGone();
       }
       return;
     }
@@ -550,37 +564,63 @@ void ShareHost::failIfTakenOver(const std::string& session) {
   if (lost_.count(session)) throw SQLError(takenOver);
 }
 
+// Remembers that the session lost its transaction. Only the newest are
+// kept: every request may name a session of its own.
+void ShareHost::lose(const std::string& session) {
+  if (lost_.insert(session).second) lostOrder_.push_back(session);
+  while (lostOrder_.size() > Share::lostSessionsKept) {
+    lost_.erase(lostOrder_.front());
+    lostOrder_.pop_front();
+  }
+}
+
+// Forgets that the session lost its transaction; whether it had.
+bool ShareHost::forgetLoss(const std::string& session) {
+  if (!lost_.erase(session)) return false;
+  lostOrder_.erase(std::find(lostOrder_.begin(), lostOrder_.end(), session));
+  return true;
+}
+
+// The write transaction is free; what its owner kept goes with it.
+void ShareHost::transactionGone() {
+  owner_.reset();
+  savepoints_ = 0;
+  kept_ = 0;
+}
+
 void ShareHost::afterStatement(const std::string& session) {
   // A long statement is activity up to its end, not only from its start.
   if (owner_ == session) touched_ = clock_->now();
   // SQLite rolls a transaction back by itself after some errors; its owner
   // must not go on outside it as if nothing happened.
   if (owner_ && sqlite3_get_autocommit(db_->db)) {
-    lost_.insert(*owner_);
-    owner_.reset();
+    lose(*owner_);
+    transactionGone();
     cond_.notify_all();
   }
 }
 
 void ShareHost::begin(const std::string& session, double wait, Stop* stop) {
   std::unique_lock lock(mutex_);
-  lost_.erase(session);  // a new transaction starts with a clean slate
+  forgetLoss(session);  // a new transaction starts with a clean slate
   Turn turn(*this, lock, session, wait, stop, true);
   if (!owner_) {
     db_->beginOp();
     owner_ = session;
+    savepoints_ = 0;
+    kept_ = 0;
   }
   touched_ = clock_->now();
 }
 
 void ShareHost::end(const std::string& session, bool ok, Stop* stop) {
   std::unique_lock lock(mutex_);
-  if (lost_.erase(session)) throw SQLError(takenOver);
+  if (forgetLoss(session)) throw SQLError(takenOver);
   if (owner_ != session) return;
   Turn turn(*this, lock, session, 0, stop, false);
   if (owner_ != session) {
     // Taken over while it waited for the statement before it.
-    lost_.erase(session);
+    forgetLoss(session);
     throw SQLError(takenOver);
   }
   try {
@@ -589,14 +629,26 @@ void ShareHost::end(const std::string& session, bool ok, Stop* stop) {
     // The connection rolls back after a failed COMMIT; once it is out of the
     // transaction nobody owns it any more, and the others need not wait.
     if (sqlite3_get_autocommit(db_->db)) {
-      owner_.reset();
+      transactionGone();
       cond_.notify_all();
     }
     throw;
   }
-  owner_.reset();
+  transactionGone();
   cond_.notify_all();
 }
+
+// What a remote statement may take: its time, and the database's memory for
+// it and, when it runs in its session's write transaction, for what that
+// transaction keeps.
+struct ShareHost::Bounds {
+  double seconds;
+  int64_t statementMemory;
+  bool inTransaction;
+  int64_t transactionMemory;
+  // What the transaction keeps: before the statement, then after it.
+  int64_t kept;
+};
 
 ShareRows ShareHost::sql(const std::string& session, const std::string& text, const SQLParams& params, bool script,
                          double wait, Stop* stop, ShareBudget::Charge* charge) {
@@ -608,44 +660,57 @@ ShareRows ShareHost::sql(const std::string& session, const std::string& text, co
   std::unique_lock lock(mutex_);
   failIfTakenOver(session);
   Turn turn(*this, lock, session, wait, stop, true);
-  if (owner_ == session) touched_ = clock_->now();
-  remote_ = {remote, owner_ == session, text};
-  const double limit = statementLimit_;
-  const int64_t memory = statementMemory_;
+  const bool owns = owner_ == session;
+  if (owns) touched_ = clock_->now();
+  remote_ = {remote, owns, false};
+  Bounds bounds{statementLimit_, statementMemory_, remote && owns, transactionMemory_, kept_};
   runningStop_ = remote ? stop : nullptr;
   interrupted_ = false;
   // The statement runs on the connection this session holds now, with the
   // lock free for the others to line up, be stopped or ask who owns what.
   lock.unlock();
-  ShareRows answer;
-  try {
-    answer = run(text, params, script, remote, limit, memory, charge);
-  } catch (...) {
+  auto done = [&] {
     remote_ = {};
     lock.lock();
     runningStop_ = nullptr;
+    if (bounds.inTransaction) kept_ = bounds.kept;
     afterStatement(session);
+  };
+  ShareRows answer;
+  try {
+    answer = run(text, params, script, remote, bounds, charge);
+  } catch (...) {
+    done();
     throw;
   }
-  remote_ = {};
-  lock.lock();
-  runningStop_ = nullptr;
-  afterStatement(session);
+  done();
   return answer;
 }
 
 // Runs the statement or script; a remote one under the clock from its
 // start, its time counted once for a whole script, with the database's
-// limits for remote statements and a bound on the memory it takes, and with
-// its answer weighed as it is read.
+// limits for remote statements and a bound on the memory it takes (and its
+// write transaction keeps), and with its answer weighed as it is read.
 // The host's own statements run without a limit.
-ShareRows ShareHost::run(const std::string& text, const SQLParams& params, bool script, bool remote, double limit,
-                         int64_t memoryLimit, ShareBudget::Charge* charge) {
+ShareRows ShareHost::run(const std::string& text, const SQLParams& params, bool script, bool remote, Bounds& bounds,
+                         ShareBudget::Charge* charge) {
+  const double limit = bounds.seconds;
   std::optional<RemoteLimits> limits;
   std::optional<SQLMemoryLimit> memory;
+  // The statement may take what its transaction has left, when that is less
+  // than a statement may take; what it does not give back stays counted.
+  const int64_t transactionLeft = std::max<int64_t>(0, bounds.transactionMemory - bounds.kept);
+  const bool transactionBinds = bounds.inTransaction && transactionLeft < bounds.statementMemory;
+  struct Keep {
+    Bounds& bounds;
+    std::optional<SQLMemoryLimit>& memory;
+    ~Keep() {
+      if (bounds.inTransaction && memory) bounds.kept = std::max<int64_t>(0, bounds.kept + memory->held);
+    }
+  } keep{bounds, memory};
   if (remote) {
     limits.emplace(db_->db);
-    memory.emplace(memoryLimit);
+    memory.emplace(transactionBinds ? transactionLeft : bounds.statementMemory);
     deadline_ = clock_->now() + seconds(limit);
     limitNow_ = limit;
     stopped_ = false;
@@ -691,7 +756,10 @@ ShareRows ShareHost::run(const std::string& text, const SQLParams& params, bool 
     // whole transaction back, which the owner hears of from afterStatement.
     if (remote && interrupted_) throw Share::Failed(stoppedServing);
     if (remote && stopped_) throw SQLError(stoppedText(limit));
-    if (memory && memory->reached()) throw SQLError(memoryText(memoryLimit));
+    if (remote && remote_.savepointRefused) throw SQLError(savepointText());
+    if (memory && memory->reached())
+      throw SQLError(transactionBinds ? transactionMemoryText(bounds.transactionMemory)
+                                      : memoryText(bounds.statementMemory));
     throw;
   }
   return answer;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -111,10 +112,17 @@ struct ShareRows {
 // dropped, no transaction control but the owner's savepoints, the history
 // only added to, the layout version in `meta` left alone, only the SQL
 // functions the engine's own statements call), for a limited time each and
-// with a text of limited length.
+// with a text of limited length. A remote session's write transaction
+// begins Share::savepointLimit savepoints at most and keeps a bounded
+// amount of the database's memory.
 // A session whose write transaction was lost (taken over after more than
 // 15 s of silence, or rolled back by the database) meets an error on its
-// next statement and on its end, never a commit of half a change.
+// next statement and on its end, never a commit of half a change, as long
+// as the host remembers it: it remembers the newest Share::lostSessionsKept
+// such sessions. One it has forgotten is treated as one whose transaction
+// was taken over and not remembered: its later statements run outside any
+// transaction and commit by themselves, and its end finds nothing to end,
+// so the rest of its change may be committed without its first half.
 //
 // The connection is used by one session at a time, in turns: the hosting
 // program's own session ("host") has the next turn whenever it asks, the
@@ -177,6 +185,9 @@ public:
   // may take for it (Share::statementMemory unless changed).
   void setStatementLimit(double seconds);
   void setStatementMemory(int64_t bytes);
+  // How much memory the database may keep for a remote session's write
+  // transaction (Share::transactionMemory unless changed).
+  void setTransactionMemory(int64_t bytes);
   // Lets remote statements call a function of the connection besides the
   // engine's own (for tests that add functions of their own).
   void allowRemoteFunction(const std::string& name);
@@ -196,6 +207,14 @@ public:
   // The text of the error of a remote statement that needed more memory than
   // it may take.
   static std::string memoryText(int64_t bytes);
+  // The text of the error of a remote statement stopped because its write
+  // transaction would keep more memory than it may.
+  static std::string transactionMemoryText(int64_t bytes);
+  // The text of the error of a remote savepoint beyond Share::savepointLimit.
+  static std::string savepointText();
+  // The text of the error of a remote statement that would remove or
+  // overwrite a record of the history.
+  static const char* const historyKept;
 
   // What the connection's functions of its own (the guard of the layout
   // version, LIKE) read: whether a remote statement runs, and its clock.
@@ -209,12 +228,16 @@ private:
   bool ready(const Waiter& w, ShareClock::Time now) const;
   const Waiter* next(ShareClock::Time now) const;
   void failIfTakenOver(const std::string& session);
+  void lose(const std::string& session);
+  bool forgetLoss(const std::string& session);
   void afterStatement(const std::string& session);
+  void transactionGone();
   std::string helloValue(const char* key, Stop* stop);
   static int authorize(void* self, int action, const char* a, const char* b, const char* db, const char* trigger);
   static int progress(void* self);
-  ShareRows run(const std::string& text, const SQLParams& params, bool script, bool remote, double limit,
-                int64_t memory, ShareBudget::Charge* answer);
+  struct Bounds;
+  ShareRows run(const std::string& text, const SQLParams& params, bool script, bool remote, Bounds& bounds,
+                ShareBudget::Charge* answer);
 
   std::shared_ptr<SQLite> db_;
   std::shared_ptr<ShareClock> clock_;
@@ -222,9 +245,16 @@ private:
   std::condition_variable cond_;
   std::optional<std::string> owner_;
   ShareClock::Time touched_;
-  // Sessions whose write transaction was taken over and that have not yet
-  // ended or begun again.
-  std::set<std::string> lost_;
+  // Sessions whose write transaction was lost and that have not yet ended
+  // or begun again: the newest Share::lostSessionsKept, oldest first in
+  // lostOrder_.
+  std::set<std::string, std::less<>> lost_;
+  std::deque<std::string> lostOrder_;
+  // Of the write transaction while a remote session owns it: the savepoints
+  // its statements began, and the memory they took and did not give back.
+  int savepoints_ = 0;
+  int64_t kept_ = 0;
+  int64_t transactionMemory_ = Share::transactionMemory;
   // The sessions waiting for the connection, in the order they asked, and
   // whether one of them has it now.
   std::vector<const Waiter*> waiters_;
@@ -237,9 +267,9 @@ private:
   // what the statement being prepared may do (read by the authorizer), when
   // a remote statement must stop, and whether it was stopped.
   struct Remote {
-    bool on = false;          // a remote session's statement
-    bool owns = false;        // its session owns the write transaction
-    std::string_view text;    // its text, for the checks the authorizer cannot make alone
+    bool on = false;               // a remote session's statement
+    bool owns = false;             // its session owns the write transaction
+    bool savepointRefused = false; // it would begin one savepoint too many
   } remote_;
   ShareClock::Time deadline_;
   double limitNow_ = 0;

@@ -26,8 +26,15 @@ using Steady = std::chrono::steady_clock;
 
 // Remote sessions live in a name space of their own, so no request can speak
 // as the hosting program's sessions ("host", "hello") and escape the rules
-// for remote statements.
-std::string remoteSession(const std::string& name) { return "remote:" + name; }
+// for remote statements. A name longer than the limit is refused before the
+// host keeps it anywhere (it remembers the sessions that lost their
+// transaction).
+std::string remoteSession(const std::string& name) {
+  if (name.size() > Share::sessionNameLimit)
+    throw Share::Failed("The request was refused: a session name may hold " +
+                        Number::integer(int64_t(Share::sessionNameLimit)) + " bytes at most");
+  return "remote:" + name;
+}
 
 // Threads that answer requests, started as they are needed, up to a maximum.
 class WorkerPool {

@@ -7,6 +7,7 @@
 
 #include "FixedClock.h"
 #include "ShareFixture.h"
+#include "TempDir.h"
 
 using namespace bc;
 using namespace bc::test;
@@ -286,4 +287,45 @@ TEST(ShareRemote, EngineStatementsWorkRemotely) {
   EXPECT_EQ(remote->history(), local->history());
   EXPECT_EQ(remote->part(1), local->part(1));
   EXPECT_EQ(remote->remembered(), local->remembered());
+}
+
+TEST(ShareRemote, TheBenchmarksImportRunsThroughAJoinedStore) {
+  // The benchmark's import table of 100,000 rows (its columns, a part per
+  // row, every 50th row naming an earlier part again, 3,000 drawers and 20
+  // vendors), imported through a joined store as the import screen runs it:
+  // one write transaction with the import's savepoint in it, under the
+  // host's bounds on what a remote transaction keeps and begins. (A tenth
+  // of it under the sanitizers, which make each request slow and find
+  // nothing the tenth would not.)
+  const int count = kSanitized ? 10'000 : 100'000;
+  std::vector<std::vector<std::string>> rows = {{"Name", "Manufacturer", "MPN", "Value", "Package", "Unit", "Min",
+                                                 "Location", "Qty", "Supplier", "Supplier PN", "Note"}};
+  const char* packages[] = {"0402", "0603", "0805", "1206", "SOIC-8", "TO-220"};
+  for (int i = 0; i < count; ++i) {
+    const int part = i % 50 == 49 ? i - 7 : i;
+    const std::string mpn = "PN-" + std::to_string(part);
+    rows.push_back({"Part " + mpn, "Maker " + std::to_string(part % 10), mpn, std::to_string(part % 1000) + "k",
+                    packages[part % 6], "pcs", i % 5 == 0 ? "20" : "",
+                    "Store " + std::to_string(1 + i % 3) + "/Rack " + std::to_string(1 + i % 20) + "/Drawer " +
+                        std::to_string(1 + i % 50),
+                    i % 17 == 0 ? "~" + std::to_string(i % 300) : std::to_string(i % 1000),
+                    "Vendor " + std::to_string(1 + i % 20), "V-" + mpn, "imported"});
+  }
+  const std::map<std::string, std::string> mapping = {
+      {"Name", "name"},       {"Manufacturer", "maker"}, {"MPN", "mpn"},   {"Value", "value"},
+      {"Package", "package"}, {"Unit", "unit"},          {"Min", "min"},   {"Location", "place"},
+      {"Qty", "qty"},         {"Supplier", "vendor"},    {"Supplier PN", "vendor_pn"}, {"Note", "note"}};
+
+  TempDir dir;
+  Served served({}, ShareClock::steady(), dir.file("shop.brindlecove"));
+  auto store = Store::on(served.remote(), "bob");
+  store->begin();
+  const ImportReport report = store->importRows(rows, mapping, "import.csv");
+  store->end(true);
+  EXPECT_EQ(report.partsAdded + report.partsMatched, count);
+  EXPECT_EQ(report.partsMatched, count / 50);
+  EXPECT_TRUE(report.notes.empty());
+  EXPECT_FALSE(served.host->isHeld());
+  EXPECT_EQ(served.count("SELECT count(*) FROM parts"), report.partsAdded);
+  EXPECT_EQ(served.count("SELECT count(*) FROM stock"), count);
 }

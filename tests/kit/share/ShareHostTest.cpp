@@ -131,17 +131,22 @@ TEST(ShareHost, AStatementIsActivityUntilItEnds) {
   EXPECT_EQ(h.host->owner(), "a");
 }
 
+namespace {
+
+// A clock whose waits only end early by being woken: time stands still,
+// and a step is a real wait of up to a minute.
+struct StillClock : ShareClock {
+  Time now() override { return Time(); }
+  void waitUntil(std::condition_variable& cond, std::unique_lock<std::mutex>& lock, Time) override {
+    waiting = true;
+    woken = cond.wait_for(lock, std::chrono::minutes(1)) == std::cv_status::no_timeout;
+  }
+  std::atomic<bool> waiting = false, woken = false;
+};
+
+} // namespace
+
 TEST(ShareHost, EndWakesWaitersAtOnce) {
-  // A clock whose waits only end early by being woken: time stands still,
-  // and a step is a real wait of up to a minute.
-  struct StillClock : ShareClock {
-    Time now() override { return Time(); }
-    void waitUntil(std::condition_variable& cond, std::unique_lock<std::mutex>& lock, Time) override {
-      waiting = true;
-      woken = cond.wait_for(lock, std::chrono::minutes(1)) == std::cv_status::no_timeout;
-    }
-    std::atomic<bool> waiting = false, woken = false;
-  };
   auto clock = std::make_shared<StillClock>();
   auto db = std::dynamic_pointer_cast<SQLite>(Store::create(":memory:", "ann", "Acme")->db);
   auto host = std::make_shared<ShareHost>(db, clock);
@@ -241,6 +246,42 @@ TEST(ShareHost, TransactionRolledBackByTheDatabaseEndsTheOwnership) {
   EXPECT_TRUE(h.values().empty());
 }
 
+TEST(ShareHost, TheNewestLostSessionsAreRemembered) {
+  // Each session loses its transaction to the database's own rollback (a
+  // clash of `meta` keys); every request may name a session of its own.
+  Hosted h;
+  const int sessions = 2000;
+  auto name = [](int i) { return "s" + std::to_string(i); };
+  for (int i = 0; i < sessions; ++i) {
+    h.host->begin(name(i), 0);
+    h.insert(name(i), "lost");
+    EXPECT_THROW(h.host->sql(name(i), "UPDATE OR ROLLBACK meta SET key = 'made' WHERE key = 'company'", {}, false, 0),
+                 SQLError);
+    ASSERT_FALSE(h.host->isHeld());
+  }
+  const int firstKept = sessions - int(Share::lostSessionsKept);
+  for (int i = firstKept; i < sessions; ++i) {
+    try {
+      h.insert(name(i), "after");
+      ADD_FAILURE() << name(i) << " ran on";
+    } catch (const SQLError& e) {
+      EXPECT_EQ(e.description, ShareHost::takenOver) << name(i);
+    }
+  }
+  // Forgotten: treated as one whose transaction was taken over and not
+  // remembered. Its statements run outside any transaction, its end finds
+  // nothing to end.
+  for (int i : {0, firstKept - 1}) {
+    EXPECT_NO_THROW(h.insert(name(i), "after " + name(i)));
+    EXPECT_NO_THROW(h.host->end(name(i), true));
+  }
+  EXPECT_EQ(h.values(), (Strings{"after s0", "after " + name(firstKept - 1)}));
+  // Remembered ones meet the error at their end too, and start afresh after it.
+  EXPECT_THROW(h.host->end(name(sessions - 1), true), SQLError);
+  EXPECT_NO_THROW(h.insert(name(sessions - 1), "afresh"));
+  EXPECT_THROW(h.insert(name(firstKept), "still lost"), SQLError);
+}
+
 TEST(ShareHost, CompanyAndSchema) {
   Hosted h;
   EXPECT_EQ(h.host->company(), "Acme");
@@ -335,6 +376,9 @@ TEST(ShareHost, RemoteSessionsRunUnderADenyList) {
       "SAVEPOINT s",
       "SELECT replace('history', 'h', 'H')",
   };
+  // A record for the REPLACE forms to collide with (one that collides with
+  // none adds its record, which the history allows).
+  h.db->exec("INSERT INTO history (id, t, who) VALUES (1, 't', 'ann')");
   const auto historyBefore = h.count("SELECT count(*) FROM history");
   for (const char* sql : denied) {
     EXPECT_THROW(h.host->sql("r", sql, {}, false, 0), SQLError) << sql;
@@ -371,6 +415,158 @@ TEST(ShareHost, OnlyTheOwnerUsesSavepoints) {
   h.insert("r", "kept");
   h.host->end("r", true);
   EXPECT_EQ(h.values(), Strings{"kept"});
+}
+
+TEST(ShareHost, ARemoteTransactionBeginsSixtyFourSavepointsAtMost) {
+  Hosted h;
+  auto refused = [&](const std::string& session, const std::string& sql, bool script) {
+    try {
+      h.host->sql(session, sql, {}, script, 0);
+      return false;
+    } catch (const SQLError& e) {
+      EXPECT_EQ(e.description, ShareHost::savepointText());
+      return true;
+    }
+  };
+  EXPECT_EQ(ShareHost::savepointText(),
+            "The statement was refused: on a shared store a write transaction may begin 64 savepoints at most");
+  h.host->begin("r", Share::wait);
+  for (int i = 0; i < Share::savepointLimit; ++i) {
+    ASSERT_FALSE(refused("r", "SAVEPOINT s" + std::to_string(i), i % 2)) << i;
+    h.insert("r", std::to_string(i));
+  }
+  // The 65th is refused, alone or in a script; released or rolled back to,
+  // the savepoints begun still count.
+  EXPECT_TRUE(refused("r", "SAVEPOINT one_more", false));
+  EXPECT_TRUE(refused("r", "RELEASE s63; SAVEPOINT one_more", true));
+  EXPECT_TRUE(refused("r", "ROLLBACK TO s0; SAVEPOINT one_more", true));
+  // The transaction goes on, its savepoints with it: the rollback to s0
+  // undid every value.
+  EXPECT_EQ(h.host->owner(), "r");
+  h.host->sql("r", "RELEASE s0", {}, true, 0);
+  h.insert("r", "last");
+  h.host->end("r", true);
+  EXPECT_EQ(h.values(), Strings{"last"});
+
+  // The count starts again with each transaction: after an end, after a
+  // take-over, and after SQLite rolled the transaction back.
+  auto pileUp = [&](const std::string& session) {
+    for (int i = 0; i < Share::savepointLimit; ++i) ASSERT_FALSE(refused(session, "SAVEPOINT s", false)) << i;
+    EXPECT_TRUE(refused(session, "SAVEPOINT s", false));
+  };
+  h.host->begin("r", Share::wait);
+  pileUp("r");
+  h.clock->advance(16.0);
+  h.host->begin("taker", 0);
+  pileUp("taker");
+  EXPECT_THROW(h.host->sql("taker", "UPDATE OR ROLLBACK meta SET key = 'made' WHERE key = 'company'", {}, false, 0),
+               SQLError);
+  EXPECT_FALSE(h.host->isHeld());
+  EXPECT_THROW(h.host->end("taker", true), SQLError);
+  h.host->begin("taker", 0);
+  pileUp("taker");
+  h.host->end("taker", false);
+
+  // The hosting program's own transaction has no such bound.
+  h.host->begin("host", 0);
+  for (int i = 0; i < 2 * Share::savepointLimit; ++i) h.host->sql("host", "SAVEPOINT s", {}, true, 0);
+  h.host->end("host", false);
+}
+
+TEST(ShareHost, ARemoteTransactionKeepsBoundedMemory) {
+  // Savepoints begun one statement at a time, each followed by a write: the
+  // records of each savepoint, and of the pages written after it, stay from
+  // one statement to the next, where no statement's own bound sees them.
+  Hosted h;
+  const int64_t bound = 64 << 10;
+  h.host->setTransactionMemory(bound);
+  h.db->exec("INSERT INTO t (v) VALUES (0)");
+  EXPECT_EQ(ShareHost::transactionMemoryText(512 << 20),
+            "The statement was stopped: on a shared store a write transaction may keep 512 MB of memory at most");
+  auto pileUp = [&](const std::string& session) {
+    int done = 0;
+    for (; done < Share::savepointLimit; ++done) {
+      try {
+        h.host->sql(session, "SAVEPOINT s", {}, false, 0);
+        h.host->sql(session, "UPDATE t SET v = v + 1", {}, false, 0);
+      } catch (const SQLError& e) {
+        EXPECT_EQ(e.description, ShareHost::transactionMemoryText(bound));
+        break;
+      }
+    }
+    return done;
+  };
+  // The database may have rolled the transaction back with the stopped
+  // statement; else it is the owner's to end.
+  auto end = [&](const std::string& session, bool ok) {
+    try {
+      h.host->end(session, ok);
+    } catch (const SQLError& e) {
+      EXPECT_EQ(e.description, ShareHost::takenOver);
+    }
+    EXPECT_FALSE(h.host->isHeld());
+  };
+  h.host->begin("r", Share::wait);
+  const int stoppedAt = pileUp("r");
+  // Stopped by the memory bound, long before the savepoints ran out.
+  EXPECT_GT(stoppedAt, 0);
+  EXPECT_LT(stoppedAt, Share::savepointLimit / 2);
+  end("r", true);
+  const int64_t committed = h.count("SELECT v FROM t");
+  EXPECT_LE(committed, stoppedAt);
+
+  // The next transaction starts from nothing kept, and is stopped as soon.
+  h.host->begin("r", Share::wait);
+  EXPECT_EQ(pileUp("r"), stoppedAt);
+  end("r", false);
+
+  // The hosting program's own transaction has no such bound.
+  h.host->begin("host", 0);
+  for (int i = 0; i < 2 * Share::savepointLimit; ++i) {
+    h.host->sql("host", "SAVEPOINT s", {}, false, 0);
+    h.host->sql("host", "UPDATE t SET v = v + 1", {}, false, 0);
+  }
+  h.host->end("host", true);
+  EXPECT_EQ(h.count("SELECT v FROM t"), committed + 2 * Share::savepointLimit);
+}
+
+TEST(ShareHost, TheHostRunsAtOnceWhenAPiledUpTransactionEnds) {
+  auto clock = std::make_shared<StillClock>();
+  auto db = std::dynamic_pointer_cast<SQLite>(Store::create(":memory:", "ann", "Acme")->db);
+  auto host = std::make_shared<ShareHost>(db, clock);
+  host->setTransactionMemory(64 << 10);
+  db->exec("CREATE TABLE t (v)");
+  const std::string large(256 << 10, 'x');
+  host->begin("r", Share::wait);
+  for (int i = 0; i < Share::savepointLimit; ++i) host->sql("r", "SAVEPOINT s", {}, true, 0);
+  EXPECT_THROW(host->sql("r", "SAVEPOINT s", {}, true, 0), SQLError);
+  // The host's own change waits for the remote transaction, as any session
+  // does; past both bounds, it is refused by neither.
+  std::thread change([&] {
+    HostDB own(host, "host");
+    own.beginOp();
+    for (int i = 0; i < 2 * Share::savepointLimit; ++i) own.exec("SAVEPOINT s");
+    own.query("INSERT INTO t (v) VALUES (?)", {"host " + large});
+    own.endOp(true);
+  });
+  while (!clock->waiting) std::this_thread::yield();
+  try {
+    host->sql("r", "INSERT INTO t (v) VALUES (?)", {"r " + large}, false, 0);
+    ADD_FAILURE() << "kept past the bound";
+  } catch (const SQLError& e) {
+    EXPECT_EQ(e.description, ShareHost::transactionMemoryText(64 << 10));
+  }
+  // Rolled back by the database with the stopped write, or ended now.
+  try {
+    host->end("r", false);
+  } catch (const SQLError& e) {
+    EXPECT_EQ(e.description, ShareHost::takenOver);
+  }
+  change.join();
+  EXPECT_TRUE(clock->woken);  // woken by the end, not by the wait running out
+  EXPECT_FALSE(host->isHeld());
+  EXPECT_EQ(*db->query("SELECT count(*) FROM t WHERE v LIKE 'host %'").at(0).value(0).int_(), 1);
+  EXPECT_EQ(*db->query("SELECT count(*) FROM t").at(0).value(0).int_(), 1);
 }
 
 TEST(ShareHost, RemoteStatementsNeverComeFromTheCache) {
@@ -621,6 +817,70 @@ TEST(ShareHost, TheLayoutVersionIsTheHostsToWrite) {
   EXPECT_EQ(h.host->company(), "Other");
   EXPECT_EQ(h.host->schema(), 6);
   EXPECT_EQ(h.count("SELECT count(*) FROM meta WHERE key = 'doc:V'"), 1);
+}
+
+TEST(ShareHost, TheHistoryIsOnlyAddedToHoweverAReplaceIsWritten) {
+  // SQLite skips a byte order mark before any token, as it skips a blank.
+  const std::string mark = "\xEF\xBB\xBF";
+  auto into = [](int64_t id) {
+    return " INTO history (id, t, who, action, tbl, row, before, after) VALUES (" + std::to_string(id) +
+           ", '2024-01-01T00:00:00Z', 'mallory', 'change', 'parts', '{\"id\":1}', '', '')";
+  };
+  struct Case {
+    const char* name;
+    std::string head;  // the statement up to INTO
+  };
+  const Case cases[] = {
+      {"REPLACE", "REPLACE"},
+      {"mark, REPLACE", mark + "REPLACE"},
+      {"comment, mark, REPLACE", "/* note */ " + mark + "REPLACE"},
+      {"line comment, mark, REPLACE", "-- note\n" + mark + "REPLACE"},
+      {"INSERT OR REPLACE", "INSERT OR REPLACE"},
+      {"mark, INSERT OR REPLACE", mark + "INSERT OR REPLACE"},
+      {"INSERT OR mark REPLACE", "INSERT OR " + mark + "REPLACE"},
+      {"comment, INSERT OR mark REPLACE", "/* note */ INSERT OR " + mark + "REPLACE"},
+  };
+  Hosted h;
+  auto store = Store::on(std::make_shared<HostDB>(h.host, "host"), "ann");
+  store->addPart("R1", "", "", "10k", "0603", "pcs", std::nullopt, "");
+  store->addPart("R2", "", "", "22k", "0603", "pcs", std::nullopt, "");
+  auto history = [&] {
+    std::string out;
+    for (const auto& row : h.db->rows("SELECT * FROM history ORDER BY id", {}).rows) {
+      for (const auto& v : row) out += v.string() + "|";
+      out += "\n";
+    }
+    return out;
+  };
+  ASSERT_EQ(h.count("SELECT max(id) FROM history"), 2);
+  int64_t next = 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string before = history();
+    for (bool script : {false, true}) {
+      try {
+        h.host->sql("r", c.head + into(2), {}, script, 0);
+        ADD_FAILURE() << "overwrote a record, script " << script;
+      } catch (const SQLError& e) {
+        EXPECT_EQ(e.description.rfind(ShareHost::historyKept, 0), 0u) << e.description;
+      }
+      EXPECT_EQ(history(), before);
+    }
+    // One that collides with no record adds its own.
+    h.host->sql("r", c.head + into(next), {}, false, 0);
+    EXPECT_EQ(h.count("SELECT count(*) FROM history WHERE id = " + std::to_string(next) + " AND who = 'mallory'"), 1);
+    ++next;
+  }
+  // Inside the session's own transaction the refused statement is undone
+  // alone; the host's own sessions are not bound by it.
+  h.host->begin("r", 0);
+  h.insert("r", "kept");
+  EXPECT_THROW(h.host->sql("r", mark + "REPLACE" + into(1), {}, false, 0), SQLError);
+  h.host->end("r", true);
+  EXPECT_EQ(h.values(), Strings{"kept"});
+  EXPECT_EQ(h.count("SELECT count(*) FROM history WHERE who = 'mallory' AND id < 100"), 0);
+  h.host->sql("host", "REPLACE" + into(1), {}, false, 0);
+  EXPECT_EQ(h.count("SELECT count(*) FROM history WHERE id = 1 AND who = 'mallory'"), 1);
 }
 
 TEST(ShareHost, RemoteStatementsCallOnlyTheEnginesFunctions) {

@@ -182,6 +182,49 @@ TEST(ShareServer, ACutShortBodyNeitherEndsNorBeginsATransaction) {
   EXPECT_EQ(served.count("SELECT count(*) FROM meta WHERE key = 'k' AND value = 'v'"), 1);
 }
 
+TEST(ShareServer, SessionNamesHoldTwoHundredFiftySixBytesAtMost) {
+  Served served;
+  const uint16_t port = served.server->port();
+  // The name's bytes once decoded: "\u00e9" is two bytes of UTF-8, not six.
+  auto repeat = [](const std::string& piece, size_t n) {
+    std::string out;
+    for (size_t i = 0; i < n; ++i) out += piece;
+    return out;
+  };
+  struct Name {
+    const char* name;
+    std::string json;  // as the body writes it
+    bool accepted;
+  };
+  const Name names[] = {
+      {"256 letters", repeat("a", 256), true},
+      {"257 letters", repeat("a", 257), false},
+      {"128 escaped two-byte letters", repeat("\\u00e9", 128), true},
+      {"128 two-byte letters and one more byte", repeat("\xC3\xA9", 128) + "a", false},
+  };
+  const std::string refused =
+      R"({"error":"The request was refused: a session name may hold 256 bytes at most"})";
+  for (const Name& n : names) {
+    for (const char* route : {"/bc/begin", "/bc/sql", "/bc/end"}) {
+      SCOPED_TRACE(std::string(n.name) + " on " + route);
+      const std::string body = R"({"session":")" + n.json +
+                               R"j(","sql":"INSERT INTO meta (key, value) VALUES ('k', 'v')","ok":false})j";
+      Reply r = split(exchange(port, {post(route, body)}));
+      if (!n.accepted) {
+        EXPECT_EQ(r.statusLine, "HTTP/1.1 400 Bad Request");
+        EXPECT_EQ(r.body, refused);
+        EXPECT_FALSE(served.host->isHeld());
+        EXPECT_EQ(served.count("SELECT count(*) FROM meta WHERE key = 'k'"), 0);
+        continue;
+      }
+      EXPECT_EQ(r.statusLine, "HTTP/1.1 200 OK") << r.body;
+      // Begun, run inside its transaction, rolled back at its end.
+      EXPECT_EQ(served.host->isHeld(), std::string(route) != "/bc/end");
+    }
+    EXPECT_EQ(served.count("SELECT count(*) FROM meta WHERE key = 'k'"), 0);
+  }
+}
+
 TEST(ShareServer, TakenPortFails) {
   RawServer holder;  // listening on a port of its own
   try {
