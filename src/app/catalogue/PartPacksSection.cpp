@@ -25,7 +25,7 @@ PartPacksSection::PartPacksSection(Model& model, int64_t part, QWidget* parent)
                      // The option gives way first, down to what still names a
                      // vendor and a size; the vendor's part number after it.
                      c.option->setLeast(160);
-                     c.vendorPN->setLeast(60);
+                     c.vendorPN->setLeast(140);
                      Styles::tone(c.vendorPN, Styles::Tone::secondary);
                      const int64_t id = p.id;
                      connect(c.remove, &QPushButton::clicked, this, [this, id] {

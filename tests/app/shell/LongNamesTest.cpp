@@ -86,13 +86,20 @@ public:
 
 void chooseLongStock(LongNamesFit& t) {
   std::filesystem::create_directories(t.folder);
-  test::writeFile(t.folder + "/labels.json", "{\"stock\": \"own-1\"}");
+  test::writeFile(t.folder + "/labels.json", R"({"nudge": {}, "printer": "My printer", "stock": "own-1"})");
 }
 
 template <class View>
 View* as(ScreenBase* screen) {
   auto* view = qobject_cast<View*>(screen);
   EXPECT_TRUE(view);
+  return view;
+}
+
+// The labels screen on that stock.
+LabelsView* onLongStock(ScreenBase* screen) {
+  auto* view = as<LabelsView>(screen);
+  EXPECT_EQ(view->stockPicker()->currentText().toStdString(), Long::labelStock);
   return view;
 }
 
@@ -136,18 +143,21 @@ const Case cases[] = {
        EXPECT_EQ(picker->value(), order);
        return nullptr;
      }},
-    {"labels", Screen::labels,
-     chooseLongStock},
+    {"labels", Screen::labels, chooseLongStock,
+     [](LongNamesFit&, ScreenBase* s) -> Sheet* {
+       onLongStock(s);
+       return nullptr;
+     }},
     {"labels_places", Screen::labels,
      chooseLongStock,
      [](LongNamesFit&, ScreenBase* s) -> Sheet* {
-       as<LabelsView>(s)->kindPicker()->buttons().back()->click();
+       onLongStock(s)->kindPicker()->buttons().back()->click();
        return nullptr;
      }},
     {"measure_sheet", Screen::labels,
      chooseLongStock,
      [](LongNamesFit&, ScreenBase* s) {
-       auto* view = as<LabelsView>(s);
+       auto* view = onLongStock(s);
        view->measureButton()->click();
        return view->sheets()->sheet();
      }},
