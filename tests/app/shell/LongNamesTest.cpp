@@ -1,7 +1,7 @@
 // Every screen and every sheet on a store whose names are 60 characters
 // long, in the main window at its default and at its least size: no page
 // or sheet wider than the room it is shown in (long texts shortened with
-// "…" or wrapped), every button as wide as it asks to be (see CutOff.h).
+// "…" or wrapped), every button wide enough for its title (see CutOff.h).
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -56,10 +56,16 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
+// The main window's size.
+struct WindowSize {
+  QSize size;
+};
+void PrintTo(const WindowSize& w, std::ostream* out) { *out << w.size.width() << "x" << w.size.height(); }
+
 // The label stock of 60 characters, chosen by default on the labels screen.
 void chooseLongStock(LongNamesFit& t);
 
-class LongNamesFit : public test::SettingsTest, public ::testing::WithParamInterface<std::tuple<Case, QSize>> {
+class LongNamesFit : public test::SettingsTest, public ::testing::WithParamInterface<std::tuple<Case, WindowSize>> {
 public:
   using test::SettingsTest::folder;
   using test::SettingsTest::scratch;
@@ -205,7 +211,8 @@ const Case cases[] = {
 };
 
 TEST_P(LongNamesFit, NoPageOrSheetIsWiderThanItsRoomAndEveryButtonIsWhole) {
-  const auto& [c, size] = GetParam();
+  const auto& [c, windowSize] = GetParam();
+  const QSize size = windowSize.size;
   window->resize(size);
   window->show();
   settle();
@@ -228,10 +235,11 @@ TEST_P(LongNamesFit, NoPageOrSheetIsWiderThanItsRoomAndEveryButtonIsWhole) {
 
 INSTANTIATE_TEST_SUITE_P(EveryScreenAndSheet, LongNamesFit,
                          ::testing::Combine(::testing::ValuesIn(cases),
-                                            ::testing::Values(MainWindow::minimumContentSize, MainWindow::defaultSize)),
+                                            ::testing::Values(WindowSize{MainWindow::minimumContentSize},
+                                                              WindowSize{MainWindow::defaultSize})),
                          [](const ::testing::TestParamInfo<LongNamesFit::ParamType>& info) {
                            return std::string(std::get<0>(info.param).name) + "_" +
-                                  std::to_string(std::get<1>(info.param).width());
+                                  std::to_string(std::get<1>(info.param).size.width());
                          });
 
 } // namespace
