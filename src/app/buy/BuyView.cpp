@@ -83,7 +83,9 @@ BuyView::BuyView(Model& model, QWidget* parent) : ScreenBase(model, parent) {
   // far slower to leave.
   orders_ = new Orders(
       [](const OrderRow& o) { return o.id; },
-      {{.header = word({"orders_columns", "vendor"}), .text = [](const OrderRow& o) { return Ui::text(o.vendorName); }},
+      {{.header = word({"orders_columns", "vendor"}),
+        .text = [](const OrderRow& o) { return Ui::text(o.vendorName); },
+        .tooltip = [](const OrderRow& o) { return Ui::text(o.vendorName); }},
        {.header = word({"orders_columns", "made"}),
         .text = [](const OrderRow& o) { return Ui::text(o.made.substr(0, 10)); }},
        {.header = word({"orders_columns", "number"}), .text = [](const OrderRow& o) { return Ui::text(o.number); }},
@@ -104,6 +106,8 @@ BuyView::BuyView(Model& model, QWidget* parent) : ScreenBase(model, parent) {
   column->addWidget(ordersEmpty_);
   ordersTable_ = new GridTable(orders_, page);
   ordersTable_->setSpacing(16, 6);
+  // A long vendor's name gives way, never the page's width.
+  ordersTable_->setShortening(vendor);
   ordersTable_->hide();
   column->addWidget(ordersTable_);
 

@@ -17,6 +17,8 @@ using Ui::word;
 
 VendorSheet::VendorSheet(Model& model, std::optional<int64_t> vendor, QWidget* parent)
     : Sheet(model, vendor ? QString() : word("add_vendor"), {520, 12}, parent), vendor_(vendor) {
+  // A long name goes on to a second line, not past the sheet's edge.
+  title()->setWordWrap(true);
   auto label = [](const char* key) { return word({"vendor_labels", key}); };
   name_ = new QLineEdit(content());
   site_ = new QLineEdit(content());

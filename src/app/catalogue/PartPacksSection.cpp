@@ -7,6 +7,7 @@
 
 #include "app/model/Model.h"
 #include "app/widgets/ActionButton.h"
+#include "app/widgets/ElidedLabel.h"
 #include "app/widgets/QuantityEdit.h"
 #include "app/widgets/Texts.h"
 #include "app/widgets/Ui.h"
@@ -19,10 +20,13 @@ PartPacksSection::PartPacksSection(Model& model, int64_t part, QWidget* parent)
     : Section(model, word("packs_title"), parent), part_(part) {
   rows_ = new Rows([](const PackRow& p) { return p.id; },
                    [this](const PackRow& p, KeyedCells& row) {
-                     Cells c{row.add(new QLabel), row.add(Ui::label(QString(), nullptr, Styles::Tone::secondary)),
+                     Cells c{row.add(ElidedLabel::inCell(Qt::ElideMiddle)), row.add(ElidedLabel::inCell()),
                              row.add(PartRows::smallButton(word("remove")))};
-                     c.option->setTextFormat(Qt::PlainText);
-                     c.vendorPN->setTextFormat(Qt::PlainText);
+                     // The option gives way first, down to what still names a
+                     // vendor and a size; the vendor's part number after it.
+                     c.option->setLeast(160);
+                     c.vendorPN->setLeast(140);
+                     Styles::tone(c.vendorPN, Styles::Tone::secondary);
                      const int64_t id = p.id;
                      connect(c.remove, &QPushButton::clicked, this, [this, id] {
                        this->model().attempt([&] { this->model().store()->markGone("packs", id); });

@@ -20,6 +20,7 @@ class QLineEdit;
 namespace bc::app {
 
 class ActionButton;
+class ElidedLabel;
 class QuantityEdit;
 
 class PartPacksSection : public Section {
@@ -27,8 +28,10 @@ class PartPacksSection : public Section {
 
 public:
   struct Cells {
-    QLabel* option;
-    QLabel* vendorPN; // hidden when the pack has none
+    // Shortened to the sheet's width, each whole in its tooltip: the option
+    // in its middle, so the vendor's name starts it and the size ends it.
+    ElidedLabel* option;
+    ElidedLabel* vendorPN; // hidden when the pack has none
     ActionButton* remove;
   };
   using Rows = KeyedRows<PackRow, Cells>;

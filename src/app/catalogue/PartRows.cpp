@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "app/widgets/ActionButton.h"
+#include "app/widgets/ElidedLabel.h"
 #include "app/widgets/Ui.h"
 
 namespace bc::app::PartRows {
@@ -40,8 +41,8 @@ ActionButton* smallButton(const QString& text) {
 }
 
 TextCells textCells(KeyedCells& row, std::function<void()> remove) {
-  TextCells c{row.add(new QLabel), row.add(smallButton(Ui::word("remove")))};
-  c.text->setTextFormat(Qt::PlainText);
+  TextCells c{row.add(ElidedLabel::inCell()), row.add(smallButton(Ui::word("remove")))};
+  c.text->setLeast(120);
   QObject::connect(c.remove, &QPushButton::clicked, c.remove, [remove = std::move(remove)] { remove(); });
   return c;
 }

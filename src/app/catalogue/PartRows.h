@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "app/widgets/ElidedLabel.h"
 #include "app/widgets/KeyedRows.h"
 
 class QComboBox;
@@ -37,9 +38,10 @@ void narrow(QComboBox* picker, int width);
 // The small button at the trailing end of a list row.
 ActionButton* smallButton(const QString& text);
 
-// A list row of a text (shown as plain text) and its Remove button.
+// A list row of a text (shown as plain text, shortened to the row with the
+// whole text in its tooltip) and its Remove button.
 struct TextCells {
-  QLabel* text;
+  ElidedLabel* text;
   ActionButton* remove;
 };
 template <class Entry>

@@ -7,6 +7,7 @@
 
 #include "app/model/Model.h"
 #include "app/widgets/ActionButton.h"
+#include "app/widgets/ElidedLabel.h"
 #include "app/widgets/Pickers.h"
 #include "app/widgets/QuantityEdit.h"
 #include "app/widgets/Texts.h"
@@ -21,8 +22,10 @@ PartStockSection::PartStockSection(Model& model, int64_t part, PickList* places,
     : Section(model, word("stock_title"), parent), part_(part), unit_(std::move(unit)) {
   rows_ = new Rows([](const StockRow& s) { return s.place; },
                    [](const StockRow&, KeyedCells& row) {
-                     Cells c{row.add(new QLabel), row.add(new QLabel, Qt::AlignRight | Qt::AlignVCenter)};
-                     c.path->setTextFormat(Qt::PlainText);
+                     // A long path loses its middle, so the place itself still shows.
+                     Cells c{row.add(ElidedLabel::inCell(Qt::ElideMiddle)),
+                             row.add(new QLabel, Qt::AlignRight | Qt::AlignVCenter)};
+                     c.path->setLeast(120);
                      return c;
                    },
                    [this](const StockRow& s, Cells& c) {

@@ -22,6 +22,7 @@ class QLabel;
 namespace bc::app {
 
 class ActionButton;
+class ElidedLabel;
 class IdPicker;
 class PickList;
 class QuantityEdit;
@@ -31,7 +32,7 @@ class PartStockSection : public Section {
 
 public:
   struct Cells {
-    QLabel* path;
+    ElidedLabel* path; // shortened in the middle, whole in its tooltip
     QLabel* qty;
   };
   using Rows = KeyedRows<StockRow, Cells>;

@@ -83,6 +83,11 @@ CountView::CountView(Model& model, QWidget* parent) : ScreenBase(model, parent),
   buildCountBox(page);
   column->addWidget(startBox_);
   column->addWidget(countArea_);
+  // A column aligned to the top is given the height of its size hint, which
+  // is measured wider than the page: a long name wrapped on one more line at
+  // the page's width was cut at its foot. The space left goes below instead.
+  column->setAlignment(Qt::Alignment());
+  column->addStretch(1);
 
   sheets_ = new SheetHost(this, [this](std::optional<int64_t>, QWidget* parent) -> Sheet* {
     if (!counting()) return nullptr;

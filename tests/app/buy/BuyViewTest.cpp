@@ -874,6 +874,38 @@ TEST_F(BuyViewTest, OrdersShowTheirStatusAndOpenTheirSheet) {
   EXPECT_FALSE(screen().sheets()->isOpen());
 }
 
+// A vendor's long name gives way in the orders list at the least window
+// size, whole in its cell's tooltip, so the page keeps to the window and the
+// see-order button stays whole; at the default size the name shows whole.
+TEST_F(BuyViewTest, ALongVendorNameGivesWayInTheOrdersList) {
+  const QString name = "Northbridge Precision Components & Distribution GmbH";
+  const int64_t id = order(vendor(name.toStdString()), "Resistor");
+  for (const QSize size : {MainWindow::minimumContentSize, MainWindow::defaultSize}) {
+    SCOPED_TRACE(size.width());
+    MainWindow window(model);
+    BuyView* view = buyIn(window, model, size);
+    ASSERT_TRUE(view);
+    GridTable* table = view->ordersTable();
+    auto* page = view->findChild<QScrollArea*>();
+    ASSERT_TRUE(page && page->widget());
+    EXPECT_LE(page->widget()->width(), page->viewport()->width());
+    EXPECT_LE(table->mapTo(page->widget(), QPoint(table->width(), 0)).x(), page->widget()->width());
+    const QModelIndex vendorCell = view->orders()->index(view->orders()->rowOf(id), BuyView::vendor);
+    EXPECT_EQ(vendorCell.data().toString(), name);
+    EXPECT_EQ(vendorCell.data(Qt::ToolTipRole).toString(), Texts::plainTip(name));
+    const int whole = QFontMetrics(table->font()).horizontalAdvance(name);
+    // The column's room for its text: its width less the gap of 16 after it.
+    const int room = table->horizontalHeader()->sectionSize(BuyView::vendor) - 16;
+    if (size == MainWindow::minimumContentSize)
+      EXPECT_LT(room, whole) << "shortened";
+    else
+      EXPECT_GE(room, whole) << "whole";
+    const QRect see = table->buttons()->buttonRect(view->orders()->index(view->orders()->rowOf(id), BuyView::see));
+    EXPECT_TRUE(table->viewport()->rect().contains(see));
+    EXPECT_GE(see.width(), table->buttons()->buttonSize(Ui::word("see_order")).width());
+  }
+}
+
 // The orders are one view as tall as its rows inside the screen's one
 // scroll area, without a scroll bar, selection or stripes of its own; its
 // buttons answer the mouse and, with the keyboard focus, Space and Return;

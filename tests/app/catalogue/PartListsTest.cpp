@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QScrollArea>
 
 #include "app/catalogue/PartLotsSection.h"
 #include "app/catalogue/PartNicknamesSection.h"
 #include "app/catalogue/PartPacksSection.h"
+#include "app/catalogue/PartStockSection.h"
 #include "app/catalogue/PartSubstitutesSection.h"
 #include "app/widgets/ActionButton.h"
 #include "app/widgets/ElidedLabel.h"
@@ -230,6 +232,52 @@ TEST_F(PartListsTest, PackRowsAndRemove) {
   EXPECT_EQ(historySince(before), (std::vector<std::string>{"gone packs"}));
   ASSERT_EQ(store->packsFor(id).size(), 1u);
   EXPECT_EQ(store->packsFor(id)[0].id, half);
+}
+
+// Long texts of the sheet's lists keep to its width: each is shortened with
+// "…", the whole text in its tooltip, so the sheet is no wider than its view.
+// A place path and a pack lose their middle: the place and the pack's size
+// stay in sight, and the vendor's part number keeps its usual length.
+TEST_F(PartListsTest, LongTextsOfTheListsAreShortenedWholeInTheirTooltips) {
+  const std::string sixty = " of sixty characters, far too long to show in full";
+  const int64_t id = part("Capacitor");
+  const int64_t room = place("Workshop on the ground floor" + sixty);
+  const int64_t drawer = placeIn(placeIn(room, "Tall grey cabinet" + sixty), "Small parts rack" + sixty + ", drawer 14");
+  store->setCount(id, drawer, 5, false);
+  const int64_t north = vendor("Northbridge Precision Components & Distribution GmbH");
+  const int64_t pack = store->addPack(id, north, 250, "Cut tape strip of the reel" + sixty, "NB-470-35-LESR");
+  store->addNickname(id, "Low ESR radial electrolytic capacitor" + sixty + sixty);
+  const int64_t sub = part("Electrolytic capacitor 470uF 50V high ripple" + sixty + sixty);
+  store->addSubstitute(id, sub);
+  auto sheet = open(id);
+  const PackRow stored = store->packsFor(id).at(0);
+  struct Case {
+    const char* what;
+    ElidedLabel* label;
+    QString whole, starts, ends;
+  } cases[] = {
+      {"place path", sheet->stockSection()->rows()->cells(drawer)->path,
+       Texts::placePath(store->placesTree().back().path), "Workshop", ", drawer 14"},
+      {"pack", sheet->packsSection()->rows()->cells(pack)->option, Texts::packOption(stored), "Northbridge", "(250)"},
+      {"nickname", sheet->nicknamesSection()->rows()->cells(store->nicknames(id).at(0).id)->text,
+       Ui::text(store->nicknames(id).at(0).text), "Low ESR", ""},
+      {"substitute", sheet->substitutesSection()->rows()->cells(sub)->text,
+       Ui::text("Electrolytic capacitor 470uF 50V high ripple" + sixty + sixty), "Electrolytic", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(c.label);
+    EXPECT_EQ(c.label->fullText(), c.whole);
+    EXPECT_EQ(c.label->toolTip(), Texts::plainTip(c.whole));
+    EXPECT_NE(c.label->text(), c.whole) << "shortened";
+    EXPECT_TRUE(c.label->text().contains(QChar(0x2026)));
+    EXPECT_TRUE(c.label->text().startsWith(c.starts)) << c.label->text().toStdString();
+    EXPECT_TRUE(c.label->text().endsWith(c.ends)) << c.label->text().toStdString();
+  }
+  EXPECT_EQ(sheet->packsSection()->rows()->cells(pack)->vendorPN->text(), "NB-470-35-LESR");
+  auto* scroll = sheet->findChild<QScrollArea*>();
+  ASSERT_TRUE(scroll);
+  EXPECT_LE(sheet->content()->width(), scroll->viewport()->width());
 }
 
 TEST_F(PartListsTest, Substitutes) {

@@ -1,17 +1,8 @@
 // The main window at its smallest size on the seeded store: on every screen
-// each control can be reached and each text read. Texts wrap, or are
-// shortened with the whole text as a tooltip; only tables (and the column
-// strips whose Parts make them scroll sideways) scroll sideways; nothing
+// each control can be reached and each text read (see CutOff.h): nothing
 // stands past the right edge of what shows it.
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
-#include <QAbstractItemView>
-#include <QComboBox>
-#include <QLabel>
-#include <QPushButton>
-#include <QStyle>
-#include <QStyleOptionButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <set>
@@ -23,93 +14,18 @@
 #include "app/shell/App.h"
 #include "app/shell/MainWindow.h"
 #include "app/widgets/ActionButton.h"
-#include "app/widgets/ColumnMapping.h"
-#include "app/widgets/ElidedLabel.h"
-#include "app/widgets/ElidingCombo.h"
-#include "app/widgets/LinkButton.h"
 #include "kit/buy/Buy.h"
 #include "kit/stock/Kits.h"
 #include "seed/Seed.h"
+#include "shell/CutOff.h"
 
 using namespace bc;
 using namespace bc::app;
 
+using test::cutList;
+using test::cutOff;
+
 namespace {
-
-std::string cutWidgetName(const QWidget* w) {
-  std::string out = w->metaObject()->className();
-  out += " [" + std::to_string(w->width()) + " of " + std::to_string(w->minimumSizeHint().width()) + "]";
-  if (auto* label = qobject_cast<const QLabel*>(w)) out += " \"" + label->text().left(40).toStdString() + "\"";
-  if (auto* button = qobject_cast<const QAbstractButton*>(w)) out += " \"" + button->text().toStdString() + "\"";
-  if (!w->accessibleName().isEmpty()) out += " (" + w->accessibleName().toStdString() + ")";
-  return out;
-}
-
-// Inside a table, or inside a strip that scrolls sideways by its Part.
-bool mayScrollSideways(const QWidget* w, const QWidget* root) {
-  for (const QWidget* up = w->parentWidget(); up && up != root; up = up->parentWidget())
-    if (qobject_cast<const QAbstractItemView*>(up) || qobject_cast<const ColumnMapping*>(up)) return true;
-  return false;
-}
-
-// What is cut off in root: a widget standing past the right or left edge of
-// one of its parents, a one-line text wider than its label, a wrapped text
-// taller than its label, a button narrower than its title, a scroll bar
-// sideways outside the tables.
-std::vector<std::string> cutOff(QWidget* root) {
-  std::vector<std::string> found;
-  for (QWidget* w : root->findChildren<QWidget*>()) {
-    if (!w->isVisibleTo(root) || w->isWindow()) continue;
-    if (!mayScrollSideways(w, root)) {
-      if (auto* area = qobject_cast<QScrollArea*>(w); area && area->horizontalScrollBar()->isVisibleTo(root))
-        found.push_back("scrolls sideways: " + cutWidgetName(area->widget() ? area->widget() : area));
-      // Within every parent, across.
-      const int left = w->mapTo(root, QPoint(0, 0)).x(), right = left + w->width();
-      for (const QWidget* up = w->parentWidget(); up && up != root->parentWidget(); up = up->parentWidget()) {
-        const int upLeft = up->mapTo(root, QPoint(0, 0)).x();
-        if (left < upLeft - 1 || right > upLeft + up->width() + 1) {
-          found.push_back("past the edge of " + cutWidgetName(up) + ": " + cutWidgetName(w));
-          break;
-        }
-      }
-    }
-    if (w->width() <= 0) continue;
-    if (auto* label = qobject_cast<QLabel*>(w); label && !qobject_cast<ElidedLabel*>(w) && !label->text().isEmpty()) {
-      const QRect room = label->contentsRect();
-      if (!label->wordWrap()) {
-        int widest = 0;
-        for (const QString& line : label->text().split(QLatin1Char('\n')))
-          widest = std::max(widest, label->fontMetrics().horizontalAdvance(line));
-        if (widest > room.width() + 1) found.push_back("text cut: " + cutWidgetName(label));
-      } else if (label->heightForWidth(label->width()) > label->height() + 1 ||
-                 label->minimumSizeHint().width() > label->width() + 1) {
-        found.push_back("wrapped text cut: " + cutWidgetName(label));
-      }
-    }
-    if (auto* button = qobject_cast<QPushButton*>(w); button && !qobject_cast<LinkButton*>(w)) {
-      // The title within the button's frame and margins (the style's least
-      // width of a button is no need of its title).
-      QStyleOptionButton option;
-      option.initFrom(button);
-      option.text = button->text();
-      const QRect room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
-      const int title = button->fontMetrics().size(Qt::TextShowMnemonic, button->text()).width() +
-                        (button->icon().isNull() ? 0 : button->iconSize().width() + 4);
-      if (title > room.width()) found.push_back("title cut: " + cutWidgetName(button));
-    } else if (auto* box = qobject_cast<QAbstractButton*>(w); box && !qobject_cast<LinkButton*>(w)) {
-      if (box->sizeHint().width() > box->width() + 1) found.push_back("title cut: " + cutWidgetName(box));
-    }
-    if (auto* picker = qobject_cast<QComboBox*>(w); picker && !qobject_cast<ElidingCombo*>(w))
-      if (picker->minimumSizeHint().width() > picker->width() + 1) found.push_back("picker cut: " + cutWidgetName(picker));
-  }
-  return found;
-}
-
-std::string cutList(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const auto& line : lines) out += "\n  " + line;
-  return out;
-}
 
 class SmallestWindow : public test::SettingsTest {
 protected:
