@@ -18,7 +18,7 @@
 #include "app/buy/BuyGroupBox.h"
 #include "app/buy/BuyView.h"
 #include "app/buy/PackCell.h"
-#include "app/buy/ReceiveView.h"
+#include "app/buy/YearBox.h"
 #include "app/model/Model.h"
 #include "app/shell/MainWindow.h"
 #include "app/stock/HeldBuildsBox.h"
@@ -294,8 +294,9 @@ TEST(RowFocusTest, WhenItsRowGoesTheFocusLandsOnNothingThatActsAndInSight) {
         << now->metaObject()->className() << " in " << now->parentWidget()->metaObject()->className();
     if (auto* view = qobject_cast<QAbstractItemView*>(now)) {
       EXPECT_EQ(view->currentIndex().row(), spot.row);
-      if (auto* grid = qobject_cast<GridTable*>(view); grid && grid->buttons())
+      if (auto* grid = qobject_cast<GridTable*>(view); grid && grid->buttons()) {
         EXPECT_FALSE(grid->buttons()->buttonRect(view->currentIndex()).isValid()) << "no button current";
+      }
     }
     EXPECT_TRUE(inSight(now)) << "in the page's visible part";
 
@@ -306,6 +307,186 @@ TEST(RowFocusTest, WhenItsRowGoesTheFocusLandsOnNothingThatActsAndInSight) {
       if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
     }
     EXPECT_EQ(shop.counts(), changed) << "one order, build or removal only";
+    EXPECT_TRUE(panels.asked.empty()) << "no file panel";
+    EXPECT_FALSE(shop.model.problem());
+  }
+}
+
+// A store of its own per case, the main window on it showing one screen.
+struct SmallShop {
+  std::shared_ptr<Store> store = Store::create(":memory:", "ann", "Acme");
+  Model model{store, ":memory:"};
+  std::unique_ptr<MainWindow> window;
+
+  int64_t vendor(const std::string& name) { return store->addVendor(name, "", "", false); }
+  int64_t part(const std::string& name) { return store->addPart(name, "", "", "", "", "piece", std::nullopt, ""); }
+  int64_t pack(int64_t part, int64_t vendor, double size) { return store->addPack(part, vendor, size, "", ""); }
+  void want(int64_t part) {
+    CheckResult r;
+    r.part = part;
+    r.label = "line";
+    r.status = "buy";
+    r.short_ = 5;
+    CheckOutcome outcome;
+    outcome.results.push_back(r);
+    Buy::addWants(*store, outcome, "Board");
+  }
+  void show(Screen screen) {
+    window = std::make_unique<MainWindow>(model);
+    window->show();
+    model.setScreen(screen);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    for (int i = 0; i < 3; ++i) test::pump();
+    ASSERT_TRUE(window->openButton()->isVisible()) << "the toolbar's Open… is there to take the focus";
+  }
+  BuyView* buy() const { return qobject_cast<BuyView*>(window->screen()); }
+  BuyGroupBox::LineCells* line(int64_t vendor, int64_t part) const {
+    BuyGroupBox* box = buy()->box(vendor);
+    return box ? box->lines()->edit(part) : nullptr;
+  }
+  HeldBuildsBox* held() const { return qobject_cast<KitsView*>(window->screen())->heldBox(); }
+};
+
+struct SmallCase {
+  const char* name;
+  // Fills the shop, shows its screen and puts the focus where the user has it.
+  std::function<void(SmallShop&)> setUp;
+  // What the user does there.
+  Qt::Key key;
+  // Where the focus must be afterwards, or null when it only has to stay on
+  // the screen.
+  std::function<QWidget*(SmallShop&)> expected;
+};
+
+// The buy list of most cases: Aardvark Parts with three lines (the first
+// also sold by Kestrel), Bison with one, Kestrel with one.
+struct BuyIds {
+  int64_t aardvark, bison, kestrel, resistor, socket, trimmer, udder, cap, reel;
+};
+BuyIds fill(SmallShop& s) {
+  BuyIds i{};
+  i.aardvark = s.vendor("Aardvark Parts");
+  i.bison = s.vendor("Bison");
+  i.kestrel = s.vendor("Kestrel");
+  i.resistor = s.part("Resistor");
+  i.socket = s.part("Socket");
+  i.trimmer = s.part("Trimmer");
+  i.udder = s.part("Udder clip");
+  i.cap = s.part("Cap");
+  s.pack(i.resistor, i.aardvark, 10);
+  i.reel = s.pack(i.resistor, i.kestrel, 100);
+  s.pack(i.socket, i.aardvark, 10);
+  s.pack(i.trimmer, i.aardvark, 10);
+  s.pack(i.udder, i.bison, 10);
+  s.pack(i.cap, i.kestrel, 10);
+  for (int64_t p : {i.resistor, i.socket, i.trimmer, i.udder, i.cap}) s.want(p);
+  return i;
+}
+
+TEST(RowFocusTest, InASmallStoreTheFocusStaysOnTheScreenOnAPickerOrAList) {
+  BuyIds ids{};
+  int64_t first = 0, second = 0;
+  const SmallCase cases[] = {
+      {"a line moved by the arrow keys to a later box: the focus follows it",
+       [&](SmallShop& s) {
+         ids = fill(s);
+         s.show(Screen::buy);
+         tabTo(s.line(ids.aardvark, ids.resistor)->pack);
+       },
+       Qt::Key_Down, [&](SmallShop& s) -> QWidget* { return s.line(ids.kestrel, ids.resistor)->pack->picker(); }},
+      {"a line moved by the arrow keys to an earlier box: the focus follows it",
+       [&](SmallShop& s) {
+         ids = fill(s);
+         Buy::setWantPack(*s.store, ids.resistor, ids.reel);
+         s.show(Screen::buy);
+         tabTo(s.line(ids.kestrel, ids.resistor)->pack);
+       },
+       Qt::Key_Up, [&](SmallShop& s) -> QWidget* { return s.line(ids.aardvark, ids.resistor)->pack->picker(); }},
+      {"a line removed: the picker of the next line",
+       [&](SmallShop& s) {
+         ids = fill(s);
+         s.show(Screen::buy);
+         tabTo(s.line(ids.aardvark, ids.socket)->remove);
+       },
+       Qt::Key_Space, [&](SmallShop& s) -> QWidget* { return s.line(ids.aardvark, ids.trimmer)->pack->picker(); }},
+      {"the last line of a box removed: the picker of the line before",
+       [&](SmallShop& s) {
+         ids = fill(s);
+         s.show(Screen::buy);
+         tabTo(s.line(ids.aardvark, ids.trimmer)->remove);
+       },
+       Qt::Key_Space, [&](SmallShop& s) -> QWidget* { return s.line(ids.aardvark, ids.socket)->pack->picker(); }},
+      {"the only line of a box removed: the picker of the next box's first line",
+       [&](SmallShop& s) {
+         ids = fill(s);
+         s.show(Screen::buy);
+         tabTo(s.line(ids.bison, ids.udder)->remove);
+       },
+       Qt::Key_Space, [&](SmallShop& s) -> QWidget* { return s.line(ids.kestrel, ids.cap)->pack->picker(); }},
+      {"the only line of the last box removed: the picker of the box before's last line",
+       [&](SmallShop& s) {
+         ids = fill(s);
+         s.show(Screen::buy);
+         tabTo(s.line(ids.kestrel, ids.cap)->remove);
+       },
+       Qt::Key_Space, [&](SmallShop& s) -> QWidget* { return s.line(ids.bison, ids.udder)->pack->picker(); }},
+      {"the only line of the list removed: the next control of the screen",
+       [&](SmallShop& s) {
+         const int64_t v = s.vendor("Aardvark Parts"), p = s.part("Resistor");
+         s.pack(p, v, 10);
+         s.want(p);
+         s.show(Screen::buy);
+         tabTo(s.line(v, p)->remove);
+       },
+       Qt::Key_Space, [&](SmallShop& s) -> QWidget* { return s.buy()->yearBox()->yearField(); }},
+      {"a held build built now: the built kit's row in the kits list",
+       [&](SmallShop& s) {
+         const int64_t p = s.part("LED");
+         s.store->setCount(p, s.store->addPlace("Shelf", std::nullopt, ""), 10, false);
+         const int64_t kit = Kits::addKit(*s.store, "Lamp");
+         Kits::addLine(*s.store, kit, p, 1);
+         first = Kits::hold(*s.store, kit, 1);
+         second = Kits::hold(*s.store, kit, 2);
+         s.show(Screen::kits);
+         tabTo(s.held()->buildNowButton(first));
+       },
+       Qt::Key_Space, [&](SmallShop& s) -> QWidget* { return qobject_cast<KitsView*>(s.window->screen())->kitList(); }},
+      {"the only held build built now: the built kit's row in the kits list",
+       [&](SmallShop& s) {
+         const int64_t p = s.part("LED");
+         s.store->setCount(p, s.store->addPlace("Shelf", std::nullopt, ""), 10, false);
+         const int64_t kit = Kits::addKit(*s.store, "Lamp");
+         Kits::addLine(*s.store, kit, p, 1);
+         first = Kits::hold(*s.store, kit, 1);
+         s.show(Screen::kits);
+         tabTo(s.held()->buildNowButton(first));
+       },
+       Qt::Key_Space, [&](SmallShop& s) -> QWidget* { return qobject_cast<KitsView*>(s.window->screen())->kitList(); }},
+  };
+  for (const SmallCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SmallShop shop;
+    FilePanels::Fake panels;
+    c.setUp(shop);
+    if (::testing::Test::HasFatalFailure()) return;
+    const int64_t version = shop.model.version();
+    QTest::keyClick(QApplication::focusWidget(), c.key);
+    for (int i = 0; i < 3; ++i) test::pump();
+    EXPECT_EQ(shop.model.version(), version + 1) << "one change";
+    QWidget* now = QApplication::focusWidget();
+    EXPECT_TRUE(now);
+    if (!now) continue;
+    EXPECT_TRUE(shop.window->screen()->isAncestorOf(now)) << now->metaObject()->className();
+    EXPECT_FALSE(shop.window->toolBar()->isAncestorOf(now));
+    if (c.expected) {
+      QWidget* expected = c.expected(shop);
+      EXPECT_TRUE(expected && now == expected) << now->metaObject()->className() << " " << now->parentWidget()->metaObject()->className();
+    }
+    // Space on whatever has the focus now.
+    QTest::keyClick(now, Qt::Key_Space);
+    for (int i = 0; i < 3; ++i) test::pump();
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
     EXPECT_TRUE(panels.asked.empty()) << "no file panel";
     EXPECT_FALSE(shop.model.problem());
   }
