@@ -18,6 +18,7 @@
 #include "app/buy/BuyGroupBox.h"
 #include "app/buy/BuyView.h"
 #include "app/buy/PackCell.h"
+#include "app/buy/ReceiveView.h"
 #include "app/buy/YearBox.h"
 #include "app/model/Model.h"
 #include "app/shell/MainWindow.h"
@@ -30,6 +31,7 @@
 #include "app/widgets/FilePanels.h"
 #include "app/widgets/GridTable.h"
 #include "kit/buy/Buy.h"
+#include "kit/buy/Receive.h"
 #include "kit/stock/Check.h"
 #include "kit/stock/Kits.h"
 #include "seed/Seed.h"
@@ -92,12 +94,15 @@ struct Shop {
   // What the cases change: each by one, once.
   struct Counts {
     size_t orders, held, buyLines, kitLines;
+    double received;
     bool operator==(const Counts&) const = default;
   };
   Counts counts() const {
-    Counts c{Buy::orders(*store).size(), Kits::heldBuilds(*store).size(), 0, 0};
+    Counts c{Buy::orders(*store).size(), Kits::heldBuilds(*store).size(), 0, 0, 0};
     for (const BuyGroup& g : Buy::buyList(*store)) c.buyLines += g.lines.size();
     for (const KitRow& k : Kits::kits(*store)) c.kitLines += Kits::lines(*store, k.id).size();
+    for (const OrderRow& o : Buy::orders(*store))
+      for (const ReceiveLine& l : Receive::lineRows(*store, o.id)) c.received += l.got;
     return c;
   }
 };
@@ -163,7 +168,7 @@ bool inSight(QWidget* focus) {
 }
 
 TEST(RowFocusTest, WhenItsRowGoesTheFocusLandsOnNothingThatActsAndInSight) {
-  int64_t kestrel = 0, voltmere = 0, built = 0, kit = 0, next = 0, nextPart = 0;
+  int64_t kestrel = 0, voltmere = 0, built = 0, kit = 0, next = 0, nextPart = 0, first = 0, second = 0;
   std::vector<int64_t> parts;
   const auto orderRow = [](Shop& s) -> Spot {
     const int64_t newest = Buy::orders(*s.store).back().id;
@@ -204,6 +209,48 @@ TEST(RowFocusTest, WhenItsRowGoesTheFocusLandsOnNothingThatActsAndInSight) {
        },
        [&](Shop& s) -> Spot { return {s.kits()->kitList(), s.kits()->kits()->rowOf(kit)}; },
        [](const Shop::Counts& b, const Shop::Counts& a) { return a.held + 1 == b.held && a.orders == b.orders && a.kitLines == b.kitLines; }},
+      {"Release of a held build: no picker or field in the held builds, so the kits list",
+       [&](Shop& s) {
+         built = Kits::heldBuilds(*s.store).front().id;
+         s.show(Screen::kits);
+         kit = *s.kits()->kit();
+         tabTo(s.kits()->heldBox()->releaseButton(built));
+       },
+       [&](Shop& s) -> Spot { return {s.kits()->kitList(), s.kits()->kits()->rowOf(kit)}; },
+       [](const Shop::Counts& b, const Shop::Counts& a) { return a.held + 1 == b.held && a.received == b.received; }},
+      {"Put Away of a line's whole rest: the arrived field of the next open line",
+       [&](Shop& s) {
+         // An open order with two lines to come, the first with a place.
+         const int64_t part = s.store->addPart("Fuse 1 A", "", "", "", "", "piece", std::nullopt, "");
+         s.store->setCount(part, s.store->addPlace("Fuse drawer", std::nullopt, ""), 0, false);
+         CheckOutcome outcome;
+         for (int64_t p : {part, s.store->addPart("Fuse 2 A", "", "", "", "", "piece", std::nullopt, "")}) {
+           CheckResult r;
+           r.part = p;
+           r.label = "line";
+           r.status = "buy";
+           r.short_ = 5;
+           outcome.results.push_back(r);
+         }
+         Buy::addWants(*s.store, outcome, "Board");
+         const int64_t fuses = s.store->addVendor("Fuse House", "", "", false);
+         for (const BuyGroup& g : Buy::buyList(*s.store))
+           if (!g.vendor)
+             for (const BuyLine& l : g.lines) s.store->addPack(l.part, fuses, 1, "", "");
+         const int64_t order = Buy::makeOrder(*s.store, fuses);
+         s.show(Screen::receive);
+         auto* receive = qobject_cast<ReceiveView*>(s.window->screen());
+         receive->orderPicker()->setValue(order);
+         Q_EMIT receive->orderPicker()->activated(receive->orderPicker()->currentIndex());
+         test::pump();
+         ASSERT_EQ(receive->order(), order);
+         ASSERT_EQ(receive->lines().size(), 2u);
+         first = receive->lines()[0].id;
+         second = receive->lines()[1].id;
+         tabTo(receive->cells(first)->putAway);
+       },
+       [&](Shop& s) -> Spot { return {qobject_cast<ReceiveView*>(s.window->screen())->cells(second)->arrived}; },
+       [](const Shop::Counts& b, const Shop::Counts& a) { return a.received > b.received && a.held == b.held; }},
       {"Remove of a middle buy line: the picker of the line now at its place",
        [&](Shop& s) {
          kestrel = s.vendorID("Kestrel Electronics");
