@@ -178,6 +178,23 @@ TEST_F(CellFieldsTest, TabGoesThroughTheFieldsAndButtonsLineByLine) {
   EXPECT_EQ(removed, std::vector<int64_t>{1});
 }
 
+TEST_F(CellFieldsTest, ADrawnButtonReachedByTabFromAClickedFieldShowsTheFocusMark) {
+  // The user clicks a line's field, then goes on with Tab to its drawn
+  // button: it shows the focus mark a real button shows after Tab.
+  after->setFocus();
+  bc::test::pump();
+  const QRect button = table->buttons()->buttonRect(cell(2, 2));
+  const QImage plain = table->viewport()->grab(button).toImage();
+  QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->fields()->fieldRect(cell(2, 1)).center());
+  ASSERT_TRUE(field(2) && field(2)->hasFocus());
+  QTest::keyClick(field(2), Qt::Key_Tab);
+  ASSERT_EQ(focusName(), "button 2");
+  EXPECT_NE(table->viewport()->grab(button).toImage(), plain) << "the focus mark";
+  after->setFocus();
+  bc::test::pump();
+  EXPECT_EQ(table->viewport()->grab(button).toImage(), plain) << "gone with the focus";
+}
+
 TEST_F(CellFieldsTest, ANarrowTableCutsItsShorteningColumn) {
   rows.setRows({{1, "A resistor with a very long name indeed", "2"}, {2, "LED", "1"}});
   table->setShortening(0);
