@@ -148,6 +148,8 @@ struct Case {
   std::function<Spot(Shop&)> expected;
   // The one change the key makes, from the counts before to those after.
   std::function<bool(const Shop::Counts&, const Shop::Counts&)> once;
+  // The change made elsewhere (another window on the store); none: Space.
+  std::function<void(Shop&)> elsewhere = nullptr;
 };
 
 // The focus's part that must be in sight: a list's current row, else the
@@ -312,6 +314,17 @@ TEST(RowFocusTest, WhenItsRowGoesTheFocusLandsOnNothingThatActsAndInSight) {
          return kitField(s, Kits::lines(*s.store, *s.kits()->editor()->kit()).size() - 1);
        },
        [](const Shop::Counts& b, const Shop::Counts& a) { return a.kitLines + 1 == b.kitLines && a.buyLines == b.buyLines; }},
+      {"A kit line removed in another window while its field is edited: the field of the line now at its place",
+       [&](Shop& s) {
+         s.show(Screen::kits);
+         KitEditor* editor = s.kits()->editor();
+         first = Kits::lines(*s.store, *editor->kit()).at(1).id;
+         QLineEdit* each = editor->editLineQty(first);
+         ASSERT_TRUE(each && each->hasFocus());
+       },
+       [&](Shop& s) { return kitField(s, 1); },
+       [](const Shop::Counts& b, const Shop::Counts& a) { return a.kitLines + 1 == b.kitLines; },
+       [&](Shop& s) { s.model.attempt([&] { s.store->markGone("kit_lines", first); }); }},
       {"Remove of the only kit line: the table keeps the focus with no current cell",
        [&](Shop& s) {
          const int64_t lone = Kits::addKit(*s.store, "Lone kit");
@@ -327,7 +340,10 @@ TEST(RowFocusTest, WhenItsRowGoesTheFocusLandsOnNothingThatActsAndInSight) {
     c.setUp(shop);
     if (::testing::Test::HasFatalFailure()) return;
     const Shop::Counts before = shop.counts();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    if (c.elsewhere)
+      c.elsewhere(shop);
+    else
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     for (int i = 0; i < 3; ++i) test::pump();
     const Shop::Counts changed = shop.counts();
     EXPECT_TRUE(c.once(before, changed)) << "the change";
