@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolBar>
 #include <functional>
@@ -148,8 +149,11 @@ struct Case {
   std::function<Spot(Shop&)> expected;
   // The one change the key makes, from the counts before to those after.
   std::function<bool(const Shop::Counts&, const Shop::Counts&)> once;
-  // The change made elsewhere (another window on the store); none: Space.
+  // The change made otherwise (a click, another window on the store);
+  // none: Space.
   std::function<void(Shop&)> elsewhere = nullptr;
+  // A click: the page stays where it is.
+  bool pageStays = false;
 };
 
 // The focus's part that must be in sight: a list's current row, else the
@@ -303,6 +307,21 @@ TEST(RowFocusTest, WhenItsRowGoesTheFocusLandsOnNothingThatActsAndInSight) {
        },
        [&](Shop& s) { return picker(s, next, nextPart); },
        [](const Shop::Counts& b, const Shop::Counts& a) { return a.buyLines + 1 == b.buyLines && a.orders == b.orders; }},
+      {"Remove of a line in a box taller than the page by a click: the next line's picker, the page stays",
+       [&](Shop& s) {
+         kestrel = s.vendorID("Kestrel Electronics");
+         s.tallBox(kestrel, 40);
+         s.show(Screen::buy);
+         parts = s.partsOf(kestrel);
+         auto* page = s.window->screen()->findChild<QScrollArea*>();
+         ASSERT_TRUE(page);
+         page->ensureWidgetVisible(s.line(kestrel, parts.at(20))->remove);
+         test::pump();
+         ASSERT_GT(page->verticalScrollBar()->value(), 0);
+       },
+       [&](Shop& s) { return picker(s, kestrel, parts.at(21)); },
+       [](const Shop::Counts& b, const Shop::Counts& a) { return a.buyLines + 1 == b.buyLines; },
+       [&](Shop& s) { QTest::mouseClick(s.line(kestrel, parts.at(20))->remove, Qt::LeftButton); }, true},
       {"Remove of a middle kit line (click Each, Tab to Remove): the Each field of the line now at its place",
        [&](Shop& s) { toKitLineRemove(s, "Bench power supply", 0); }, [&](Shop& s) { return kitField(s, 0); },
        [](const Shop::Counts& b, const Shop::Counts& a) { return a.kitLines + 1 == b.kitLines && a.buyLines == b.buyLines; }},
@@ -340,6 +359,8 @@ TEST(RowFocusTest, WhenItsRowGoesTheFocusLandsOnNothingThatActsAndInSight) {
     c.setUp(shop);
     if (::testing::Test::HasFatalFailure()) return;
     const Shop::Counts before = shop.counts();
+    auto* page = shop.window->screen()->findChild<QScrollArea*>();
+    const int scrolled = page ? page->verticalScrollBar()->value() : 0;
     if (c.elsewhere)
       c.elsewhere(shop);
     else
@@ -362,6 +383,9 @@ TEST(RowFocusTest, WhenItsRowGoesTheFocusLandsOnNothingThatActsAndInSight) {
       }
     }
     EXPECT_TRUE(inSight(now)) << "in the page's visible part";
+    if (c.pageStays && page) {
+      EXPECT_EQ(page->verticalScrollBar()->value(), scrolled) << "the page stays where it is";
+    }
 
     // Space twice on whatever has the focus now: nothing more happens.
     for (int press = 0; press < 2; ++press) {
