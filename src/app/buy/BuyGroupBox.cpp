@@ -102,7 +102,7 @@ BuyGroupBox::BuyGroupBox(Model& model, IdCombo* packLook, QWidget* parent)
   // tooltip: the box never grows wider than the window.
   title_ = ElidedLabel::inCell(Qt::ElideRight, this);
   Styles::font(title_, Styles::Font::headline);
-  makeOrder_ = new ActionButton(QString(), this);
+  makeOrder_ = ActionButton::acting(QString(), this);
   makeOrder_->setProminent(true);
   top->addWidget(title_, 1);
   top->addWidget(makeOrder_);
@@ -121,9 +121,10 @@ BuyGroupBox::BuyGroupBox(Model& model, IdCombo* packLook, QWidget* parent)
                     nullptr};
         // The part's packs as they are now; none when they cannot be read.
         c.pack = row.add(new PackCell(packLook_, [this, part] { return model_.store()->packsFor(part); }));
+        RowFocus::markEntry(c.pack);
         c.packs = row.add(ElidedLabel::inCell());
         c.link = row.add(new LinkButton);
-        c.remove = row.add(new ActionButton(word("remove")));
+        c.remove = row.add(ActionButton::acting(word("remove")));
         Styles::tone(c.projects, Styles::Tone::secondary);
         // How far each column gives way in a narrow window (see fitColumns):
         // the link to "…", the projects to their title, what to buy to a
@@ -249,7 +250,14 @@ void BuyGroupBox::showLine(const BuyLine& line, LineCells& c) {
 void BuyGroupBox::order() {
   if (!group_.vendor) return;
   const int64_t vendor = *group_.vendor;
-  model_.attempt([&] { Buy::makeOrder(*model_.store(), vendor); });
+  int64_t made = 0;
+  if (model_.attempt([&] { made = Buy::makeOrder(*model_.store(), vendor); }) && ordered_) ordered_(made);
+}
+
+bool BuyGroupBox::focusFirstEntry() {
+  if (group_.lines.empty() || !isVisible()) return false;
+  LineCells* first = lines_->edit(group_.lines.front().part);
+  return first && first->pack->hasPacks() && RowFocus::focusRow({first->pack});
 }
 
 } // namespace bc::app

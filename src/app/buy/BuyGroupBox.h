@@ -15,6 +15,7 @@
 
 #include <QUrl>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -23,6 +24,7 @@
 #include "app/widgets/Card.h"
 #include "app/widgets/IdCombo.h"
 #include "app/widgets/DrawnRows.h"
+#include "app/widgets/RowFocus.h"
 #include "kit/buy/Buy.h"
 
 class QLabel;
@@ -41,7 +43,7 @@ class Model;
 // https, with a host).
 std::optional<QUrl> siteURL(const std::string& site);
 
-class BuyGroupBox : public Card {
+class BuyGroupBox : public Card, public RowFocus::DrawnEntries {
   Q_OBJECT
 
 public:
@@ -65,6 +67,11 @@ public:
   // Shortened no narrower than this: what to buy, in pixels (a text that
   // needs fewer keeps its own width).
   static constexpr int packsLeast = 48;
+
+  // Called with the new order's id after make-order succeeded.
+  void onOrdered(std::function<void(int64_t)> ordered) { ordered_ = std::move(ordered); }
+  // The focus on the first line's pack picker, when that line has packs.
+  bool focusFirstEntry() override;
 
   // Shows the group; vendors are the live vendors (for the site link).
   void setGroup(const BuyGroup& group, const std::vector<VendorRow>& vendors);
@@ -92,6 +99,7 @@ private:
   Lines* lines_;
   IdCombo* packLook_;  // hidden, shared: draws the pack cells not being edited
   std::map<int64_t, std::vector<PackRow>> packs_;  // by part, read once per showing, drawn from
+  std::function<void(int64_t)> ordered_;
 };
 
 } // namespace bc::app

@@ -1,11 +1,14 @@
 #include "app/buy/BuyView.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <map>
+#include <utility>
 
 #include "app/buy/BuyGroupBox.h"
 #include "app/buy/OrderSheet.h"
@@ -13,6 +16,7 @@
 #include "app/model/Model.h"
 #include "app/widgets/ActionButton.h"
 #include "app/widgets/GridTable.h"
+#include "app/widgets/RowFocus.h"
 #include "app/widgets/SheetHost.h"
 #include "app/widgets/Ui.h"
 #include "kit/base/Number.h"
@@ -45,7 +49,7 @@ BuyView::BuyView(Model& model, QWidget* parent) : ScreenBase(model, parent) {
   auto* titleRow = new QHBoxLayout;
   titleRow->addWidget(Ui::label(word("to_buy_title"), page, Styles::Tone::primary, Styles::Font::title2));
   titleRow->addStretch(1);
-  reorder_ = new ActionButton(word("reorder_go"), page);
+  reorder_ = ActionButton::acting(word("reorder_go"), page);
   titleRow->addWidget(reorder_);
   column->addLayout(titleRow);
 
@@ -68,6 +72,7 @@ BuyView::BuyView(Model& model, QWidget* parent) : ScreenBase(model, parent) {
         // The lines of all boxes are one list to the focus: a line whose
         // new pack moves it to another vendor's box keeps the focus.
         box->lines()->setFamily(this);
+        box->onOrdered([this](int64_t order) { ordered_ = order; });
         return GroupCells{box};
       },
       [this](const BuyGroup& g, GroupCells& c) { c.box->setGroup(g, vendors_); }, page);
@@ -99,7 +104,8 @@ BuyView::BuyView(Model& model, QWidget* parent) : ScreenBase(model, parent) {
         .text = [](const OrderRow& o) { return Ui::text(Number::integer(o.lines)); },
         .align = Qt::AlignRight | Qt::AlignVCenter},
        {.button = [see = word("see_order")](const OrderRow&) { return see; },
-        .press = [this](const OrderRow& o) { sheets_->present(o.id); }}},
+        .press = [this](const OrderRow& o) { sheets_->present(o.id); },
+        .acts = true}},
       this);
   ordersEmpty_ = Ui::note(word("orders_empty"), page);
   ordersEmpty_->setTextFormat(Qt::PlainText);
@@ -155,6 +161,12 @@ void BuyView::refresh() {
   // all is in place.
   column_->setEnabled(false);
   empty_->setVisible(groups.empty());
+  // An order just made: its box goes, and the focus goes to the order, not
+  // on to the next box's make-order button.
+  const auto ordered = std::exchange(ordered_, std::nullopt);
+  QWidget* focus = QApplication::focusWidget();
+  const bool focusOnScreen = !focus || isAncestorOf(focus);
+  if (ordered && focus && groups_->isAncestorOf(focus)) column_->parentWidget()->setFocus(Qt::OtherFocusReason);
   groups_->setValues(groups);
   const bool anyOrders = !orders.empty();
   orders_->setRows(std::move(orders)); // measured while the table may still be hidden
@@ -162,6 +174,18 @@ void BuyView::refresh() {
   ordersTable_->setVisible(anyOrders);
   column_->setEnabled(true);
   tabInScreenOrder(groups);
+  if (ordered && focusOnScreen) focusOrder(*ordered);
+}
+
+void BuyView::focusOrder(int64_t order) {
+  const int row = orders_->rowOf(order);
+  if (row < 0 || ordersTable_->isHidden()) return;
+  // The row current before the table has the focus: no button cell is
+  // current, so Space and Return press nothing, and the page does not jump
+  // before it is laid out anew.
+  ordersTable_->selectionModel()->setCurrentIndex(orders_->index(row, vendor), QItemSelectionModel::NoUpdate);
+  ordersTable_->setFocus(Qt::OtherFocusReason);
+  RowFocus::revealSoon(ordersTable_);
 }
 
 void BuyView::tabInScreenOrder(const std::vector<BuyGroup>& groups) {

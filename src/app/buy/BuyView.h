@@ -72,10 +72,13 @@ private:
   // The keyboard order as the screen reads: the restock button, each box
   // (its make-order button, then its lines), the orders, the year box.
   void tabInScreenOrder(const std::vector<BuyGroup>& groups);
+  // The keyboard focus on an order's row, no button current.
+  void focusOrder(int64_t order);
   // The launch hook: the sheet of the order BC_ORDER names.
   void openNamedOrder();
 
   std::vector<VendorRow> vendors_; // of the last refresh
+  std::optional<int64_t> ordered_; // made here since the last refresh
   QVBoxLayout* column_; // the page's
   ActionButton* reorder_;
   QLabel* note_;

@@ -61,9 +61,9 @@ DocBox::DocBox(Model& model, Arrived arrived, QWidget* parent)
 
   // The editor, and beside it the buttons that fill and read it.
   paste_ = new PasteBox(word("doc_paste"), 80, this);
-  choose_ = new ActionButton(word("doc_choose"), this);
-  choosePdf_ = new ActionButton(word("doc_choose_pdf"), this);
-  read_ = new ActionButton(word("doc_read"), this);
+  choose_ = ActionButton::acting(word("doc_choose"), this);
+  choosePdf_ = ActionButton::acting(word("doc_choose_pdf"), this);
+  read_ = ActionButton::acting(word("doc_read"), this);
   read_->setEnabled(false);
   auto* buttons = new QVBoxLayout;
   buttons->setSpacing(6);
@@ -133,7 +133,7 @@ DocBox::DocBox(Model& model, Arrived arrived, QWidget* parent)
 
   prices_ = new QCheckBox(word("doc_prices"), results_);
   prices_->setChecked(takePrices_);
-  fill_ = new ActionButton(word("doc_fill"), results_);
+  fill_ = ActionButton::acting(word("doc_fill"), results_);
   fill_->setProminent(true);
   fill_->setEnabled(false);
   auto* fillLine = new QHBoxLayout;

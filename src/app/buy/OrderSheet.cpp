@@ -74,7 +74,7 @@ OrderSheet::OrderSheet(Model& model, int64_t order, QWidget* parent)
   setTabBeforeButtons(track_);
   for (const char* key : {"paid", "shipping", "tax"}) form()->addRow(label(key), field(key));
   QLineEdit* placed = field("placed");
-  markPlaced_ = new ActionButton(word("mark_placed"), page);
+  markPlaced_ = ActionButton::acting(word("mark_placed"), page);
   form()->addRow(label("placed"), withButton(placed, markPlaced_));
   form()->addRow(label("note"), field("note"));
 

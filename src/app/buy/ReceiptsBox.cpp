@@ -44,7 +44,7 @@ ReceiptsBox::ReceiptsBox(Model& model, QWidget* parent) : Section(model, QString
   title->setContentsMargins(0, 0, 0, 0);
   title->addWidget(Ui::headline(word("receipts_title"), this));
   title->addStretch(1);
-  add_ = new ActionButton(word("receipt_add"), this);
+  add_ = ActionButton::acting(word("receipt_add"), this);
   add_->setEnabled(false);
   title->addWidget(add_);
   column()->addLayout(title);
@@ -55,7 +55,7 @@ ReceiptsBox::ReceiptsBox(Model& model, QWidget* parent) : Section(model, QString
         // A long file name is shortened where names differ least, so the
         // box keeps to the width of the sheet or screen it sits in.
         Cells c{row.add(ElidedLabel::inCell(Qt::ElideMiddle)), row.add(Ui::label({}, nullptr, Styles::Tone::secondary)),
-                row.add(new ActionButton(word("receipt_open"))), row.add(new ActionButton(word("remove")))};
+                row.add(ActionButton::acting(word("receipt_open"))), row.add(ActionButton::acting(word("remove")))};
         c.name->setLeast(60);
         c.open->setSmall(true);
         c.remove->setSmall(true);

@@ -12,6 +12,7 @@
 #include "app/buy/ReceiptsBox.h"
 #include "app/model/Model.h"
 #include "app/widgets/ActionButton.h"
+#include "app/widgets/RowFocus.h"
 #include "app/widgets/Card.h"
 #include "app/widgets/ElidedLabel.h"
 #include "app/widgets/Pickers.h"
@@ -175,10 +176,34 @@ void ReceiveView::showOrder() {
   // A line that goes (its order was received) takes the focus with it: it
   // returns to the order picker rather than to whatever comes next.
   const bool focusInRows = rows_->isAncestorOf(QApplication::focusWidget());
+  if (lines) handOverFromClosing();
   rows_->setValues(lines ? lines_ : std::vector<ReceiveLine>{});
+  shown_.clear();
+  if (lines)
+    for (const ReceiveLine& l : lines_) shown_.push_back(l.id);
   body_->setVisible(lines);
-  if (focusInRows && !rows_->isAncestorOf(QApplication::focusWidget()) && pickerLine_->isVisible())
-    picker_->setFocus();
+  if (focusInRows && !rows_->isAncestorOf(QApplication::focusWidget()) && pickerLine_->isVisible()) {
+    picker_->setFocus(Qt::OtherFocusReason);
+    RowFocus::revealSoon(picker_);
+  }
+}
+
+void ReceiveView::handOverFromClosing() {
+  // A line whose inputs go (nothing is left of it, or it went) takes the
+  // focus on its put-away button with it: Qt would pass it on to the next
+  // button along the window.
+  std::vector<std::vector<QWidget*>> rows;
+  std::vector<bool> stays;
+  for (int64_t id : shown_) {
+    const LineCells* c = rows_->cells(id);
+    if (!c) continue;
+    const auto now = std::find_if(lines_.begin(), lines_.end(), [id](const ReceiveLine& l) { return l.id == id; });
+    rows.push_back({c->inputs});
+    stays.push_back(now != lines_.end() && now->left > 0);
+  }
+  const auto held = RowFocus::held(rows);
+  if (!held || stays[size_t(held->row)]) return;
+  if (!RowFocus::focusNear(rows, held->row, stays)) RowFocus::focusAfter(rows_);
 }
 
 ReceiveView::LineCells ReceiveView::makeLine(const ReceiveLine& l, KeyedCells& row) {
@@ -248,9 +273,9 @@ ReceiveView::LineCells ReceiveView::makeLine(const ReceiveLine& l, KeyedCells& r
   inputs->addLayout(fields);
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(10);
-  c.putAway = new ActionButton(word("put_away"), c.inputs);
+  c.putAway = ActionButton::acting(word("put_away"), c.inputs);
   c.putAway->setProminent(true);
-  c.closeRest = new ActionButton(word("close_rest"), c.inputs);
+  c.closeRest = ActionButton::acting(word("close_rest"), c.inputs);
   buttons->addWidget(c.putAway);
   buttons->addWidget(c.closeRest);
   buttons->addStretch(1);

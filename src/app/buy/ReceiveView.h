@@ -109,6 +109,9 @@ private:
 
   std::vector<OrderRow> orders_;
   std::vector<ReceiveLine> lines_;
+  std::vector<int64_t> shown_; // the lines the rows show, in order
+  // Before the rows show lines_: the focus out of a line whose inputs go.
+  void handOverFromClosing();
   std::optional<int64_t> order_;
   std::map<int64_t, std::string> arrived_;
   std::map<int64_t, int64_t> place_;

@@ -44,7 +44,7 @@ VendorsView::VendorsView(Model& model, QWidget* parent) : ScreenBase(model, pare
   QLabel* note = Ui::note(word("vendors_note"), this);
   bar->addWidget(note, 1);
   bar->addSpacing(12);
-  add_ = new ActionButton(word("add_vendor"), this);
+  add_ = ActionButton::acting(word("add_vendor"), this);
   bar->addWidget(add_, 0, Qt::AlignTop);
 
   rows_ = new RowTable<VendorRow>([](const VendorRow& v) { return v.id; }, columns(), this);

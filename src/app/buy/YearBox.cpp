@@ -31,7 +31,7 @@ YearBox::YearBox(Model& model, QWidget* parent) : Section(model, QString(), pare
   // The current local year; what is typed afterwards goes to the engine as it is.
   year_->setText(Ui::text(Buy::today().substr(0, 4)));
   label->setBuddy(year_);
-  go_ = new ActionButton(word("year_go"), this);
+  go_ = ActionButton::acting(word("year_go"), this);
   row->addWidget(label);
   row->addWidget(year_);
   row->addWidget(go_);

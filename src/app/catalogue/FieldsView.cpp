@@ -37,7 +37,7 @@ QString joined(const std::vector<std::string>& choices) {
 FieldsView::FieldsView(Model& model, QWidget* parent) : ScreenBase(model, parent) {
   auto* bar = new QHBoxLayout;
   bar->setContentsMargins(10, 10, 10, 10);
-  add_ = new ActionButton(Ui::word("add_field"), this);
+  add_ = ActionButton::acting(Ui::word("add_field"), this);
   bar->addStretch(1);
   bar->addWidget(add_);
 

@@ -39,14 +39,14 @@ ImportView::ImportView(Model& model, QWidget* parent) : ScreenBase(model, parent
   QWidget* page = column->parentWidget();
 
   auto* intro = Ui::label(Ui::word("import_intro"), page, Styles::Tone::primary, Styles::Font::body, true);
-  choose_ = new ActionButton(Ui::word("import_choose"), page);
+  choose_ = ActionButton::acting(Ui::word("import_choose"), page);
   sourceLabel_ = ElidedLabel::inCell(Qt::ElideMiddle, page); // a file's name, however long
   Styles::font(sourceLabel_, Styles::Font::headline);
   match_ = Ui::note(Ui::word("import_match"), page);
   grid_ = new ColumnMapping(ColumnMapping::Shape::grid, page);
   grid_->setTitles({Ui::word({"import_columns", "header"}), Ui::word({"import_columns", "sample"}),
                     Ui::word({"import_columns", "target"})});
-  import_ = new ActionButton(Ui::word("import_go"), page);
+  import_ = ActionButton::acting(Ui::word("import_go"), page);
   import_->setProminent(true);
   none_ = Ui::note(Ui::word("import_none"), page);
   done_ = Ui::label(QString(), page, Styles::Tone::primary, Styles::Font::body, true);

@@ -23,7 +23,7 @@ PartNicknamesSection::PartNicknamesSection(Model& model, int64_t part, QWidget* 
   new_ = new QLineEdit(this);
   PartRows::titled(new_, word("nickname_add"));
   row->addWidget(new_, 1);
-  add_ = new ActionButton(word("add"), this);
+  add_ = ActionButton::acting(word("add"), this);
   add_->setEnabled(false);
   connect(new_, &QLineEdit::textChanged, this, [this](const QString& text) { add_->setEnabled(!Trim::isBlank(text)); });
   connect(add_, &QPushButton::clicked, this, &PartNicknamesSection::add);

@@ -58,7 +58,7 @@ PartPacksSection::PartPacksSection(Model& model, int64_t part, QWidget* parent)
   vendorPN_ = new QLineEdit(this);
   PartRows::titled(vendorPN_, word({"pack_labels", "vendor_pn"}));
   row->addWidget(vendorPN_, 1);
-  add_ = new ActionButton(word("add"), this);
+  add_ = ActionButton::acting(word("add"), this);
   connect(add_, &QPushButton::clicked, this, &PartPacksSection::add);
   row->addWidget(add_);
   updateButton();

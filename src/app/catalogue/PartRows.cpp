@@ -35,7 +35,7 @@ void narrow(QComboBox* picker, int width) {
 }
 
 ActionButton* smallButton(const QString& text) {
-  auto* button = new ActionButton(text);
+  auto* button = ActionButton::acting(text);
   button->setSmall(true);
   return button;
 }

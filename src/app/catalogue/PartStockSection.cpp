@@ -49,7 +49,7 @@ PartStockSection::PartStockSection(Model& model, int64_t part, PickList* places,
   row->addWidget(count_);
   about_ = new QCheckBox(word("stock_about"), this);
   row->addWidget(about_);
-  set_ = new ActionButton(word("set_count"), this);
+  set_ = ActionButton::acting(word("set_count"), this);
   connect(set_, &QPushButton::clicked, this, &PartStockSection::setCount);
   row->addWidget(set_);
   updateButton();

@@ -27,7 +27,7 @@ PartSubstitutesSection::PartSubstitutesSection(Model& model, int64_t part, PickL
   picker_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   picker_->onPicked([this](const std::optional<int64_t>& id) { add_->setEnabled(id.has_value()); });
   row->addWidget(picker_, 1);
-  add_ = new ActionButton(word("add"), this);
+  add_ = ActionButton::acting(word("add"), this);
   add_->setEnabled(false);
   connect(add_, &QPushButton::clicked, this, &PartSubstitutesSection::add);
   row->addWidget(add_);

@@ -58,7 +58,7 @@ PartUseSection::PartUseSection(Model& model, int64_t part, PickList* places, Uni
   reason_->setEntries(wordEntries("take_reasons", reasons()));
   reason_->setValue(std::string("used"));
   takeRow->addWidget(reason_, 1);
-  take_ = new ActionButton(word("take_go"), this);
+  take_ = ActionButton::acting(word("take_go"), this);
   connect(take_, &QPushButton::clicked, this, &PartUseSection::take);
   takeRow->addWidget(take_);
   takeRow->addStretch(0);
@@ -82,7 +82,7 @@ PartUseSection::PartUseSection(Model& model, int64_t part, PickList* places, Uni
   PartRows::narrow(moveTo_, 210);
   moveTo_->onPicked([this](const std::optional<int64_t>&) { updateButtons(); });
   moveRow->addWidget(moveTo_, 1);
-  move_ = new ActionButton(word("move_go"), this);
+  move_ = ActionButton::acting(word("move_go"), this);
   connect(move_, &QPushButton::clicked, this, &PartUseSection::move);
   moveRow->addWidget(move_);
   moveRow->addStretch(0);

@@ -30,7 +30,7 @@ PartsView::PartsView(Model& model, QWidget* parent) : ScreenBase(model, parent) 
   search_->setAccessibleName(word("search"));
   search_->setClearButtonEnabled(true);
   search_->setMaximumWidth(320);
-  add_ = new ActionButton(word("add_part"), this);
+  add_ = ActionButton::acting(word("add_part"), this);
   bar->addWidget(search_, 1);
   bar->addStretch(0);
   bar->addWidget(add_);

@@ -66,8 +66,8 @@ private:
 PlacesView::PlacesView(Model& model, QWidget* parent) : ScreenBase(model, parent) {
   auto* bar = new QHBoxLayout;
   bar->setContentsMargins(10, 10, 10, 10);
-  remove_ = new ActionButton(Ui::word("gone"), this);
-  add_ = new ActionButton(Ui::word("add_place"), this);
+  remove_ = ActionButton::acting(Ui::word("gone"), this);
+  add_ = ActionButton::acting(Ui::word("add_place"), this);
   bar->addStretch(1);
   bar->addWidget(remove_);
   bar->addWidget(add_);

@@ -77,8 +77,8 @@ LabelsView::LabelsView(Model& model, QWidget* parent)
   stockPicker_->setMaximumWidth(380);
   stockPicker_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   stockTitle->setBuddy(stockPicker_);
-  measure_ = new ActionButton(word("labels_measure"), page);
-  custom_ = new ActionButton(word("labels_custom"), page);
+  measure_ = ActionButton::acting(word("labels_measure"), page);
+  custom_ = ActionButton::acting(word("labels_custom"), page);
   stockRow->addWidget(stockTitle);
   stockRow->addWidget(stockPicker_, 1);
   stockRow->addWidget(measure_);

@@ -26,8 +26,8 @@ LayoutBox::LayoutBox(Model& model, QWidget* parent) : Section(model, word("label
         auto* name = new ElidedLabel(nullptr, Qt::ElideRight);
         name->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         name->setFixedWidth(150);
-        LineCells cells{row.add(name), row.add(new ActionButton(word("move_up"))),
-                        row.add(new ActionButton(word("move_down"))), row.add(new ActionButton(word("remove")))};
+        LineCells cells{row.add(name), row.add(ActionButton::acting(word("move_up"))),
+                        row.add(ActionButton::acting(word("move_down"))), row.add(ActionButton::acting(word("remove")))};
         for (ActionButton* b : {cells.up, cells.down, cells.remove}) b->setSmall(true);
         // Rows are their positions: the button of row i acts on line i of
         // the layout as stored when it is clicked.
@@ -54,7 +54,7 @@ LayoutBox::LayoutBox(Model& model, QWidget* parent) : Section(model, word("label
   addPicker_ = new KeyCombo(true, this);
   addPicker_->setFixedWidth(180);
   addPicker_->setAccessibleName(word("add"));
-  add_ = new ActionButton(word("add"), this);
+  add_ = ActionButton::acting(word("add"), this);
   addRow->addWidget(addPicker_);
   addRow->addWidget(add_);
   addRow->addStretch(1);

@@ -89,8 +89,8 @@ PrintBox::PrintBox(Model& model, const std::set<int64_t>& chosen, QWidget* paren
   column->addWidget(caption(word("labels_nudge_note"), this));
 
   auto* buttons = new QHBoxLayout;
-  test_ = new ActionButton(word("labels_test"), this);
-  make_ = new ActionButton(word("labels_make"), this);
+  test_ = ActionButton::acting(word("labels_test"), this);
+  make_ = ActionButton::acting(word("labels_make"), this);
   make_->setProminent(true);
   buttons->addWidget(test_);
   buttons->addWidget(make_);

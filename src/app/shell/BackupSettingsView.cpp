@@ -34,8 +34,8 @@ BackupSettingsView::BackupSettingsView(Model& model, QWidget* parent) : Settings
   folderRow->addWidget(folder_, 1);
   inner->addLayout(folderRow);
   auto* buttons = new QHBoxLayout;
-  choose_ = new ActionButton(word("backup_choose"), controls_);
-  now_ = new ActionButton(word("backup_now"), controls_);
+  choose_ = ActionButton::acting(word("backup_choose"), controls_);
+  now_ = ActionButton::acting(word("backup_now"), controls_);
   buttons->addWidget(choose_);
   buttons->addWidget(now_);
   buttons->addStretch(1);

@@ -15,9 +15,9 @@ ExampleBanner::ExampleBanner(QWidget* parent) : QFrame(parent) {
   auto* text = new QLabel(Ui::word("example_banner"), this);
   text->setWordWrap(true);
   Styles::font(text, Styles::Font::callout);
-  start_ = new ActionButton(Ui::word("start_own"), this);
+  start_ = ActionButton::acting(Ui::word("start_own"), this);
   start_->setProminent(true);
-  open_ = new ActionButton(Ui::word("open"), this);
+  open_ = ActionButton::acting(Ui::word("open"), this);
   open_->setFlat(true);
 
   auto* row = new QHBoxLayout(this);

@@ -173,7 +173,7 @@ QWidget* GeneralSettings::buildColours(QWidget* page) {
   column->addLayout(preview_);
 
   auto* defaultsRow = new QHBoxLayout;
-  defaults_ = new ActionButton(word("colours_default"), box);
+  defaults_ = ActionButton::acting(word("colours_default"), box);
   defaultsRow->addWidget(defaults_);
   auto* fixed = Ui::label(word("colours_fixed"), box, Styles::Tone::secondary, Styles::Font::caption, true);
   defaultsRow->addWidget(fixed, 1);
@@ -195,8 +195,8 @@ QWidget* GeneralSettings::buildOrder(QWidget* page) {
   order_ = new OrderRows(
       [](const OrderItem& item) { return item.name; },
       [this](const OrderItem& item, KeyedCells& row) {
-        OrderCells cells{row.add(new QLabel), row.add(new QLabel), row.add(new ActionButton(word("move_up"))),
-                         row.add(new ActionButton(word("move_down")))};
+        OrderCells cells{row.add(new QLabel), row.add(new QLabel), row.add(ActionButton::acting(word("move_up"))),
+                         row.add(ActionButton::acting(word("move_down")))};
         cells.icon->setFixedWidth(22);
         cells.title->setFixedWidth(160);
         cells.up->setSmall(true);
@@ -217,7 +217,7 @@ QWidget* GeneralSettings::buildOrder(QWidget* page) {
   order_->setSpacing(6, 4);
   column->addWidget(order_);
   auto* standardRow = new QHBoxLayout;
-  standardOrder_ = new ActionButton(word("order_standard"), box);
+  standardOrder_ = ActionButton::acting(word("order_standard"), box);
   standardRow->addWidget(standardOrder_);
   standardRow->addStretch(1);
   column->addSpacing(8);
@@ -254,7 +254,7 @@ QWidget* GeneralSettings::buildWho(QWidget* page) {
   who_ = new QLineEdit(box);
   who_->setPlaceholderText(word("who_placeholder"));
   who_->setFixedWidth(260);
-  saveWho_ = new ActionButton(word("save"), box);
+  saveWho_ = ActionButton::acting(word("save"), box);
   row->addWidget(who_);
   row->addWidget(saveWho_);
   row->addStretch(1);

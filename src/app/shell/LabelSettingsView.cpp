@@ -26,7 +26,7 @@ LabelSettingsView::LabelSettingsView(Model& model, QWidget* parent)
   nudges_ = new NudgeRows(
       [](const Nudge& n) { return n.key; },
       [this](const Nudge& n, KeyedCells& row) {
-        NudgeCells cells{row.add(new QLabel), row.add(new QLabel), row.add(new ActionButton(word("remove")))};
+        NudgeCells cells{row.add(new QLabel), row.add(new QLabel), row.add(ActionButton::acting(word("remove")))};
         cells.name->setTextFormat(Qt::PlainText);
         cells.remove->setSmall(true);
         const std::string removed = n.key;

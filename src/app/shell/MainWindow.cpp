@@ -57,8 +57,8 @@ MainWindow::MainWindow(Model& model, QWidget* parent) : QMainWindow(parent), mod
   titleColumn->addWidget(subtitle_);
   titles->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   toolbar_->addWidget(titles);
-  open_ = new ActionButton(word("open"), toolbar_);
-  start_ = new ActionButton(word("start_own"), toolbar_);
+  open_ = ActionButton::acting(word("open"), toolbar_);
+  start_ = ActionButton::acting(word("start_own"), toolbar_);
   openAction_ = toolbar_->addWidget(open_);
   startAction_ = toolbar_->addWidget(start_);
   addToolBar(Qt::TopToolBarArea, toolbar_);

@@ -38,7 +38,7 @@ RememberedSettings::RememberedSettings(Model& model, QWidget* parent) : Settings
       [this](const Item& item, KeyedCells& row) {
         Cells cells{row.add(Ui::label(word({"remembered_kinds", item.first}), nullptr, Styles::Tone::secondary)),
                     row.add(Ui::selectable(Ui::text(item.second), nullptr)),
-                    row.add(new ActionButton(word("forget")))};
+                    row.add(ActionButton::acting(word("forget")))};
         cells.kind->setFixedWidth(130);
         cells.name->setTextFormat(Qt::PlainText);
         cells.forget->setSmall(true);

@@ -32,7 +32,7 @@ SharingSettings::SharingSettings(Model& model, QWidget* parent) : SettingsTab(mo
   key_ = Ui::selectable(QString(), page);
   Styles::font(key_, Styles::Font::monospace);
   keyRow->addWidget(key_);
-  newKey_ = new ActionButton(word("share_new_key"), page);
+  newKey_ = ActionButton::acting(word("share_new_key"), page);
   keyRow->addWidget(newKey_);
   keyRow->addStretch(1);
   column->addLayout(keyRow);
@@ -48,7 +48,7 @@ SharingSettings::SharingSettings(Model& model, QWidget* parent) : SettingsTab(mo
   joined_ = Ui::label(QString(), joinedRow_, Styles::Tone::primary, Styles::Font::body, true);
   joinedColumn->addWidget(joined_);
   auto* leaveRow = new QHBoxLayout;
-  leave_ = new ActionButton(word("join_leave"), joinedRow_);
+  leave_ = ActionButton::acting(word("join_leave"), joinedRow_);
   leaveRow->addWidget(leave_);
   leaveRow->addStretch(1);
   joinedColumn->addLayout(leaveRow);
@@ -63,7 +63,7 @@ SharingSettings::SharingSettings(Model& model, QWidget* parent) : SettingsTab(mo
   joinKey_->setPlaceholderText(word("join_key"));
   joinKey_->setFixedWidth(300);
   auto* goRow = new QHBoxLayout;
-  join_ = new ActionButton(word("join_go"), joinFields_);
+  join_ = ActionButton::acting(word("join_go"), joinFields_);
   goRow->addWidget(join_);
   goRow->addStretch(1);
   fields->addWidget(address_);

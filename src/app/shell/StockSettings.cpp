@@ -49,8 +49,8 @@ StockSettings::StockSettings(Model& model, QWidget* parent) : SettingsTab(model,
   perWeek_ = new QLineEdit(this);
   perWeek_->setMaximumWidth(90);
   perWeek_->setAlignment(Qt::AlignRight | Qt::AlignVCenter); // a number, as every number field
-  saveCompany_ = new ActionButton(word("save"), this);
-  savePerWeek_ = new ActionButton(word("save"), this);
+  saveCompany_ = ActionButton::acting(word("save"), this);
+  savePerWeek_ = ActionButton::acting(word("save"), this);
 
   auto* form = new QFormLayout(this);
   form->setContentsMargins(20, 20, 20, 20);

@@ -135,7 +135,7 @@ CheckPartCell::CheckPartCell(QWidget* parent) : QWidget(parent) {
   row->setSpacing(6);
   // Shortened beside the buttons when the column is narrow, whole in its tooltip.
   name_ = ElidedLabel::inCell(Qt::ElideRight, this);
-  yes_ = new ActionButton(word("check_yes"), this);
+  yes_ = ActionButton::acting(word("check_yes"), this);
   yes_->setSmall(true);
   // As wide as its word: the style's least button width would squeeze the name.
   yes_->setFixedWidth(yes_->fontMetrics().horizontalAdvance(yes_->text()) + 24);

@@ -59,7 +59,7 @@ CheckView::CheckView(Model& model, QWidget* parent) : ScreenBase(model, parent) 
   input->addWidget(list_, 1, Qt::AlignTop);
   auto* side = new QVBoxLayout;
   side->setSpacing(6);
-  choose_ = new ActionButton(word("check_choose"), this);
+  choose_ = ActionButton::acting(word("check_choose"), this);
   side->addWidget(choose_, 0, Qt::AlignLeading);
   auto* boardsRow = new QHBoxLayout;
   boardsRow->setSpacing(6);
@@ -72,7 +72,7 @@ CheckView::CheckView(Model& model, QWidget* parent) : ScreenBase(model, parent) 
   boardsRow->addWidget(boards_);
   boardsRow->addStretch(1);
   side->addLayout(boardsRow);
-  go_ = new ActionButton(word("check_go"), this);
+  go_ = ActionButton::acting(word("check_go"), this);
   go_->setProminent(true);
   side->addWidget(go_, 0, Qt::AlignLeading);
   input->addLayout(side);
@@ -105,7 +105,7 @@ CheckView::CheckView(Model& model, QWidget* parent) : ScreenBase(model, parent) 
   project_->setPlaceholderText(word("check_project"));
   project_->setAccessibleName(word("check_project"));
   project_->setFixedWidth(220);
-  add_ = new ActionButton(word("check_add"), buyRow_);
+  add_ = ActionButton::acting(word("check_add"), buyRow_);
   added_ = Ui::label(QString(), buyRow_, Styles::Tone::secondary, Styles::Font::body, true);
   buy->addWidget(project_, 0, Qt::AlignVCenter);
   buy->addWidget(add_, 0, Qt::AlignVCenter);

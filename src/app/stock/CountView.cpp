@@ -159,7 +159,7 @@ void CountView::buildStartBox(QWidget* page) {
   picker_->setFixedWidth(360);
   picker_->setAccessibleName(word("count_place"));
   picker_->onPicked([this](const std::optional<int64_t>& id) { place_ = id; });
-  start_ = new ActionButton(word("count_start"), startBox_);
+  start_ = ActionButton::acting(word("count_start"), startBox_);
   start_->setProminent(true);
   placeRow->addWidget(picker_);
   placeRow->addWidget(start_);
@@ -199,7 +199,7 @@ void CountView::buildStartBox(QWidget* page) {
   box->addWidget(dueTable_);
 
   auto* goRow = new QHBoxLayout;
-  dueGo_ = new ActionButton(word("count_due_go"), startBox_);
+  dueGo_ = ActionButton::acting(word("count_due_go"), startBox_);
   goRow->addWidget(dueGo_);
   goRow->addStretch(1);
   box->addLayout(goRow);
@@ -251,7 +251,7 @@ void CountView::buildCountBox(QWidget* page) {
   unit_->setTextFormat(Qt::PlainText);
   unit_->setFont(scaled(unit_, 15.0 / 13, false));
   Styles::tone(unit_, Styles::Tone::secondary);
-  weigh_ = new ActionButton(word("count_weigh"), panel);
+  weigh_ = ActionButton::acting(word("count_weigh"), panel);
   countRow->addWidget(field);
   countRow->addWidget(unit_);
   countRow->addWidget(weigh_);
@@ -262,11 +262,11 @@ void CountView::buildCountBox(QWidget* page) {
   box->addWidget(about_);
 
   auto* buttons = new QHBoxLayout;
-  back_ = new ActionButton(word("count_back"), panel);
-  skip_ = new ActionButton(word("count_skip"), panel);
-  next_ = new ActionButton(word("count_next"), panel);
+  back_ = ActionButton::acting(word("count_back"), panel);
+  skip_ = ActionButton::acting(word("count_skip"), panel);
+  next_ = ActionButton::acting(word("count_next"), panel);
   next_->setProminent(true);
-  stop_ = new ActionButton(word("count_stop"), panel);
+  stop_ = ActionButton::acting(word("count_stop"), panel);
   buttons->addWidget(back_);
   buttons->addWidget(skip_);
   buttons->addWidget(next_);

@@ -20,8 +20,8 @@ HeldBuildsBox::HeldBuildsBox(Model& model, QWidget* parent) : Section(model, wor
       [](const HeldBuild& b) { return b.id; },
       [this](const HeldBuild& b, KeyedCells& cells) {
         Cells c{cells.add(ElidedLabel::inCell()), cells.add(Ui::label(QString(), nullptr, Styles::Tone::secondary)),
-                cells.add(new QWidget), cells.add(new ActionButton(word("build_now"))),
-                cells.add(new ActionButton(word("build_release")))};
+                cells.add(new QWidget), cells.add(ActionButton::acting(word("build_now"))),
+                cells.add(ActionButton::acting(word("build_release")))};
         c.now->setSmall(true);
         c.release->setSmall(true);
         const int64_t id = b.id;

@@ -84,7 +84,8 @@ KitEditor::KitEditor(Model& model, PickList* parts, QWidget* parent) : QWidget(p
           }};
   lineColumns[removeColumn] = {
       .button = [](const KitLine&) { return word("remove"); },
-      .press = [this](const KitLine& l) { model_.attempt([&] { model_.store()->markGone("kit_lines", l.id); }); }};
+      .press = [this](const KitLine& l) { model_.attempt([&] { model_.store()->markGone("kit_lines", l.id); }); },
+      .acts = true};
   lines_ = new RowTable<KitLine>([](const KitLine& l) { return l.id; }, std::move(lineColumns), this);
   lineTable_ = new GridTable(lines_, this);
   lineTable_->setSpacing(14, 6);
@@ -108,7 +109,7 @@ KitEditor::KitEditor(Model& model, PickList* parts, QWidget* parent) : QWidget(p
   addQty_->setAccessibleName(word("kit_each"));
   addQty_->setFixedWidth(60);
   addQty_->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
-  add_ = new ActionButton(word("add"), this);
+  add_ = ActionButton::acting(word("add"), this);
   adding->addWidget(partLabel);
   adding->addWidget(addPart_, 1);
   adding->addWidget(addQty_);
@@ -157,8 +158,8 @@ KitEditor::KitEditor(Model& model, PickList* parts, QWidget* parent) : QWidget(p
   column->addWidget(checkTable_, 0, Qt::AlignLeading);
 
   auto* acting = row(8);
-  hold_ = new ActionButton(word("kit_hold"), this);
-  build_ = new ActionButton(word("kit_build"), this);
+  hold_ = ActionButton::acting(word("kit_hold"), this);
+  build_ = ActionButton::acting(word("kit_build"), this);
   build_->setProminent(true);
   acting->addWidget(hold_);
   acting->addWidget(build_);
@@ -289,12 +290,12 @@ void KitEditor::build(bool allowShort) {
   buildStep(*kit_, n, kitName_, std::nullopt, allowShort);
 }
 
-void KitEditor::buildHeld(const HeldBuild& held, const QString& kitName) {
+bool KitEditor::buildHeld(const HeldBuild& held, const QString& kitName) {
   setKit(held.kit, kitName);
-  buildStep(held.kit, held.count, kitName, held.id, true);
+  return buildStep(held.kit, held.count, kitName, held.id, true);
 }
 
-void KitEditor::buildStep(int64_t kit, double n, const QString& kitName, std::optional<int64_t> held,
+bool KitEditor::buildStep(int64_t kit, double n, const QString& kitName, std::optional<int64_t> held,
                           bool allowShort) {
   std::vector<std::string> refused;
   bool built = false;
@@ -314,11 +315,11 @@ void KitEditor::buildStep(int64_t kit, double n, const QString& kitName, std::op
       text += QLatin1Char(' ') + word("kit_reorders", {{"parts", parts}});
     }
   });
-  if (!done) return;
+  if (!done) return false;
   if (built) {
     message_->setText(text);
     message_->show();
-    return;
+    return true;
   }
   // Asked after the refused operation ended: building anyway is a store
   // operation of its own.
@@ -327,6 +328,7 @@ void KitEditor::buildStep(int64_t kit, double n, const QString& kitName, std::op
   const QString message =
       word("kit_short_ask", {{"count", Words::number(count(count_->text()))}, {"parts", names}});
   Ask::confirm(this, model_, {word("kit_build"), message, word("kit_build")}, [this] { build(true); });
+  return false;
 }
 
 } // namespace bc::app

@@ -45,8 +45,8 @@ public:
   void hold();
   void build(bool allowShort);
   // Builds a held build: its own count, never refused. The editor shows its
-  // kit first.
-  void buildHeld(const HeldBuild& held, const QString& kitName);
+  // kit first. Whether it was built.
+  bool buildHeld(const HeldBuild& held, const QString& kitName);
 
   // The number of kits a typed text stands for: 1 for an empty text or one
   // that is no number, 0 for a number of 0 or less.
@@ -81,8 +81,9 @@ private:
   void readChecks();
   void showButtons();
   void storeLineQty(int64_t line, const QString& text);
-  // One build in one store operation; a refusal asks whether to build anyway.
-  void buildStep(int64_t kit, double count, const QString& kitName, std::optional<int64_t> held, bool allowShort);
+  // One build in one store operation; a refusal asks whether to build
+  // anyway. Whether it was built.
+  bool buildStep(int64_t kit, double count, const QString& kitName, std::optional<int64_t> held, bool allowShort);
 
   Model& model_;
   std::optional<int64_t> kit_;

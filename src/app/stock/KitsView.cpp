@@ -14,6 +14,7 @@
 #include "app/stock/KitEditor.h"
 #include "app/widgets/ActionButton.h"
 #include "app/widgets/Pickers.h"
+#include "app/widgets/RowFocus.h"
 #include "app/widgets/Trim.h"
 #include "app/widgets/Ui.h"
 
@@ -45,7 +46,7 @@ KitsView::KitsView(Model& model, QWidget* parent) : ScreenBase(model, parent) {
   name_ = new QLineEdit(left);
   name_->setPlaceholderText(word("kit_name"));
   name_->setAccessibleName(word("kit_name"));
-  new_ = new ActionButton(word("kit_new"), left);
+  new_ = ActionButton::acting(word("kit_new"), left);
   adding->addWidget(name_, 1, Qt::AlignVCenter);
   adding->addWidget(new_, 0, Qt::AlignVCenter);
   leftColumn->addLayout(adding);
@@ -141,7 +142,12 @@ void KitsView::newKit() {
 
 void KitsView::buildNow(const HeldBuild& held) {
   select(held.kit);
-  editor_->buildHeld(held, nameOf(held.kit));
+  if (!editor_->buildHeld(held, nameOf(held.kit))) return;
+  // The held build's row goes: the focus goes to the built kit's row in the
+  // list (selected above), not on to the next held build's "build now".
+  if (kits_->rowOf(held.kit) < 0) return;
+  list_->setFocus(Qt::OtherFocusReason);
+  RowFocus::revealSoon(list_);
 }
 
 } // namespace bc::app

@@ -42,6 +42,12 @@ ActionButton::ActionButton(const QIcon& icon, const QString& text, QWidget* pare
   setIcon(icon);
 }
 
+ActionButton* ActionButton::acting(const QString& text, QWidget* parent) {
+  auto* button = new ActionButton(text, parent);
+  button->acts_ = true;
+  return button;
+}
+
 void ActionButton::mouseDoubleClickEvent(QMouseEvent* event) {
   // The second press of a double click has already pressed the button; let
   // go of it, so the release that follows clicks nothing.

@@ -1,6 +1,7 @@
 #include "app/widgets/CellButtons.h"
 
 #include <QAbstractItemView>
+#include <QFocusEvent>
 #include <QApplication>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -9,6 +10,7 @@
 #include <QStyleOptionButton>
 #include <algorithm>
 
+#include "app/widgets/RowFocus.h"
 #include "app/widgets/RowTable.h"
 
 namespace bc::app {
@@ -31,7 +33,8 @@ CellButtons::CellButtons(QAbstractItemView* view, RowTableBase* rows) : QStyledI
   view->viewport()->installEventFilter(this);
   view->installEventFilter(this);
   if (QItemSelectionModel* current = view->selectionModel())
-    connect(current, &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& now) { toButton(now); });
+    connect(current, &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& now, const QModelIndex& before) { toButton(now, before); });
 }
 
 QFont CellButtons::smallFont() {
@@ -147,9 +150,15 @@ bool CellButtons::eventFilter(QObject* watched, QEvent* event) {
       press(current);
       return true;
     }
+    // Tab comes in at the first button; the focus put here by anything else
+    // (a row that went, a window brought back) finds no button current.
     if (event->type() == QEvent::FocusIn && !view_->currentIndex().isValid() && view_->model() &&
-        view_->model()->rowCount() > 0 && view_->selectionModel() && !hasFields())
-      view_->selectionModel()->setCurrentIndex(view_->model()->index(0, columns_.front()), QItemSelectionModel::NoUpdate);
+        view_->model()->rowCount() > 0 && view_->selectionModel() && !hasFields()) {
+      const auto reason = static_cast<QFocusEvent*>(event)->reason();
+      if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+        view_->selectionModel()->setCurrentIndex(view_->model()->index(0, columns_.front()),
+                                                 QItemSelectionModel::NoUpdate);
+    }
   }
   return false;
 }
@@ -161,10 +170,21 @@ bool CellButtons::hasFields() const {
   return std::any_of(shapes.begin(), shapes.end(), [](const auto& s) { return s.field; });
 }
 
-void CellButtons::toButton(const QModelIndex& current) {
+bool CellButtons::isControl(const QModelIndex& index) const {
   // A field's cell (CellFields) is as good as a button's.
-  if (!current.isValid() || isButton(current.column()) || columns_.empty()) return;
-  if (size_t(current.column()) < rows_->shapes().size() && rows_->shapes()[size_t(current.column())].field) return;
+  if (!index.isValid() || size_t(index.column()) >= rows_->shapes().size()) return false;
+  return isButton(index.column()) || rows_->shapes()[size_t(index.column())].field;
+}
+
+void CellButtons::toButton(const QModelIndex& current, const QModelIndex& before) {
+  // Reached by the keyboard, the drawn button shows the focus mark a real
+  // one shows after Tab.
+  if (current.isValid() && isButton(current.column()) && view_->hasFocus() && RowFocus::byKeyboard())
+    view_->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+  // Up and down from a button go from button to button. A row made current
+  // with no button current (a row put in the focus's way, a text cell) stays
+  // so: Space and Return then press nothing.
+  if (!current.isValid() || isControl(current) || columns_.empty() || !isControl(before)) return;
   view_->selectionModel()->setCurrentIndex(current.sibling(current.row(), columns_.front()), QItemSelectionModel::NoUpdate);
 }
 

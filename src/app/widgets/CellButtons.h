@@ -4,9 +4,11 @@
 // widget is made per row, so a list of any length costs only the rows on
 // screen. A button is pressed by a click on it, or by Space or Return while
 // its cell is the view's current cell and the view has the keyboard focus;
-// a double click presses it once, as ActionButton does. The current cell
-// of such a view is always a button (or a drawn field, CellFields): up and
-// down go from button to button.
+// a double click presses it once, as ActionButton does. Up and down go from
+// button to button (or a drawn field, CellFields); Tab comes in at the first
+// button. The focus put in the view by anything but the user's keys or click
+// finds no button current, so Space and Return press nothing. A focused
+// button reached by the keyboard shows the focus mark a real one shows.
 //
 // RowTableBase::setUp (and GridTable) put it on the columns that have a
 // button; a screen only names the button's text and what it does in the
@@ -56,8 +58,9 @@ private:
   // centred in its height.
   QRect placed(const QRect& cell, const QString& text) const;
   void press(const QModelIndex& index);
-  // Keeps the current cell on a button.
-  void toButton(const QModelIndex& current);
+  bool isControl(const QModelIndex& index) const;
+  // Keeps the current cell on a button while the keys go from button to button.
+  void toButton(const QModelIndex& current, const QModelIndex& before);
 
   QAbstractItemView* view_;
   // The view's viewport, kept from the start: the filter also sees the

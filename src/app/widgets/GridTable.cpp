@@ -165,6 +165,8 @@ GridTable::GridTable(RowTableBase* rows, QWidget* parent) : QTableView(parent), 
   // Once per setRows, however many runs of rows it inserted or removed, or
   // whether it reset the rows.
   connect(rows, &RowTableBase::applied, this, &GridTable::fit);
+  connect(rows, &RowTableBase::applied, this, &GridTable::handOver);
+  connect(rows, &QAbstractItemModel::modelAboutToBeReset, this, [this] { noteGoing(0, model()->rowCount() - 1); });
   fit();
 }
 
@@ -344,6 +346,82 @@ void GridTable::resizeEvent(QResizeEvent* event) {
   shorten();
 }
 
+bool GridTable::isEntry(int column) const {
+  if (column < 0 || size_t(column) >= rows_->shapes().size()) return false;
+  return fields_ && rows_->shapes()[size_t(column)].field;
+}
+
+bool GridTable::focusEntryOf(int row) {
+  if (row < 0 || row >= model()->rowCount()) return false;
+  for (int column = 0; column < model()->columnCount(); ++column) {
+    if (!isEntry(column)) continue;
+    const QModelIndex at = model()->index(row, column);
+    if (fields_ && fields_->isField(column)) {
+      placing_ = true;
+      QWidget* field = fields_->edit(at, Qt::OtherFocusReason);
+      placing_ = false;
+      RowFocus::revealSoon(field);
+      return field != nullptr;
+    }
+  }
+  return false;
+}
+
+bool GridTable::focusFirstEntry() {
+  if (!isVisible() || !isEnabled()) return false;
+  for (int row = 0; row < model()->rowCount(); ++row)
+    if (focusEntryOf(row)) return true;
+  return false;
+}
+
+void GridTable::noteGoing(int start, int end) {
+  if (goneAt_ >= 0) {
+    // Another run goes before the place noted: the place moves up with it.
+    if (end < goneAt_) goneAt_ -= end - start + 1;
+    return;
+  }
+  QWidget* focus = QApplication::focusWidget();
+  if (!focus || (focus != this && !isAncestorOf(focus))) return;
+  QModelIndex held = currentIndex();
+  // A field being edited is an index widget over its cell.
+  if (focus != this)
+    for (int row = start; row <= end && !held.isValid(); ++row)
+      for (int column = 0; column < model()->columnCount(); ++column)
+        if (QWidget* cell = indexWidget(model()->index(row, column)); cell && (cell == focus || cell->isAncestorOf(focus)))
+          held = model()->index(row, column);
+  if (!held.isValid() || held.row() < start || held.row() > end) return;
+  goneAt_ = start;
+  heldKey_ = held.data(RowTableBase::keyRole);
+  // The table keeps the focus while the row's field goes with it (Qt would
+  // pass it on along the window), and no cell is current, so Qt moves none
+  // onto a button of the row above.
+  if (focus != this) setFocus(Qt::OtherFocusReason);
+  selectionModel()->clearCurrentIndex();
+}
+
+void GridTable::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) {
+  noteGoing(start, end);
+  QTableView::rowsAboutToBeRemoved(parent, start, end);
+}
+
+void GridTable::rowsInserted(const QModelIndex& parent, int start, int end) {
+  if (goneAt_ >= 0 && start < goneAt_) goneAt_ += end - start + 1;
+  QTableView::rowsInserted(parent, start, end);
+}
+
+void GridTable::handOver() {
+  if (goneAt_ < 0) return;
+  int place = goneAt_;
+  goneAt_ = -1;
+  // After a reset the row may still be there, elsewhere.
+  if (const int kept = rows_->rowOfKey(heldKey_); kept >= 0) place = kept;
+  heldKey_ = QVariant();
+  if (!hasFocus()) return; // the user went elsewhere meanwhile
+  if (focusEntryOf(place) || focusEntryOf(place - 1)) return;
+  selectionModel()->clearCurrentIndex();
+  RowFocus::revealSoon(this);
+}
+
 bool GridTable::isControl(int column) const {
   if (column < 0 || size_t(column) >= rows_->shapes().size()) return false;
   const auto& shape = rows_->shapes()[size_t(column)];
@@ -365,8 +443,18 @@ QModelIndex GridTable::nextControl(const QModelIndex& from, bool forward) const 
 }
 
 void GridTable::focusInEvent(QFocusEvent* event) {
+  // Put here by anything but the user's keys or click (a row that went),
+  // the table finds no cell current: Qt would choose the first.
+  const auto reason = event->reason();
+  const bool byUser = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                      reason == Qt::MouseFocusReason || reason == Qt::ShortcutFocusReason;
+  const bool hadCurrent = currentIndex().isValid();
+  const auto noneChosen = [&] {
+    if (!byUser && !hadCurrent && currentIndex().isValid()) selectionModel()->clearCurrentIndex();
+  };
   if (!fields_) {
     QTableView::focusInEvent(event);
+    noneChosen();
     return;
   }
   // Tab comes in at the first field or button, Backtab at the last; a field
@@ -377,6 +465,7 @@ void GridTable::focusInEvent(QFocusEvent* event) {
     if (const QModelIndex to = nextControl({}, event->reason() == Qt::TabFocusReason); to.isValid())
       selectionModel()->setCurrentIndex(to, QItemSelectionModel::NoUpdate);
   QTableView::focusInEvent(event);
+  noneChosen();
   choosing_ = false;
   const QModelIndex current = currentIndex();
   if (byKeys && hasFocus() && current.isValid() && fields_->isField(current.column()))
@@ -384,7 +473,12 @@ void GridTable::focusInEvent(QFocusEvent* event) {
 }
 
 bool GridTable::focusNextPrevChild(bool next) {
-  if (!fields_ || nextControl(currentIndex(), next).isValid()) return QTableView::focusNextPrevChild(next);
+  if (!fields_ || nextControl(currentIndex(), next).isValid()) {
+    // Tab within the table: its drawn buttons show the focus mark, as a
+    // real button reached by Tab does.
+    if (fields_) window()->setAttribute(Qt::WA_KeyboardFocusChange);
+    return QTableView::focusNextPrevChild(next);
+  }
   // Past its last or first field or button: on to what follows or precedes
   // the table, never back into it (its fields are in the chain too).
   QWidget* at = this;
@@ -413,8 +507,9 @@ void GridTable::mousePressEvent(QMouseEvent* event) {
 void GridTable::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
   QTableView::currentChanged(current, previous);
   if (!current.isValid() || !hasFocus()) return;
-  // The page scrolls to the cell the keyboard moved to.
-  QScrollArea* page = pageOf(this);
+  // The page scrolls to the cell the keyboard moved to; a cell the focus is
+  // handed to waits until the page is laid out anew (RowFocus).
+  QScrollArea* page = placing_ ? nullptr : pageOf(this);
   if (page && page->widget()) {
     const QRect cell = visualRect(current).translated(viewport()->mapTo(page->widget(), QPoint()));
     page->ensureVisible(cell.center().x(), cell.center().y(), cell.width() / 2, cell.height());

@@ -14,6 +14,11 @@
 // fields and buttons line by line, as through a grid of widgets, and leave
 // the table after its last or first.
 //
+// When the row holding the focus goes, the focus goes to the first picker
+// or field (isEntry) of the row now at its place, else of the row before;
+// with none, the table keeps the focus with no current cell, so Space and
+// Return press nothing (RowFocus).
+//
 //   orders_ = new RowTable<OrderRow>(key, columns, this);
 //   ordersTable_ = new GridTable(orders_, page);
 //   ordersTable_->setSpacing(16, 6);
@@ -24,6 +29,8 @@
 #include <QTableView>
 #include <vector>
 
+#include "app/widgets/RowFocus.h"
+
 class QStyledItemDelegate;
 
 namespace bc::app {
@@ -32,7 +39,7 @@ class CellButtons;
 class CellFields;
 class RowTableBase;
 
-class GridTable : public QTableView {
+class GridTable : public QTableView, public RowFocus::DrawnEntries {
   Q_OBJECT
 
 public:
@@ -50,6 +57,11 @@ public:
   CellButtons* buttons() const { return buttons_; }
   // The drawn fields of the field columns, or null without any.
   CellFields* fields() const { return fields_; }
+  // Whether a column's cells are pickers or fields: where the focus may land
+  // by itself.
+  bool isEntry(int column) const;
+  // The focus on the first picker or field of the first row that has one.
+  bool focusFirstEntry() override;
   // The height of one row, its gap included.
   int rowPitch() const;
   // As wide as its cells need, as tall as its rows.
@@ -64,6 +76,8 @@ protected:
   bool focusNextPrevChild(bool next) override;
   void mousePressEvent(QMouseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
+  void rowsInserted(const QModelIndex& parent, int start, int end) override;
 
 private:
   // The columns' widths and the view's size, after the rows or the font changed.
@@ -77,6 +91,13 @@ private:
   QModelIndex nextControl(const QModelIndex& from, bool forward) const;
   // The shortening column's width for the width the table has now.
   void shorten();
+  // Before rows go or all are reset: notes the place of the row holding the
+  // focus when it goes, and keeps the focus in the table meanwhile.
+  void noteGoing(int start, int end);
+  // After the rows were applied: the focus to where the row went.
+  void handOver();
+  // The focus on a row's first picker or field; false without one.
+  bool focusEntryOf(int row);
 
   RowTableBase* rows_;
   QStyledItemDelegate* text_;
@@ -87,6 +108,9 @@ private:
   std::vector<int> widths_; // each column's width as its cells need it, the gap after it included
   int fullWidth_ = 0;
   bool choosing_ = false; // the focus came in and the current cell is being chosen
+  bool placing_ = false;  // the focus is being handed to a cell
+  int goneAt_ = -1;       // the place of the row that went with the focus, until handed over
+  QVariant heldKey_;      // the key of the row holding the focus, across a reset
   int across_ = 12; // between columns
   int down_ = 6;    // between rows
   QFont fittedFont_;           // what the last fit measured in

@@ -71,8 +71,7 @@ void KeyedRowsBase::handOverFocus(const std::vector<std::shared_ptr<Line>>& orde
     const auto now = RowFocus::held(rows);
     if (!now || stays[size_t(now->row)]) return;
   }
-  const int to = RowFocus::successor(held->row, stays);
-  if (to < 0 || !RowFocus::focusRow(rows[size_t(to)], held->cell)) RowFocus::focusAfter(this);
+  if (!RowFocus::focusNear(rows, held->row, stays)) RowFocus::focusAfter(this);
 }
 
 void KeyedRowsBase::place(std::vector<std::shared_ptr<Line>> order) {

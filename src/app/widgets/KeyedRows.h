@@ -12,7 +12,7 @@
 //   lines_ = new KeyedRows<KitLine, LineCells>(
 //       [](const KitLine& l) { return l.id; },
 //       [this](const KitLine& l, KeyedCells& row) {          // once per key
-//         LineCells c{row.add(new QLabel), row.add(new QuantityEdit), row.add(new ActionButton(word("remove")))};
+//         LineCells c{row.add(new QLabel), row.add(new QuantityEdit), row.add(ActionButton::acting(word("remove")))};
 //         const int64_t id = l.id;                          // act by key, never by position
 //         connect(c.remove, &QPushButton::clicked, this, [this, id] { ... });
 //         return c;
@@ -33,7 +33,8 @@
 // text instead of the rows when there are none, optional dividers between
 // rows, and an optional footer row of fixed widgets (an add row) in the
 // same columns. When the row holding the focus goes, the focus goes to the
-// same cell of the next row, else of the row before (RowFocus).
+// first picker or field of the row now at its place, else of the row
+// before, else on along the screen (RowFocus).
 
 #include <QWidget>
 #include <functional>

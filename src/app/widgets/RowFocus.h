@@ -1,20 +1,27 @@
 #pragma once
 // Where the keyboard focus goes when the row holding it goes away (a line
-// removed, ordered, built, or moved to another list). Left to itself, Qt
-// hands it to whatever follows in the window's keyboard order, often a
-// toolbar button, whose Space then opens a panel. The row lists (KeyedRows,
-// DrawnRows) ask here instead, before the row's widgets go:
-//   - the same cell of the next row that stays, else of the row before it;
-//   - with no row left, the next control of the screen after the list
-//     (round to the screen's first), never anything outside the screen.
-// A list that holds rows of its own inside a row going (a vendor's box with
-// its lines) is asked first (Holder), so it can do the same for its rows.
+// removed, ordered, built, put away, or gone because another window or
+// machine changed the store). Left to itself, Qt hands it to whatever follows
+// in the window's keyboard order, often a button, whose Space then orders,
+// removes or opens a panel. The row lists (KeyedRows, DrawnRows, GridTable)
+// ask here instead, before the row's widgets go, and the focus never lands by
+// itself on a button that acts (ActionButton::acting, a drawn button column
+// marked so) nor on a link:
+//   - the first picker or field of the row now at that place, else of the
+//     row before;
+//   - else the next control of the screen that only chooses or shows (a
+//     picker, a field, a list), going round; never anything outside the
+//     screen;
+//   - else the screen's page, which takes no key.
+// With the keyboard, the new focus is scrolled into view once the page is
+// laid out anew; after a click the page stays where it is.
 //
 //   const auto held = RowFocus::held(cellsOfEachRow);   // before the rows go
-//   if (held && !stays[held->row]) {
-//     const int to = RowFocus::successor(held->row, stays);
-//     if (to < 0 || !RowFocus::focusRow(cellsOfEachRow[to], held->cell)) RowFocus::focusAfter(list);
-//   }
+//   if (held && !stays[held->row] && !RowFocus::focusNear(cellsOfEachRow, held->row, stays))
+//     RowFocus::focusAfter(list);
+//
+// A list that holds rows of its own inside a row going (a vendor's box with
+// its lines) is asked first (Holder), so it can do the same for its rows.
 
 #include <Qt>
 #include <optional>
@@ -42,18 +49,52 @@ int successor(int from, const std::vector<bool>& stays);
 // that takes Tab; null when nothing in it does (hidden, disabled).
 QWidget* tabTarget(QWidget* cell);
 
-// Puts the focus on a cell (what takes it in the cell), scrolled into view
-// in the scroll area around it; false when nothing there takes it.
+// Whether pressing the widget acts: a button marked so where it is made
+// (ActionButton::acting), or a link (Space opens the browser).
+bool acts(const QWidget* widget);
+// Whether a widget is a picker or a field: what the focus may land on in a
+// row. Widgets that draw their pickers (PackCell) are marked so.
+bool isEntry(const QWidget* widget);
+void markEntry(QWidget* widget);
+
+// A widget that draws its pickers or fields and makes one real only while
+// it is edited (a row table): it puts the focus on its first one itself.
+class DrawnEntries {
+public:
+  virtual bool focusFirstEntry() = 0;
+
+protected:
+  ~DrawnEntries() = default;
+};
+
+// Puts the focus on a cell as Tab does (what takes it in the cell), scrolled
+// into view; false when nothing there takes it.
 bool focusCell(QWidget* cell, Qt::FocusReason reason = Qt::OtherFocusReason);
 
-// Puts the focus on a row's cell, else the nearest cell of the row that
-// takes it (after it first); false when none does.
-bool focusRow(const std::vector<QWidget*>& cells, int cell);
+// Puts the focus on the first picker or field in these cells (a row, or a
+// box of rows); false when there is none. The column that held the focus
+// plays no part: a button in the same column would act on Space.
+bool focusRow(const std::vector<QWidget*>& cells, int heldColumn = 0);
 
-// Puts the focus on the first control after the list in the keyboard order,
-// outside the list and inside its screen (its window when it is on none),
-// going round to the screen's first; with none, the focus leaves the list.
+// Row `from` goes: the focus on the first picker or field of the row now at
+// its place (the first after it that stays), else of the row before it;
+// false when neither has one.
+bool focusNear(const std::vector<std::vector<QWidget*>>& rows, int from, const std::vector<bool>& stays);
+
+// Puts the focus on the first control after the list in the keyboard order
+// that only chooses or shows, outside the list and inside its screen (its
+// window when it is on none), going round to the screen's first; with none,
+// on the screen's page.
 void focusAfter(QWidget* list);
+
+// Whether the user's last input was a key (else a click): only then does the
+// page scroll to where the focus went. watchInput (once, by every screen)
+// starts noting it.
+void watchInput();
+bool byKeyboard();
+// Scrolls the page so the focus widget (a list: its current row) is in view,
+// once the page is laid out anew; only when the last input was a key.
+void revealSoon(QWidget* widget);
 
 // A list with rows of its own, inside a row of another list: when that row
 // goes with the focus in one of this list's rows, it is asked to place the

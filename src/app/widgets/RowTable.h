@@ -86,6 +86,9 @@ struct Column {
   // that row), and what a click, or Space or Return on it, does.
   std::function<QString(const Row&)> button{};
   std::function<void(const Row&)> press{};
+  // The button changes the store or opens a sheet: the focus never lands on
+  // it by itself (RowFocus), only by the user's Tab, arrow keys or click.
+  bool acts = false;
   // A one-line text field drawn in the cell, as wide as width.ideal: the
   // text it shows, and what the real field made for the row's edit is
   // connected to (act by the row's key: the row may change under it).
@@ -123,6 +126,7 @@ public:
     bool control = false;
     bool button = false;
     bool field = false;
+    bool acts = false; // a button that acts
   };
   const std::vector<Shape>& shapes() const { return shapes_; }
   // The row showing a key (as keyRole gives it), or -1.
@@ -165,7 +169,7 @@ public:
       : RowTableBase(parent), key_(std::move(key)), columns_(std::move(columns)) {
     for (const auto& c : columns_)
       shapes_.push_back(
-          {c.header, c.align, c.width, bool(c.second), bool(c.control), bool(c.button), bool(c.field)});
+          {c.header, c.align, c.width, bool(c.second), bool(c.control), bool(c.button), bool(c.field), c.acts});
   }
 
   // Shows these rows, applying only what differs from the rows shown.

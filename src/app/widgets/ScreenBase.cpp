@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/model/Model.h"
+#include "app/widgets/RowFocus.h"
 #include "app/widgets/WheelGuard.h"
 
 namespace bc::app {
@@ -11,6 +12,7 @@ namespace bc::app {
 ScreenBase::ScreenBase(Model& model, QWidget* parent)
     : QWidget(parent), model_(model), refresher_(new Refresher(model, this, [this] { refresh(); })) {
   WheelGuard::install();
+  RowFocus::watchInput();
 }
 
 void ScreenBase::start() {

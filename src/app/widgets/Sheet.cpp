@@ -143,20 +143,20 @@ void Sheet::addSection(QWidget* section) {
 }
 
 ActionButton* Sheet::addLeadingButton(const QString& text) {
-  auto* button = new ActionButton(text, content_);
+  auto* button = ActionButton::acting(text, content_);
   buttons_->insertWidget(leading_++, button);
   return button;
 }
 
 ActionButton* Sheet::addCancelButton() {
-  auto* button = new ActionButton(Ui::word("cancel"), content_);
+  auto* button = ActionButton::acting(Ui::word("cancel"), content_);
   buttons_->addWidget(button);
   connect(button, &QPushButton::clicked, this, &QDialog::reject);
   return button;
 }
 
 ActionButton* Sheet::addPrimaryButton(const QString& text) {
-  auto* button = new ActionButton(text, content_);
+  auto* button = ActionButton::acting(text, content_);
   button->setProminent(true);
   buttons_->addWidget(button);
   return button;

@@ -130,12 +130,18 @@ TEST_F(CellFieldsTest, DrawnUntilALineIsEditedThenWiredToItsRow) {
   EXPECT_FALSE(gone);
   EXPECT_EQ(madeFields(), 0);
 
-  // A line edited goes with its row.
+  // A line edited goes with its row, and the focus goes to the field of the
+  // line before (none is at its place now), not on along the window.
   gone = table->fields()->edit(cell(3, 1), Qt::OtherFocusReason);
   ASSERT_TRUE(gone);
   rows.setRows({{4, "Capacitor", "9"}, {1, "Resistor", "2"}});
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(gone);
+  ASSERT_TRUE(field(1));
+  EXPECT_TRUE(field(1)->hasFocus());
+  after->setFocus();
+  bc::test::pump();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
   // A click on a name chooses nothing; the buttons still press their row.
   QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(cell(1, 0)).center());
@@ -170,6 +176,23 @@ TEST_F(CellFieldsTest, TabGoesThroughTheFieldsAndButtonsLineByLine) {
   QTest::keyClick(field(1), Qt::Key_Tab);
   QTest::keyClick(table, Qt::Key_Return);
   EXPECT_EQ(removed, std::vector<int64_t>{1});
+}
+
+TEST_F(CellFieldsTest, ADrawnButtonReachedByTabFromAClickedFieldShowsTheFocusMark) {
+  // The user clicks a line's field, then goes on with Tab to its drawn
+  // button: it shows the focus mark a real button shows after Tab.
+  after->setFocus();
+  bc::test::pump();
+  const QRect button = table->buttons()->buttonRect(cell(2, 2));
+  const QImage plain = table->viewport()->grab(button).toImage();
+  QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->fields()->fieldRect(cell(2, 1)).center());
+  ASSERT_TRUE(field(2) && field(2)->hasFocus());
+  QTest::keyClick(field(2), Qt::Key_Tab);
+  ASSERT_EQ(focusName(), "button 2");
+  EXPECT_NE(table->viewport()->grab(button).toImage(), plain) << "the focus mark";
+  after->setFocus();
+  bc::test::pump();
+  EXPECT_EQ(table->viewport()->grab(button).toImage(), plain) << "gone with the focus";
 }
 
 TEST_F(CellFieldsTest, ANarrowTableCutsItsShorteningColumn) {
