@@ -104,6 +104,7 @@ BuyView::BuyView(Model& model, QWidget* parent) : ScreenBase(model, parent) {
   column->addWidget(ordersEmpty_);
   ordersTable_ = new GridTable(orders_, page);
   ordersTable_->setSpacing(16, 6);
+  ordersTable_->setAccessibleName(word("orders_title"));
   ordersTable_->hide();
   column->addWidget(ordersTable_);
 
