@@ -14,25 +14,24 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPushButton>
-#include <QTableView>
-#include <QVBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTextEdit>
+#include <QVBoxLayout>
 #include <functional>
 #include <map>
 #include <memory>
 
 #include "AppTest.h"
-#include "app/buy/BuyView.h"
+#include "app/buy/VendorsView.h"
 #include "app/catalogue/FieldsView.h"
 #include "app/catalogue/PartsView.h"
 #include "app/catalogue/PlacesView.h"
-#include "app/buy/VendorsView.h"
 #include "app/labels/LabelsView.h"
 #include "app/model/Model.h"
 #include "app/model/Screen.h"
@@ -66,11 +65,19 @@ std::string whatItIs(QWidget* w) {
   return out;
 }
 
-// The buy lines inside a vendor's box are another change's to name; every
-// other part of the buy screen is read here.
+bool isList(const QWidget* w) {
+  return qobject_cast<const QAbstractItemView*>(w) || w->inherits("bc::app::KeyedRowsBase") ||
+         w->inherits("bc::app::DrawnRowsBase");
+}
+
+// The lines of a vendor's box on the buy screen, and what is in them, are
+// named by the change that makes them cells of a table; they are left out
+// here. The box's own title and buttons, and the rest of the screen, are read.
 bool insideBuyLines(const QWidget* w, const QWidget* root) {
   for (const QWidget* up = w; up && up != root; up = up->parentWidget())
-    if (up->inherits("bc::app::BuyGroupBox")) return true;
+    if (isList(up))
+      for (const QWidget* box = up->parentWidget(); box && box != root; box = box->parentWidget())
+        if (box->inherits("bc::app::BuyGroupBox")) return true;
   return false;
 }
 
@@ -100,9 +107,7 @@ bool isInput(QWidget* w) {
 // same thing, each to its row. None for a button standing alone.
 const QWidget* listOf(const QWidget* w, const QWidget* root) {
   for (const QWidget* up = w->parentWidget(); up && up != root; up = up->parentWidget())
-    if (qobject_cast<const QAbstractItemView*>(up) || up->inherits("bc::app::KeyedRowsBase") ||
-        up->inherits("bc::app::DrawnRowsBase"))
-      return up;
+    if (isList(up)) return up;
   return nullptr;
 }
 
@@ -146,7 +151,6 @@ std::vector<std::string> nameFaults(QWidget* root) {
 // A made-up page with one fault of each kind, and the same page mended: the
 // reading finds each fault, so a screen that shows none is known to be read.
 TEST(ScreenReaderNames, TheReadingFindsEachFault) {
-  test::Scratch scratch;
   Model model{Store::create(":memory:", "ann", "Acme"), ":memory:"};
   App app{model, false}; // reads pickers as the program does
   QWidget page;
@@ -154,18 +158,19 @@ TEST(ScreenReaderNames, TheReadingFindsEachFault) {
   auto* title = new QLabel(QStringLiteral("Minimum"), &page);
   auto* field = new QLineEdit(&page);
   field->setPlaceholderText(QStringLiteral("Minimum"));
+  auto* unitTitle = new QLabel(QStringLiteral("Unit"), &page);
   auto* unit = new QComboBox(&page);
   unit->addItems({QStringLiteral("pcs"), QStringLiteral("m")});
   auto* addNickname = new QPushButton(QStringLiteral("Add"), &page);
   auto* addPack = new QPushButton(QStringLiteral("Add"), &page);
   auto* table = new QTableView(&page);
-  for (QWidget* w : std::initializer_list<QWidget*>{title, field, unit, addNickname, addPack, table})
+  for (QWidget* w : std::initializer_list<QWidget*>{title, field, unitTitle, unit, addNickname, addPack, table})
     column->addWidget(w);
   page.show();
   EXPECT_EQ(nameFaults(&page).size(), 4u);
 
   title->setBuddy(field);
-  unit->setAccessibleName(QStringLiteral("Unit"));
+  unitTitle->setBuddy(unit);
   addNickname->setAccessibleName(QStringLiteral("Add nickname"));
   addPack->setAccessibleName(QStringLiteral("Add pack"));
   table->setAccessibleName(QStringLiteral("Parts"));
