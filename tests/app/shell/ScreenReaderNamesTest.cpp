@@ -42,6 +42,7 @@
 #include "app/widgets/ActionButton.h"
 #include "app/widgets/Sheet.h"
 #include "app/widgets/SheetHost.h"
+#include "kit/base/Words.h"
 #include "kit/buy/Buy.h"
 #include "seed/Seed.h"
 
@@ -179,6 +180,19 @@ TEST(ScreenReaderNames, TheReadingFindsEachFault) {
   EXPECT_EQ(spokenName(field), QStringLiteral("Minimum"));
   EXPECT_EQ(spokenName(unit), QStringLiteral("Unit"));
   EXPECT_EQ(QAccessible::queryAccessibleInterface(unit)->text(QAccessible::Value), QStringLiteral("pcs"));
+}
+
+// The words only a screen reader says, each in the table (a missing one
+// would be said as its key), their fill placed.
+TEST(ScreenReaderNames, TheirWordsAreInTheTable) {
+  for (const char* key : {"screen_list", "add_nickname", "add_pack", "add_substitute", "take_from", "take_reason",
+                          "kit_needs", "save_company", "save_per_week"})
+    EXPECT_NE(Words::t(key), key);
+  for (const char* key : {"remove_nickname", "remove_pack", "remove_substitute"}) {
+    const std::string text = Words::t(key, {{"name", "LM358"}});
+    EXPECT_NE(text.find("LM358"), std::string::npos) << key;
+    EXPECT_EQ(text.find('{'), std::string::npos) << key;
+  }
 }
 
 class NamesFixture;
