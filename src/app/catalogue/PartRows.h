@@ -12,7 +12,7 @@
 #include <string>
 
 #include "app/widgets/KeyedRows.h"
-#include "kit/base/Words.h"
+#include "app/widgets/Ui.h"
 
 class QComboBox;
 class QHBoxLayout;
@@ -63,7 +63,7 @@ TextRows<Entry>* textRows(QVBoxLayout* column, QWidget* parent, std::function<st
       [text, removeName](const Entry& e, TextCells& c) {
         const std::string shown = text(e);
         c.text->setText(QString::fromStdString(shown));
-        c.remove->setAccessibleName(QString::fromStdString(Words::t(removeName, {{"name", shown}})));
+        c.remove->setAccessibleName(Ui::word(removeName, {{"name", shown}}));
       },
       parent);
   rows->setStretchColumn(0);
