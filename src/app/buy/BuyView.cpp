@@ -114,6 +114,7 @@ BuyView::BuyView(Model& model, QWidget* parent) : ScreenBase(model, parent) {
   ordersTable_->setSpacing(16, 6);
   // A long vendor's name gives way, never the page's width.
   ordersTable_->setShortening(vendor);
+  ordersTable_->setAccessibleName(word("orders_title"));
   ordersTable_->hide();
   column->addWidget(ordersTable_);
 

@@ -50,6 +50,7 @@ VendorsView::VendorsView(Model& model, QWidget* parent) : ScreenBase(model, pare
   rows_ = new RowTable<VendorRow>([](const VendorRow& v) { return v.id; }, columns(), this);
   table_ = new QTableView(this);
   RowTableBase::setUp(table_, rows_);
+  table_->setAccessibleName(word({"screens", "vendors"}));
 
   auto* column = Ui::column(this, 0);
   column->addLayout(bar);

@@ -52,6 +52,7 @@ FieldsView::FieldsView(Model& model, QWidget* parent) : ScreenBase(model, parent
                         this);
   table_ = new QTableView(this);
   RowTableBase::setUp(table_, rows_, RowTableBase::Selection::none);
+  table_->setAccessibleName(Ui::word({"screens", "fields"}));
 
   stack_ = new TableOrText(table_, Ui::word("fields_empty"), this);
   stack_->text()->setMargin(style()->pixelMetric(QStyle::PM_LayoutLeftMargin));

@@ -16,7 +16,7 @@ using Ui::word;
 PartNicknamesSection::PartNicknamesSection(Model& model, int64_t part, QWidget* parent)
     : Section(model, word("nicknames_title"), parent), part_(part) {
   rows_ = PartRows::textRows<NicknameEntry>(
-      column(), this, [](const NicknameEntry& n) { return n.text; },
+      column(), this, [](const NicknameEntry& n) { return n.text; }, "remove_nickname",
       [this](int64_t id) { this->model().attempt([&] { this->model().store()->markGone("nicknames", id); }); });
 
   QHBoxLayout* row = PartRows::inputRow(column());
@@ -24,6 +24,7 @@ PartNicknamesSection::PartNicknamesSection(Model& model, int64_t part, QWidget* 
   PartRows::titled(new_, word("nickname_add"));
   row->addWidget(new_, 1);
   add_ = ActionButton::acting(word("add"), this);
+  add_->setAccessibleName(word("add_nickname"));
   add_->setEnabled(false);
   connect(new_, &QLineEdit::textChanged, this, [this](const QString& text) { add_->setEnabled(!Trim::isBlank(text)); });
   connect(add_, &QPushButton::clicked, this, &PartNicknamesSection::add);

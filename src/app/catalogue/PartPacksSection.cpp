@@ -35,6 +35,7 @@ PartPacksSection::PartPacksSection(Model& model, int64_t part, QWidget* parent)
                    },
                    [](const PackRow& p, Cells& c) {
                      c.option->setText(Texts::packOption(p));
+                     c.remove->setAccessibleName(word("remove_pack", {{"name", Texts::packOption(p).toStdString()}}));
                      c.vendorPN->setText(Ui::text(p.vendorPN));
                      c.vendorPN->setVisible(!p.vendorPN.empty());
                    },
@@ -45,6 +46,7 @@ PartPacksSection::PartPacksSection(Model& model, int64_t part, QWidget* parent)
   QHBoxLayout* row = PartRows::inputRow(column());
   vendor_ = new IdCombo(true, this);
   vendor_->setNoneText(word({"pack_labels", "vendor"}));
+  vendor_->setAccessibleName(word({"pack_labels", "vendor"}));
   PartRows::narrow(vendor_, 130);
   vendor_->onPicked([this](const std::optional<int64_t>&) { updateButton(); });
   row->addWidget(vendor_);
@@ -59,6 +61,7 @@ PartPacksSection::PartPacksSection(Model& model, int64_t part, QWidget* parent)
   PartRows::titled(vendorPN_, word({"pack_labels", "vendor_pn"}));
   row->addWidget(vendorPN_, 1);
   add_ = ActionButton::acting(word("add"), this);
+  add_->setAccessibleName(word("add_pack"));
   connect(add_, &QPushButton::clicked, this, &PartPacksSection::add);
   row->addWidget(add_);
   updateButton();

@@ -23,6 +23,7 @@ QHBoxLayout* inputRow(QVBoxLayout* column) {
 
 void titled(QLineEdit* field, const QString& title, int width) {
   field->setPlaceholderText(title);
+  field->setAccessibleName(title);
   if (width > 0) field->setFixedWidth(width);
 }
 

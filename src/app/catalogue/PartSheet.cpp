@@ -59,6 +59,16 @@ QHBoxLayout* ownWidth(QWidget* field) {
   return row;
 }
 
+// A field in a row of its own (ownWidth) is not its title's buddy, as a
+// field added to the form alone is: a screen reader would find no name.
+void nameByTitle(QFormLayout* form, QWidget* field) {
+  for (int row = 0; row < form->rowCount(); ++row) {
+    QLayoutItem* item = form->itemAt(row, QFormLayout::FieldRole);
+    if (!item || !item->layout() || item->layout()->indexOf(field) < 0) continue;
+    if (auto* title = qobject_cast<QLabel*>(form->itemAt(row, QFormLayout::LabelRole)->widget())) title->setBuddy(field);
+  }
+}
+
 } // namespace
 
 PartSheet::PartSheet(Model& model, std::optional<int64_t> part, QWidget* parent)
@@ -85,6 +95,8 @@ PartSheet::PartSheet(Model& model, std::optional<int64_t> part, QWidget* parent)
   form->addRow(label("note"), note_);
   floorLife_ = new QuantityEdit(page);
   form->addRow(word("floor_life"), ownWidth(floorLife_));
+  for (QWidget* field : {static_cast<QWidget*>(unit_), static_cast<QWidget*>(min_), static_cast<QWidget*>(floorLife_)})
+    nameByTitle(form, field);
   ownRows_ = form->rowCount();
 
   if (part_) {

@@ -39,8 +39,10 @@ PartStockSection::PartStockSection(Model& model, int64_t part, PickList* places,
   column()->addWidget(rows_);
 
   QHBoxLayout* row = PartRows::inputRow(column());
-  row->addWidget(new QLabel(word("stock_place"), this));
+  auto* placeTitle = new QLabel(word("stock_place"), this);
+  row->addWidget(placeTitle);
   place_ = new IdPicker(places, IdPicker::First::dash, this);
+  placeTitle->setBuddy(place_);
   place_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   place_->onPicked([this](const std::optional<int64_t>&) { updateButton(); });
   row->addWidget(place_, 1);

@@ -17,17 +17,20 @@ using Ui::word;
 PartSubstitutesSection::PartSubstitutesSection(Model& model, int64_t part, PickList* parts, QWidget* parent)
     : Section(model, word("substitutes_title"), parent), part_(part) {
   rows_ = PartRows::textRows<SubstituteEntry>(
-      column(), this, [](const SubstituteEntry& s) { return s.name; },
+      column(), this, [](const SubstituteEntry& s) { return s.name; }, "remove_substitute",
       [this](int64_t sub) { this->model().attempt([&] { this->model().store()->removeSubstitute(part_, sub); }); });
 
   QHBoxLayout* row = PartRows::inputRow(column());
-  row->addWidget(new QLabel(word("substitute_add"), this));
+  auto* title = new QLabel(word("substitute_add"), this);
+  row->addWidget(title);
   picker_ = new IdPicker(parts, IdPicker::First::dash, this);
+  title->setBuddy(picker_);
   picker_->leaveOut(part_);
   picker_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   picker_->onPicked([this](const std::optional<int64_t>& id) { add_->setEnabled(id.has_value()); });
   row->addWidget(picker_, 1);
   add_ = ActionButton::acting(word("add"), this);
+  add_->setAccessibleName(word("add_substitute"));
   add_->setEnabled(false);
   connect(add_, &QPushButton::clicked, this, &PartSubstitutesSection::add);
   row->addWidget(add_);

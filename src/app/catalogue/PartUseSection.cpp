@@ -50,10 +50,12 @@ PartUseSection::PartUseSection(Model& model, int64_t part, PickList* places, Uni
   takeRow->addWidget(takeQty_);
   takePlace_ = new IdCombo(false, this);
   takePlace_->setElideMode(Qt::ElideMiddle); // place paths: the last place shows
+  takePlace_->setAccessibleName(word("take_from")); // no title shows beside it
   PartRows::narrow(takePlace_, 200);
   takePlace_->onPicked([this](const std::optional<int64_t>& id) { takeFrom_ = id; });
   takeRow->addWidget(takePlace_, 1);
   reason_ = new KeyCombo(false, this);
+  reason_->setAccessibleName(word("take_reason"));
   PartRows::narrow(reason_, 150);
   reason_->setEntries(wordEntries("take_reasons", reasons()));
   reason_->setValue(std::string("used"));
@@ -71,14 +73,18 @@ PartUseSection::PartUseSection(Model& model, int64_t part, PickList* places, Uni
   moveQty_ = new QuantityEdit(this);
   PartRows::titled(moveQty_, word("stock_count"), 70);
   moveRow->addWidget(moveQty_);
-  moveRow->addWidget(new QLabel(word("move_from"), this));
+  auto* fromTitle = new QLabel(word("move_from"), this);
+  moveRow->addWidget(fromTitle);
   moveFrom_ = new IdCombo(false, this);
+  fromTitle->setBuddy(moveFrom_);
   moveFrom_->setElideMode(Qt::ElideMiddle);
   PartRows::narrow(moveFrom_, 210);
   moveFrom_->onPicked([this](const std::optional<int64_t>& id) { moveFromChosen_ = id; });
   moveRow->addWidget(moveFrom_, 1);
-  moveRow->addWidget(new QLabel(word("move_to"), this));
+  auto* toTitle = new QLabel(word("move_to"), this);
+  moveRow->addWidget(toTitle);
   moveTo_ = new IdPicker(places, IdPicker::First::dash, this);
+  toTitle->setBuddy(moveTo_);
   PartRows::narrow(moveTo_, 210);
   moveTo_->onPicked([this](const std::optional<int64_t>&) { updateButtons(); });
   moveRow->addWidget(moveTo_, 1);

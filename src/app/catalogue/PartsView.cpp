@@ -38,6 +38,7 @@ PartsView::PartsView(Model& model, QWidget* parent) : ScreenBase(model, parent) 
   rows_ = new PartsModel(this);
   table_ = new QTableView(this);
   RowTableBase::setUp(table_, rows_);
+  table_->setAccessibleName(word({"screens", "parts"}));
 
   auto* column = Ui::column(this, 0);
   column->addWidget(shelf_);

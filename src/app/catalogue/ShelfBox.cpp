@@ -89,6 +89,7 @@ ShelfBox::ShelfBox(Model& model, QWidget* parent)
   rows_ = new ShelfLines(this);
   lines_ = new QListView(this);
   lines_->setModel(rows_);
+  lines_->setAccessibleName(Ui::word("shelf_title"));
   lines_->setFrameShape(QFrame::NoFrame);
   lines_->setSelectionMode(QAbstractItemView::NoSelection);
   lines_->setFocusPolicy(Qt::NoFocus);

@@ -11,6 +11,7 @@
 #include "app/shell/MainWindow.h"
 #include "app/model/Model.h"
 #include "app/shell/SettingsWindow.h"
+#include "app/widgets/PickerNames.h"
 #include "app/widgets/Sheet.h"
 #include "kit/base/Words.h"
 
@@ -18,6 +19,7 @@ namespace bc::app {
 
 App::App(Model& model, bool quitWithLastWindow, QObject* parent)
     : QObject(parent), model_(model), quitWithLastWindow_(quitWithLastWindow) {
+  PickerNames::install();
   Appearance::captureSystem();
   Appearance::apply(model_.style());
   connect(&model_, &Model::styleChanged, this, [this] { Appearance::apply(model_.style()); });

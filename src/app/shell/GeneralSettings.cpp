@@ -133,6 +133,7 @@ QWidget* GeneralSettings::buildColours(QWidget* page) {
   singleWell_->setAccessibleName(word("colours_title"));
   hex_ = new QLineEdit(singleBlock_);
   hex_->setPlaceholderText(word("colours_any"));
+  hex_->setAccessibleName(word("colours_any")); // a placeholder is no name to a screen reader
   hex_->setFixedWidth(150);
   own->addWidget(singleWell_);
   own->addWidget(hex_);
@@ -253,6 +254,7 @@ QWidget* GeneralSettings::buildWho(QWidget* page) {
   auto* row = new QHBoxLayout;
   who_ = new QLineEdit(box);
   who_->setPlaceholderText(word("who_placeholder"));
+  who_->setAccessibleName(word("who_placeholder"));
   who_->setFixedWidth(260);
   saveWho_ = ActionButton::acting(word("save"), box);
   row->addWidget(who_);

@@ -7,6 +7,7 @@
 #include "app/widgets/Colors.h"
 #include "app/widgets/Icons.h"
 #include "app/widgets/Styles.h"
+#include "app/widgets/Ui.h"
 
 namespace bc::app {
 
@@ -16,6 +17,7 @@ constexpr int screenRole = Qt::UserRole + 1;
 
 ScreenList::ScreenList(Model& model, QWidget* parent) : QListWidget(parent), model_(model) {
   setObjectName("screenList");
+  setAccessibleName(Ui::word("screen_list"));
   setFrameShape(QFrame::NoFrame);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -58,9 +58,11 @@ SharingSettings::SharingSettings(Model& model, QWidget* parent) : SettingsTab(mo
   auto* fields = Ui::column(joinFields_, 14);
   address_ = new QLineEdit(joinFields_);
   address_->setPlaceholderText(word("join_address"));
+  address_->setAccessibleName(word("join_address")); // a placeholder is no name to a screen reader
   address_->setFixedWidth(300);
   joinKey_ = new QLineEdit(joinFields_);
   joinKey_->setPlaceholderText(word("join_key"));
+  joinKey_->setAccessibleName(word("join_key"));
   joinKey_->setFixedWidth(300);
   auto* goRow = new QHBoxLayout;
   join_ = ActionButton::acting(word("join_go"), joinFields_);

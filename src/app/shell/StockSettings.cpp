@@ -51,6 +51,12 @@ StockSettings::StockSettings(Model& model, QWidget* parent) : SettingsTab(model,
   perWeek_->setAlignment(Qt::AlignRight | Qt::AlignVCenter); // a number, as every number field
   saveCompany_ = ActionButton::acting(word("save"), this);
   savePerWeek_ = ActionButton::acting(word("save"), this);
+  // The fields sit in a row with their button, apart from their titles: a
+  // screen reader finds the titles only as names, and two Saves apart.
+  company_->setAccessibleName(word("stock_company"));
+  perWeek_->setAccessibleName(word("stock_per_week"));
+  saveCompany_->setAccessibleName(word("save_company"));
+  savePerWeek_->setAccessibleName(word("save_per_week"));
 
   auto* form = new QFormLayout(this);
   form->setContentsMargins(20, 20, 20, 20);

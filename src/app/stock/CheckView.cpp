@@ -131,6 +131,7 @@ CheckView::CheckView(Model& model, QWidget* parent) : ScreenBase(model, parent) 
       parts_, [this](const CheckResult& result, int64_t part) { keep(result, part); }, this);
   table_ = new QTableView(result_);
   RowTableBase::setUp(table_, results_, RowTableBase::Selection::none);
+  table_->setAccessibleName(word({"screens", "check"}));
   table_->setFrameShape(QFrame::StyledPanel);
   inResult->addWidget(table_, 1);
   column->addWidget(result_, 1);

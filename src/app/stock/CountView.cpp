@@ -193,6 +193,7 @@ void CountView::buildStartBox(QWidget* page) {
   dueRows_ = new RowTable<DuePlace>([](const DuePlace& d) { return d.place; }, {place}, this);
   dueTable_ = new QTableView(startBox_);
   RowTableBase::setUp(dueTable_, dueRows_, RowTableBase::Selection::none);
+  dueTable_->setAccessibleName(word("count_due_title"));
   dueTable_->horizontalHeader()->hide();
   dueTable_->setAlternatingRowColors(false);
   dueTable_->setFocusPolicy(Qt::NoFocus);
@@ -302,6 +303,7 @@ void CountView::buildCountBox(QWidget* page) {
   queueRows_ = new RowTable<QueueRow>([](const QueueRow& r) { return r.position; }, {mark, part, place, was}, this);
   queueTable_ = new QTableView(countArea_);
   RowTableBase::setUp(queueTable_, queueRows_, RowTableBase::Selection::none);
+  queueTable_->setAccessibleName(word({"screens", "count"}));
   queueTable_->setFocusPolicy(Qt::NoFocus);
   fitRows(queueTable_, queueRowsShown, queueRowsShown);
   area->addWidget(queueTable_);

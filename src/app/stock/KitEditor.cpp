@@ -155,6 +155,7 @@ KitEditor::KitEditor(Model& model, PickList* parts, QWidget* parent) : QWidget(p
   checkTable_->setSpacing(14, 4);
   checkTable_->setHeadersWhenEmpty(true);
   checkTable_->setShortening(0);
+  checkTable_->setAccessibleName(word("kit_needs"));
   column->addWidget(checkTable_, 0, Qt::AlignLeading);
 
   auto* acting = row(8);

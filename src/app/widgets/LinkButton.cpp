@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QHelpEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QToolTip>
@@ -75,16 +76,40 @@ QSize LinkButton::minimumSizeHint() const {
   return {m.hint.width() - m.title + ellipsis_, m.hint.height()};
 }
 
+namespace {
+
+// The outline of a focused button: Fusion draws none around a flat one, so
+// a link reached with Tab showed nothing. The same outline as a focused
+// button's, in the highlight a shade darker (and never lighter than Fusion
+// lets it be), only while the keyboard moves the focus, as for a button.
+void drawFocusMark(QPainter& painter, const QStyleOptionButton& option) {
+  const auto focused = QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
+  if ((option.state & focused) != focused) return;
+  QColor outline = option.palette.color(QPalette::Highlight).darker(125);
+  if (outline.value() > 160) outline.setHsl(outline.hue(), outline.saturation(), 160);
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  painter.setPen(outline);
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRoundedRect(QRectF(option.rect).adjusted(0.5, 0.5, -1.5, -0.5), 2.0, 2.0);
+  painter.restore();
+}
+
+} // namespace
+
 void LinkButton::paintEvent(QPaintEvent* event) {
+  QStyleOptionButton option;
+  initStyleOption(&option);
   if (titleRoom() >= titleWidth()) {
     QPushButton::paintEvent(event);
+    QPainter painter(this);
+    drawFocusMark(painter, option);
     return;
   }
   QStylePainter painter(this);
-  QStyleOptionButton option;
-  initStyleOption(&option);
   option.text = Texts::plainTitle(shownTitle());
   painter.drawControl(QStyle::CE_PushButton, option);
+  drawFocusMark(painter, option);
 }
 
 bool LinkButton::event(QEvent* event) {

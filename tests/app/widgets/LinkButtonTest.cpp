@@ -1,12 +1,20 @@
 // The link control: which texts are web addresses as written, hidden
-// without one, and one page opened per click or double click.
+// without one, one page opened per click or double click, and the focus
+// mark it shows when the keyboard reaches it.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QPushButton>
 #include <QTest>
 
+#include "app/shell/Appearance.h"
 #include "app/widgets/LinkButton.h"
 #include "app/widgets/Opener.h"
+#include "kit/store/Settings.h"
 
+using namespace bc;
 using namespace bc::app;
 
 namespace {
@@ -75,6 +83,40 @@ TEST(LinkButton, SizesFollowTheTitleShownAndTheFont) {
   larger.setPointSizeF(larger.pointSizeF() * 2);
   link->setFont(larger);
   compare("a larger font");
+}
+
+// Tabbed to, a link shows a focus mark as a focused button does, in light
+// and dark, its title whole or shortened, and none once the focus has gone.
+TEST(LinkButton, ShowsTheFocusMarkOfAButtonWhenTabbedTo) {
+  const QPalette saved = QApplication::palette();
+  Appearance::captureSystem();
+  for (const char* appearance : {"light", "dark"})
+    for (bool shortened : {false, true}) {
+      SCOPED_TRACE(std::string(appearance) + (shortened ? ", shortened" : ", whole"));
+      Appearance::apply(Style(std::string("single"), std::string("#3D6FB6"), std::nullopt, std::nullopt, appearance));
+      QWidget window;
+      auto* row = new QHBoxLayout(&window);
+      auto* button = new QPushButton(QStringLiteral("Button"), &window);
+      auto* link = new LinkButton(&window);
+      link->setLink(QStringLiteral("Track the parcel"), QUrl("https://carrier.example/t?n=1"));
+      if (shortened) link->setFixedWidth(link->minimumSizeHint().width() + 10);
+      row->addWidget(button);
+      row->addWidget(link);
+      window.show();
+      QApplication::setActiveWindow(&window);
+      ASSERT_EQ(link->shownTitle() != QStringLiteral("Track the parcel"), shortened);
+      button->setFocus(Qt::MouseFocusReason);
+      const QImage resting = link->grab().toImage();
+      QTest::keyClick(button, Qt::Key_Tab);
+      ASSERT_TRUE(link->hasFocus());
+      EXPECT_TRUE(link->grab().toImage() != resting) << "a focus mark";
+      const QImage buttonResting = button->grab().toImage();
+      QTest::keyClick(link, Qt::Key_Backtab);
+      ASSERT_TRUE(button->hasFocus());
+      EXPECT_TRUE(button->grab().toImage() != buttonResting) << "a button's mark, the same way";
+      EXPECT_TRUE(link->grab().toImage() == resting) << "no mark once the focus has gone";
+    }
+  QApplication::setPalette(saved);
 }
 
 } // namespace
