@@ -12,6 +12,7 @@
 #include "app/buy/YearBox.h"
 #include "app/model/Model.h"
 #include "app/widgets/ActionButton.h"
+#include "app/widgets/CellPickers.h"
 #include "app/widgets/GridTable.h"
 #include "app/widgets/SheetHost.h"
 #include "app/widgets/Ui.h"
@@ -59,15 +60,11 @@ BuyView::BuyView(Model& model, QWidget* parent) : ScreenBase(model, parent) {
 
   groups_ = new Groups(
       [](const BuyGroup& g) { return g.id(); },
-      [this, page](const BuyGroup&, KeyedCells& row) {
-        // One hidden picker draws the pack cells of every box: a picker is
-        // costly to make, and a workshop buys from dozens of vendors (and
-        // from none while nothing is wanted).
-        if (!packLook_) packLook_ = BuyGroupBox::packLook(page);
-        auto* box = row.add(new BuyGroupBox(this->model(), packLook_));
-        // The lines of all boxes are one list to the focus: a line whose
-        // new pack moves it to another vendor's box keeps the focus.
-        box->lines()->setFamily(this);
+      [this](const BuyGroup&, KeyedCells& row) {
+        auto* box = row.add(new BuyGroupBox(this->model()));
+        // A line whose new pack moves it to another vendor's box keeps the focus.
+        connect(box, &BuyGroupBox::picked, this, [this](int64_t part) { followed_ = part; });
+        box->setHandOver([this](BuyGroupBox* going) { return handOver(going); });
         return GroupCells{box};
       },
       [this](const BuyGroup& g, GroupCells& c) { c.box->setGroup(g, vendors_); }, page);
@@ -152,12 +149,43 @@ void BuyView::refresh() {
   column_->setEnabled(false);
   empty_->setVisible(groups.empty());
   groups_->setValues(groups);
+  shown_.clear();
+  for (const BuyGroup& g : groups) shown_.push_back(g.vendor);
   const bool anyOrders = !orders.empty();
   orders_->setRows(std::move(orders)); // measured while the table may still be hidden
   ordersEmpty_->setVisible(!anyOrders);
   ordersTable_->setVisible(anyOrders);
   column_->setEnabled(true);
   tabInScreenOrder(groups);
+  follow(groups);
+}
+
+bool BuyView::handOver(BuyGroupBox* going) {
+  const auto at = std::find(shown_.begin(), shown_.end(), going->group().vendor);
+  if (at == shown_.end()) return false;
+  for (auto next = at + 1; next != shown_.end(); ++next)
+    if (BuyGroupBox* b = box(*next); b && b->focusPicker(false)) return true;
+  for (auto before = at; before != shown_.begin();)
+    if (BuyGroupBox* b = box(*--before); b && b->focusPicker(true)) return true;
+  return false;
+}
+
+void BuyView::follow(const std::vector<BuyGroup>& groups) {
+  if (!followed_) return;
+  const int64_t part = *followed_;
+  followed_.reset();
+  for (const BuyGroup& g : groups) {
+    BuyGroupBox* b = box(g.vendor);
+    if (!b) continue;
+    const QModelIndex cell = b->cellOf(part, BuyGroupBox::packColumn);
+    if (!cell.isValid()) continue;
+    // Still in its box, its picker kept the focus; moved, it is given it
+    // there (also while a list just closed leaves the window inactive: the
+    // focus is the window's own when it is active again).
+    if (!b->table()->pickers() || b->table()->pickers()->editedIndex() != cell)
+      b->table()->editEntry(cell, Qt::OtherFocusReason);
+    return;
+  }
 }
 
 void BuyView::tabInScreenOrder(const std::vector<BuyGroup>& groups) {
@@ -172,7 +200,8 @@ void BuyView::tabInScreenOrder(const std::vector<BuyGroup>& groups) {
       QWidget::setTabOrder(at, b->makeOrderButton());
       at = b->makeOrderButton();
     }
-    at = b->lines()->setTabOrderAfter(at);
+    QWidget::setTabOrder(at, b->table());
+    at = b->table();
   }
   for (QWidget* next : {static_cast<QWidget*>(ordersTable_), static_cast<QWidget*>(year_->yearField()),
                         static_cast<QWidget*>(year_->goButton())}) {

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "app/widgets/IdCombo.h"
 #include "app/widgets/KeyedRows.h"
 #include "app/widgets/RowTable.h"
 #include "app/widgets/ScreenBase.h"
@@ -72,6 +71,11 @@ private:
   // The keyboard order as the screen reads: the restock button, each box
   // (its make-order button, then its lines), the orders, the year box.
   void tabInScreenOrder(const std::vector<BuyGroup>& groups);
+  // The focus to the followed line's picker, in the box it is in now.
+  void follow(const std::vector<BuyGroup>& groups);
+  // A box going with the focus in its lines: the next box's first line's
+  // picker takes it, else the box before's last line's.
+  bool handOver(BuyGroupBox* going);
   // The launch hook: the sheet of the order BC_ORDER names.
   void openNamedOrder();
 
@@ -81,7 +85,11 @@ private:
   QLabel* note_;
   QLabel* empty_;
   Groups* groups_;
-  IdCombo* packLook_ = nullptr; // hidden: draws the pack cells of every box, made with the first
+  // The part whose new pack was just stored: its line's picker keeps the
+  // focus when the line moves to another box.
+  std::optional<int64_t> followed_;
+  // The boxes' vendors in the order shown, as of the last refresh.
+  std::vector<std::optional<int64_t>> shown_;
   Orders* orders_;
   GridTable* ordersTable_;
   QLabel* ordersEmpty_;

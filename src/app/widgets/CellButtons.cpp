@@ -158,13 +158,16 @@ void CellButtons::press(const QModelIndex& index) { rows_->press(index.row(), in
 
 bool CellButtons::hasFields() const {
   const auto& shapes = rows_->shapes();
-  return std::any_of(shapes.begin(), shapes.end(), [](const auto& s) { return s.field; });
+  return std::any_of(shapes.begin(), shapes.end(), [](const auto& s) { return s.field || s.picker || s.link; });
 }
 
 void CellButtons::toButton(const QModelIndex& current) {
-  // A field's cell (CellFields) is as good as a button's.
+  // A field's, picker's or link's cell (CellFields, CellPickers, CellLinks) is as good as a button's.
   if (!current.isValid() || isButton(current.column()) || columns_.empty()) return;
-  if (size_t(current.column()) < rows_->shapes().size() && rows_->shapes()[size_t(current.column())].field) return;
+  if (size_t(current.column()) < rows_->shapes().size()) {
+    const auto& shape = rows_->shapes()[size_t(current.column())];
+    if (shape.field || shape.picker || shape.link) return;
+  }
   view_->selectionModel()->setCurrentIndex(current.sibling(current.row(), columns_.front()), QItemSelectionModel::NoUpdate);
 }
 

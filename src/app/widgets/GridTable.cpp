@@ -5,6 +5,8 @@
 #include <QFocusEvent>
 #include <QMouseEvent>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -17,8 +19,11 @@
 
 #include "app/widgets/CellButtons.h"
 #include "app/widgets/CellFields.h"
+#include "app/widgets/CellLinks.h"
+#include "app/widgets/CellPickers.h"
 #include "app/widgets/RowTable.h"
 #include "app/widgets/Styles.h"
+#include "app/widgets/Texts.h"
 
 namespace bc::app {
 
@@ -33,9 +38,9 @@ class GridText : public QStyledItemDelegate {
 public:
   using QStyledItemDelegate::QStyledItemDelegate;
   void setGap(int gap) { gap_ = gap; }
-  // The column given less room than its widest text: its texts are cut
-  // short before the gap, not past it.
-  void setShortened(int column) { shortened_ = column; }
+  // The columns given less room than their widest texts: their texts are
+  // cut short before the gap, not past it.
+  void setShortened(std::vector<bool> columns) { shortened_ = std::move(columns); }
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     const QString text = index.data(Qt::DisplayRole).toString();
@@ -53,7 +58,8 @@ public:
     const QFontMetrics metrics(font);
     // Every text fits its column (fit() measured the widest), unless the
     // column was given less room.
-    const QString shown = index.column() == shortened_ ? metrics.elidedText(text, Qt::ElideRight, area.width()) : text;
+    const bool cut = size_t(index.column()) < shortened_.size() && shortened_[size_t(index.column())];
+    const QString shown = cut ? metrics.elidedText(text, Qt::ElideRight, area.width()) : text;
     if (align & (Qt::AlignRight | Qt::AlignTrailing)) {
       // As a label of its own width at the end of the cell: the text starts
       // at a whole pixel.
@@ -71,7 +77,7 @@ public:
 
 private:
   int gap_ = 0;
-  int shortened_ = -1;
+  std::vector<bool> shortened_;
 };
 
 // The column titles in bold, as labels above a grid: no bevel, no fill.
@@ -118,6 +124,11 @@ QScrollArea* pageOf(const QWidget* widget) {
 GridTable::GridTable(RowTableBase* rows, QWidget* parent) : QTableView(parent), rows_(rows) {
   auto* header = new GridHeader(this);
   setHorizontalHeader(header);
+  // Before the view's own handlers: its current cell would move to the row
+  // above first.
+  connect(rows, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+          [this](const QModelIndex&, int first, int last) { handOverFocus(first, last); });
+  connect(rows, &QAbstractItemModel::modelAboutToBeReset, this, &GridTable::noteBeforeReset);
   setModel(rows);
   setSelectionMode(QAbstractItemView::NoSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -153,18 +164,26 @@ GridTable::GridTable(RowTableBase* rows, QWidget* parent) : QTableView(parent), 
   const auto& shapes = rows->shapes();
   if (std::any_of(shapes.begin(), shapes.end(), [](const auto& s) { return s.button; }))
     buttons_ = new CellButtons(this, rows);
-  if (std::any_of(shapes.begin(), shapes.end(), [](const auto& s) { return s.field; })) {
+  if (std::any_of(shapes.begin(), shapes.end(), [](const auto& s) { return s.field; }))
     fields_ = new CellFields(this, rows);
-    // Reached by Tab from cell to cell, never by a click beside its fields
-    // and buttons (those take their clicks themselves).
+  if (std::any_of(shapes.begin(), shapes.end(), [](const auto& s) { return s.picker; }))
+    pickers_ = new CellPickers(this, rows);
+  if (std::any_of(shapes.begin(), shapes.end(), [](const auto& s) { return s.link; })) {
+    links_ = new CellLinks(this, rows);
+    links_->setGap(across_);
+  }
+  if (fields_ || pickers_ || links_) {
+    // Reached by Tab from cell to cell, never by a click beside its fields,
+    // pickers, links and buttons (those take their clicks themselves).
     setTabKeyNavigation(true);
     setFocusPolicy(Qt::TabFocus);
   }
-  if (!buttons_ && !fields_) setFocusPolicy(Qt::NoFocus); // nothing in it to act on
+  if (!buttons_ && !fields_ && !pickers_ && !links_) setFocusPolicy(Qt::NoFocus); // nothing in it to act on
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   // Once per setRows, however many runs of rows it inserted or removed, or
   // whether it reset the rows.
   connect(rows, &RowTableBase::applied, this, &GridTable::fit);
+  connect(rows, &QAbstractItemModel::modelReset, this, &GridTable::afterReset);
   fit();
 }
 
@@ -173,15 +192,30 @@ void GridTable::setHeadersWhenEmpty(bool shown) {
   fit();
 }
 
-void GridTable::setShortening(int column) {
-  shortening_ = column;
+void GridTable::setShortening(int column) { setGivingWay({{column, GiveWay::nothing}}); }
+
+void GridTable::setGivingWay(std::vector<GiveWay> columns) {
+  giving_ = std::move(columns);
   fit();
+}
+
+bool GridTable::isEntry(int column) const {
+  return (fields_ && fields_->isField(column)) || (pickers_ && pickers_->isPicker(column));
+}
+
+int GridTable::fullWidth(int column) const {
+  return column >= 0 && size_t(column) < widths_.size() ? widths_[size_t(column)] : 0;
+}
+
+int GridTable::floorWidth(int column) const {
+  return column >= 0 && size_t(column) < floors_.size() ? floors_[size_t(column)] : 0;
 }
 
 void GridTable::setSpacing(int horizontal, int vertical) {
   across_ = horizontal;
   down_ = vertical;
   static_cast<GridText*>(text_)->setGap(across_);
+  if (links_) links_->setGap(across_);
   fit();
 }
 
@@ -189,6 +223,7 @@ int GridTable::rowPitch() const {
   int cell = QFontMetrics(font()).height();
   if (buttons_) cell = std::max(cell, buttons_->buttonSize(QStringLiteral("X")).height());
   if (fields_) cell = std::max(cell, fields_->fieldHeight());
+  if (pickers_) cell = std::max(cell, pickers_->pickerHeight());
   return cell + down_;
 }
 
@@ -297,7 +332,7 @@ void GridTable::fit() {
         last = text;
         width = std::max(width, buttons_->buttonSize(text).width());
       }
-    } else if (shape.field) {
+    } else if (shape.field || shape.picker) {
       if (count > 0) width = std::max(width, shape.width.ideal);
     } else {
       width = std::max(width, widestText(c));
@@ -315,28 +350,85 @@ void GridTable::fit() {
   const int height = count > 0 ? header->sizeHint().height() + count * rowPitch() - down_ / 2
                      : headed  ? bold.height()
                                : 0;
-  if (shortening_ < 0 || shortening_ >= columns) {
+  floors_ = widths_;
+  int least = total;
+  for (const GiveWay& way : giving_) {
+    if (way.column < 0 || way.column >= columns) continue;
+    const size_t c = size_t(way.column);
+    floors_[c] = std::min(widths_[c], measureFloor(way) + (way.column + 1 < columns ? across_ : 0));
+    least -= widths_[c] - floors_[c];
+  }
+  if (least == total) {
     setFixedSize(total, height);
+    if (pickers_) pickers_->place();
     return;
   }
-  // Narrower down to the shortening column's gap.
-  const int gap = shortening_ + 1 < columns ? across_ : 0;
   setFixedHeight(height);
-  setMinimumWidth(total - widths_[size_t(shortening_)] + gap);
+  setMinimumWidth(least);
   setMaximumWidth(total);
   updateGeometry();
   shorten();
 }
 
+int GridTable::measureFloor(const GiveWay& way) const {
+  const int column = way.column;
+  switch (way.floor) {
+  case GiveWay::nothing:
+    return 0;
+  case GiveWay::ellipsis:
+    return QFontMetrics(font()).horizontalAdvance(QChar(0x2026)) + 1;
+  case GiveWay::title:
+    return QFontMetrics(static_cast<GridHeader*>(horizontalHeader())->bold())
+        .horizontalAdvance(model()->headerData(column, Qt::Horizontal).toString());
+  case GiveWay::leading:
+    break;
+  }
+  // The widest of the texts' first characters and "…", each text whole
+  // where it is no longer than those.
+  QFont font = this->font();
+  const int count = model()->rowCount();
+  if (count > 0)
+    if (const QVariant f = model()->index(0, column).data(Qt::FontRole); f.isValid()) font = f.value<QFont>();
+  const QFontMetricsF metrics(font);
+  qreal widest = 0;
+  QSet<QString> seen;
+  for (int row = 0; row < count; ++row) {
+    const QString text = rows_->cellText(row, column);
+    qsizetype kept = way.characters;
+    if (text.size() <= kept) {
+      if (!seen.contains(text)) {
+        seen.insert(text);
+        widest = std::max(widest, metrics.horizontalAdvance(text));
+      }
+      continue;
+    }
+    if (kept > 0 && text.at(kept - 1).isHighSurrogate()) ++kept;
+    const QString shown = text.left(kept) + QChar(0x2026);
+    if (seen.contains(shown)) continue;
+    seen.insert(shown);
+    widest = std::max(widest, metrics.horizontalAdvance(shown));
+  }
+  // Rounded up, and a pixel more: shortening measures in whole pixels and
+  // would otherwise give up the last character.
+  return int(std::ceil(widest)) + 1;
+}
+
 QSize GridTable::sizeHint() const { return {fullWidth_, height()}; }
 
 void GridTable::shorten() {
-  if (shortening_ < 0 || size_t(shortening_) >= widths_.size()) return;
-  const int full = widths_[size_t(shortening_)];
-  const int gap = size_t(shortening_) + 1 < widths_.size() ? across_ : 0;
-  const int width = std::max(gap, full - std::max(0, fullWidth_ - this->width()));
-  if (horizontalHeader()->sectionSize(shortening_) != width) horizontalHeader()->resizeSection(shortening_, width);
-  static_cast<GridText*>(text_)->setShortened(width < full ? shortening_ : -1);
+  std::vector<bool> shortened(widths_.size());
+  int over = std::max(0, fullWidth_ - this->width());
+  for (const GiveWay& way : giving_) {
+    if (way.column < 0 || size_t(way.column) >= widths_.size()) continue;
+    const size_t c = size_t(way.column);
+    const int given = std::min(over, widths_[c] - floors_[c]);
+    over -= given;
+    const int width = widths_[c] - given;
+    if (horizontalHeader()->sectionSize(way.column) != width) horizontalHeader()->resizeSection(way.column, width);
+    shortened[c] = given > 0;
+  }
+  static_cast<GridText*>(text_)->setShortened(std::move(shortened));
+  if (pickers_) pickers_->place();
 }
 
 void GridTable::resizeEvent(QResizeEvent* event) {
@@ -344,10 +436,29 @@ void GridTable::resizeEvent(QResizeEvent* event) {
   shorten();
 }
 
+bool GridTable::viewportEvent(QEvent* event) {
+  // A text cut short shows whole in its tooltip, unless the cell has its own.
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex index = indexAt(help->pos());
+    const int column = index.column();
+    if (index.isValid() && !index.data(Qt::ToolTipRole).isValid() &&
+        horizontalHeader()->sectionSize(column) < fullWidth(column)) {
+      const QString text = index.data(Qt::DisplayRole).toString();
+      if (!text.isEmpty()) {
+        QToolTip::showText(help->globalPos(), Texts::plainTip(text), viewport(), visualRect(index));
+        return true;
+      }
+    }
+  }
+  return QTableView::viewportEvent(event);
+}
+
 bool GridTable::isControl(int column) const {
   if (column < 0 || size_t(column) >= rows_->shapes().size()) return false;
   const auto& shape = rows_->shapes()[size_t(column)];
-  return (buttons_ && shape.button) || (fields_ && shape.field);
+  return (buttons_ && shape.button) || (fields_ && shape.field) || (pickers_ && shape.picker) ||
+         (links_ && shape.link);
 }
 
 QModelIndex GridTable::nextControl(const QModelIndex& from, bool forward) const {
@@ -357,15 +468,14 @@ QModelIndex GridTable::nextControl(const QModelIndex& from, bool forward) const 
   int at = from.isValid() ? from.row() * columns + from.column() : (forward ? -1 : count * columns);
   for (at += forward ? 1 : -1; at >= 0 && at < count * columns; at += forward ? 1 : -1) {
     const int row = at / columns, column = at % columns;
-    if (!isControl(column)) continue;
-    if (rows_->shapes()[size_t(column)].button && rows_->cellText(row, column).isEmpty()) continue; // no button there
+    if (!isControl(column) || !rows_->hasControl(row, column)) continue; // no button, picker or link there
     return model()->index(row, column);
   }
   return {};
 }
 
 void GridTable::focusInEvent(QFocusEvent* event) {
-  if (!fields_) {
+  if (!fields_ && !pickers_ && !links_) {
     QTableView::focusInEvent(event);
     return;
   }
@@ -379,12 +489,11 @@ void GridTable::focusInEvent(QFocusEvent* event) {
   QTableView::focusInEvent(event);
   choosing_ = false;
   const QModelIndex current = currentIndex();
-  if (byKeys && hasFocus() && current.isValid() && fields_->isField(current.column()))
-    fields_->edit(current, event->reason());
+  if (byKeys && hasFocus() && current.isValid() && isEntry(current.column())) editEntry(current, event->reason());
 }
 
 bool GridTable::focusNextPrevChild(bool next) {
-  if (!fields_ || nextControl(currentIndex(), next).isValid()) return QTableView::focusNextPrevChild(next);
+  if (!tabKeyNavigation() || nextControl(currentIndex(), next).isValid()) return QTableView::focusNextPrevChild(next);
   // Past its last or first field or button: on to what follows or precedes
   // the table, never back into it (its fields are in the chain too).
   QWidget* at = this;
@@ -402,8 +511,8 @@ bool GridTable::focusNextPrevChild(bool next) {
 }
 
 void GridTable::mousePressEvent(QMouseEvent* event) {
-  // Beside the fields and buttons a click chooses nothing.
-  if (fields_) {
+  // Beside the fields, pickers, links and buttons a click chooses nothing.
+  if (tabKeyNavigation()) {
     event->accept();
     return;
   }
@@ -419,16 +528,101 @@ void GridTable::currentChanged(const QModelIndex& current, const QModelIndex& pr
     const QRect cell = visualRect(current).translated(viewport()->mapTo(page->widget(), QPoint()));
     page->ensureVisible(cell.center().x(), cell.center().y(), cell.width() / 2, cell.height());
   }
-  // A field the keyboard moved to is edited.
-  if (fields_ && !choosing_ && fields_->isField(current.column())) fields_->edit(current, Qt::TabFocusReason);
+  // A field or picker the keyboard moved to is edited.
+  if (!choosing_ && isEntry(current.column())) editEntry(current, Qt::TabFocusReason);
+}
+
+bool GridTable::editEntry(const QModelIndex& index, Qt::FocusReason reason) {
+  if (!index.isValid() || !isEntry(index.column()) || !rows_->hasControl(index.row(), index.column())) return false;
+  QWidget* editor = fields_ && fields_->isField(index.column())
+                        ? static_cast<QWidget*>(fields_->edit(index, reason))
+                        : static_cast<QWidget*>(pickers_->edit(index, reason));
+  if (!editor) return false;
+  // In view on the page, as the keyboard's moves are.
+  if (QScrollArea* page = pageOf(this); page && page->widget() && reason != Qt::MouseFocusReason) {
+    const QRect cell = visualRect(index).translated(viewport()->mapTo(page->widget(), QPoint()));
+    page->ensureVisible(cell.center().x(), cell.center().y(), cell.width() / 2, cell.height());
+  }
+  return true;
+}
+
+bool GridTable::holdsFocus() const {
+  const QWidget* focus = window()->focusWidget();
+  return focus && (focus == this || isAncestorOf(focus));
+}
+
+QModelIndex GridTable::firstEntry(int row) const {
+  for (int column = 0; column < model()->columnCount(); ++column)
+    if (isEntry(column) && rows_->hasControl(row, column)) return model()->index(row, column);
+  return {};
+}
+
+void GridTable::focusOn(const QModelIndex& cell) {
+  // Onto the table first: a field or picker of a row going would otherwise
+  // pass the focus down the window's chain as it goes.
+  if (!hasFocus()) setFocus(Qt::OtherFocusReason);
+  if (cell.isValid()) {
+    if (!editEntry(cell, Qt::OtherFocusReason))
+      selectionModel()->setCurrentIndex(cell, QItemSelectionModel::NoUpdate);
+  } else {
+    selectionModel()->clearCurrentIndex();
+  }
+}
+
+void GridTable::handOverFocus(int first, int last) {
+  if (!holdsFocus()) return;
+  QModelIndex held = currentIndex();
+  if (pickers_ && pickers_->editor()) held = pickers_->editedIndex();
+  if (!held.isValid() || held.row() < first || held.row() > last) return;
+  // The row then at this place, else the row before.
+  QModelIndex to = last + 1 < model()->rowCount() ? firstEntry(last + 1) : QModelIndex();
+  if (!to.isValid() && first > 0) to = firstEntry(first - 1);
+  focusOn(to);
+  if (pickers_ && pickers_->editor() && pickers_->editedIndex().row() >= first &&
+      pickers_->editedIndex().row() <= last)
+    pickers_->drop();
+}
+
+void GridTable::noteBeforeReset() {
+  resetRow_ = pickers_ && pickers_->editor() && holdsFocus() ? pickers_->editedIndex().row() : -1;
+}
+
+void GridTable::afterReset() {
+  const int was = resetRow_;
+  resetRow_ = -1;
+  if (!pickers_ || !pickers_->editor()) return;
+  const QModelIndex still = pickers_->editedIndex();
+  if (still.isValid()) {
+    // Its row stayed: the same cell current again, the picker as it was.
+    selectionModel()->setCurrentIndex(still, QItemSelectionModel::NoUpdate);
+    return;
+  }
+  if (was < 0) {
+    pickers_->drop();
+    return;
+  }
+  const int count = model()->rowCount();
+  QModelIndex to = was < count ? firstEntry(was) : QModelIndex();
+  if (!to.isValid() && was > 0 && was - 1 < count) to = firstEntry(was - 1);
+  focusOn(to);
+  if (pickers_->editor() && !pickers_->editedIndex().isValid()) pickers_->drop();
 }
 
 QModelIndex GridTable::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
   // A page is what the screen's scroll area shows, not the whole list.
   QScrollArea* page = pageOf(this);
   const int count = model()->rowCount();
-  if (fields_ && (action == MoveNext || action == MovePrevious))
-    return nextControl(currentIndex(), action == MoveNext); // none past the ends: Tab leaves the table
+  if (tabKeyNavigation() && (action == MoveNext || action == MovePrevious)) {
+    const QModelIndex to = nextControl(currentIndex(), action == MoveNext); // none past the ends: Tab leaves the table
+    // From a real picker (no index widget) the view takes the focus first,
+    // as Qt does from a field.
+    if (to.isValid() && !hasFocus() && pickers_ && pickers_->editor() && pickers_->editor()->hasFocus()) {
+      choosing_ = true;
+      setFocus(Qt::OtherFocusReason);
+      choosing_ = false;
+    }
+    return to;
+  }
   if ((action != MovePageDown && action != MovePageUp) || !page || count == 0)
     return QTableView::moveCursor(action, modifiers);
   const QModelIndex current = currentIndex();

@@ -130,12 +130,17 @@ TEST_F(CellFieldsTest, DrawnUntilALineIsEditedThenWiredToItsRow) {
   EXPECT_FALSE(gone);
   EXPECT_EQ(madeFields(), 0);
 
-  // A line edited goes with its row.
+  // A line edited goes with its row, the focus handed before to the field
+  // of the row then at its place, else of the row before.
   gone = table->fields()->edit(cell(3, 1), Qt::OtherFocusReason);
   ASSERT_TRUE(gone);
   rows.setRows({{4, "Capacitor", "9"}, {1, "Resistor", "2"}});
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(gone);
+  ASSERT_TRUE(field(1));
+  EXPECT_TRUE(field(1)->hasFocus());
+  after->setFocus();
+  bc::test::pump();
 
   // A click on a name chooses nothing; the buttons still press their row.
   QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(cell(1, 0)).center());

@@ -14,14 +14,15 @@
 #include "AppTest.h"
 #include "app/buy/BuyGroupBox.h"
 #include "app/buy/BuyView.h"
-#include "app/buy/PackCell.h"
 #include "app/buy/YearBox.h"
 #include "app/model/Model.h"
 #include "app/shell/MainWindow.h"
 #include "app/stock/HeldBuildsBox.h"
 #include "app/stock/KitsView.h"
 #include "app/widgets/ActionButton.h"
+#include "app/widgets/CellPickers.h"
 #include "app/widgets/FilePanels.h"
+#include "app/widgets/GridTable.h"
 #include "kit/buy/Buy.h"
 #include "kit/stock/Check.h"
 #include "kit/stock/Kits.h"
@@ -60,9 +61,23 @@ struct Shop {
     ASSERT_TRUE(window->openButton()->isVisible()) << "the toolbar's Open… is there to take the focus";
   }
   BuyView* buy() const { return qobject_cast<BuyView*>(window->screen()); }
-  BuyGroupBox::LineCells* line(int64_t vendor, int64_t part) const {
+  // The real picker of a buy line while it is edited, else null.
+  QWidget* picker(int64_t vendor, int64_t part) const {
     BuyGroupBox* box = buy()->box(vendor);
-    return box ? box->lines()->edit(part) : nullptr;
+    if (!box || box->table()->pickers()->editedIndex() != box->cellOf(part, BuyGroupBox::packColumn)) return nullptr;
+    return box->table()->pickers()->editor();
+  }
+  // The focus on a buy line's picker or Remove, as Tab puts it there.
+  void focusPicker(int64_t vendor, int64_t part) const {
+    BuyGroupBox* box = buy()->box(vendor);
+    ASSERT_TRUE(box && box->table()->editEntry(box->cellOf(part, BuyGroupBox::packColumn), Qt::TabFocusReason));
+  }
+  void focusRemove(int64_t vendor, int64_t part) const {
+    BuyGroupBox* box = buy()->box(vendor);
+    ASSERT_TRUE(box);
+    box->table()->setFocus(Qt::OtherFocusReason);
+    box->table()->setCurrentIndex(box->cellOf(part, BuyGroupBox::removeColumn));
+    ASSERT_TRUE(box->table()->hasFocus());
   }
   HeldBuildsBox* held() const { return qobject_cast<KitsView*>(window->screen())->heldBox(); }
 };
@@ -118,52 +133,52 @@ TEST(RowFocusTest, WhenItsRowGoesTheFocusStaysOnTheScreenWhereTheUserWas) {
        [&](Shop& s) {
          ids = fill(s);
          s.show(Screen::buy);
-         focus(s.line(ids.aardvark, ids.resistor)->pack);
+         s.focusPicker(ids.aardvark, ids.resistor);
        },
-       Qt::Key_Down, [&](Shop& s) -> QWidget* { return s.line(ids.kestrel, ids.resistor)->pack->picker(); }},
+       Qt::Key_Down, [&](Shop& s) -> QWidget* { return s.picker(ids.kestrel, ids.resistor); }},
       {"a line moved by the arrow keys to an earlier box: the focus follows it",
        [&](Shop& s) {
          ids = fill(s);
          Buy::setWantPack(*s.store, ids.resistor, ids.reel);
          s.show(Screen::buy);
-         focus(s.line(ids.kestrel, ids.resistor)->pack);
+         s.focusPicker(ids.kestrel, ids.resistor);
        },
-       Qt::Key_Up, [&](Shop& s) -> QWidget* { return s.line(ids.aardvark, ids.resistor)->pack->picker(); }},
-      {"a line removed: the same cell of the next line",
+       Qt::Key_Up, [&](Shop& s) -> QWidget* { return s.picker(ids.aardvark, ids.resistor); }},
+      {"a line removed: the picker of the line then at its place",
        [&](Shop& s) {
          ids = fill(s);
          s.show(Screen::buy);
-         focus(s.line(ids.aardvark, ids.socket)->remove);
+         s.focusRemove(ids.aardvark, ids.socket);
        },
-       Qt::Key_Space, [&](Shop& s) -> QWidget* { return s.line(ids.aardvark, ids.trimmer)->remove; }},
-      {"the last line of a box removed: the line before",
+       Qt::Key_Space, [&](Shop& s) -> QWidget* { return s.picker(ids.aardvark, ids.trimmer); }},
+      {"the last line of a box removed: the line before's picker",
        [&](Shop& s) {
          ids = fill(s);
          s.show(Screen::buy);
-         focus(s.line(ids.aardvark, ids.trimmer)->remove);
+         s.focusRemove(ids.aardvark, ids.trimmer);
        },
-       Qt::Key_Space, [&](Shop& s) -> QWidget* { return s.line(ids.aardvark, ids.socket)->remove; }},
-      {"the only line of a box removed: the next box's first line",
+       Qt::Key_Space, [&](Shop& s) -> QWidget* { return s.picker(ids.aardvark, ids.socket); }},
+      {"the only line of a box removed: the next box's first line's picker",
        [&](Shop& s) {
          ids = fill(s);
          s.show(Screen::buy);
-         focus(s.line(ids.bison, ids.udder)->remove);
+         s.focusRemove(ids.bison, ids.udder);
        },
-       Qt::Key_Space, [&](Shop& s) -> QWidget* { return s.line(ids.kestrel, ids.cap)->remove; }},
-      {"the only line of the last box removed: the box before's last line",
+       Qt::Key_Space, [&](Shop& s) -> QWidget* { return s.picker(ids.kestrel, ids.cap); }},
+      {"the only line of the last box removed: the box before's last line's picker",
        [&](Shop& s) {
          ids = fill(s);
          s.show(Screen::buy);
-         focus(s.line(ids.kestrel, ids.cap)->remove);
+         s.focusRemove(ids.kestrel, ids.cap);
        },
-       Qt::Key_Space, [&](Shop& s) -> QWidget* { return s.line(ids.bison, ids.udder)->remove; }},
+       Qt::Key_Space, [&](Shop& s) -> QWidget* { return s.picker(ids.bison, ids.udder); }},
       {"the only line of the list removed: the next control of the screen",
        [&](Shop& s) {
          const int64_t v = s.vendor("Aardvark Parts"), p = s.part("Resistor");
          s.pack(p, v, 10);
          s.want(p);
          s.show(Screen::buy);
-         focus(s.line(v, p)->remove);
+         s.focusRemove(v, p);
        },
        Qt::Key_Space, [&](Shop& s) -> QWidget* { return s.buy()->yearBox()->yearField(); }},
       {"a held build built now: the next held build's button",
