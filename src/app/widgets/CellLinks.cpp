@@ -71,6 +71,8 @@ void CellLinks::paint(QPainter* painter, const QStyleOptionViewItem& option, con
     // The focus mark a link button shows.
     QStyleOptionFocusRect mark;
     mark.initFrom(view_);
+    // Reached by the keyboard or not, as a focused link button shows it.
+    mark.state |= QStyle::State_KeyboardFocusChange | QStyle::State_HasFocus;
     mark.rect = at.adjusted(-2, -1, 2, 1);
     mark.backgroundColor = option.palette.color(QPalette::Window);
     view_->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &mark, painter, view_);
@@ -100,8 +102,9 @@ bool CellLinks::eventFilter(QObject* watched, QEvent* event) {
       const QPoint at = mouse->position().toPoint();
       const QModelIndex index = view_->indexAt(at);
       if (mouse->button() != Qt::LeftButton || !linkRect(index).contains(at)) return false;
-      // A double click opens the page once: the first click did.
-      if (event->type() == QEvent::MouseButtonPress) down_ = index;
+      // A double click opens the page once: its first click did, and the
+      // release after its second press opens nothing.
+      down_ = event->type() == QEvent::MouseButtonPress ? QPersistentModelIndex(index) : QPersistentModelIndex();
       return true;
     }
     case QEvent::MouseButtonRelease: {

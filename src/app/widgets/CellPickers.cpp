@@ -215,8 +215,14 @@ void CellPickers::findKey() {
 void CellPickers::showChanged(const QModelIndex& from, const QModelIndex& to) {
   const QModelIndex at = editedIndex();
   if (!at.isValid() || at.row() < from.row() || at.row() > to.row()) return;
+  const Choices choices = rows_->choicesAt(at.row(), at.column());
+  // Its row has nothing to pick any more: the table keeps the focus.
+  if (choices.entries.empty()) {
+    drop();
+    return;
+  }
   // The same entries again change nothing: an open list stays as it is.
-  fill(editor_, rows_->choicesAt(at.row(), at.column()));
+  fill(editor_, choices);
 }
 
 bool CellPickers::eventFilter(QObject* watched, QEvent* event) {
