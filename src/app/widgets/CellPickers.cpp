@@ -23,7 +23,11 @@ namespace {
 // nobody.
 class CellPicker : public IdCombo {
 public:
-  CellPicker(std::function<void()> left, QWidget* parent) : IdCombo(false, parent), left_(std::move(left)) {}
+  CellPicker(std::function<void()> left, std::function<void(IdCombo*)> gone, QWidget* parent)
+      : IdCombo(false, parent), left_(std::move(left)), gone_(std::move(gone)) {}
+  // Said while it is still a picker: a focus change while a widget is
+  // taken down must not reach it.
+  ~CellPicker() override { gone_(this); }
 
 protected:
   void focusOutEvent(QFocusEvent* event) override {
@@ -36,6 +40,7 @@ protected:
 
 private:
   std::function<void()> left_;
+  std::function<void(IdCombo*)> gone_;
 };
 
 } // namespace
@@ -152,7 +157,12 @@ IdCombo* CellPickers::edit(const QModelIndex& index, Qt::FocusReason reason) {
     drop();
     if (editing && editing != this) editing->drop();
     editing = this;
-    auto* picker = new CellPicker([this] { drop(); }, view_->viewport());
+    auto* picker = new CellPicker(
+        [this] { drop(); },
+        [self = QPointer<CellPickers>(this)](IdCombo* gone) {
+          if (self && self->editor_ == gone) self->editor_ = nullptr;
+        },
+        view_->viewport());
     picker->setFont(view_->font());
     fill(picker, choices);
     picker->setAccessibleName(index.data(Qt::AccessibleTextRole).toString());
