@@ -52,10 +52,6 @@ CellPickers::CellPickers(QAbstractItemView* view, RowTableBase* rows)
       columns_.push_back(int(c));
       view->setItemDelegateForColumn(int(c), this);
     }
-  look_ = new IdCombo(false, view);
-  look_->setVisible(false);
-  look_->setFocusPolicy(Qt::NoFocus);
-  look_->setAttribute(Qt::WA_DontShowOnScreen);
   view->viewport()->installEventFilter(this);
   connect(rows, &QAbstractItemModel::dataChanged, this, &CellPickers::showChanged);
   connect(rows, &QAbstractItemModel::modelReset, this, &CellPickers::findKey);
@@ -79,7 +75,24 @@ bool CellPickers::isPicker(int column) const {
   return std::find(columns_.begin(), columns_.end(), column) != columns_.end();
 }
 
-int CellPickers::pickerHeight() const { return look_->sizeHint().height(); }
+IdCombo* CellPickers::look() const {
+  // One for the window, shared by its tables (a vendor box each on the buy
+  // screen): a picker is costly to make.
+  static QPointer<IdCombo> shared;
+  if (!shared) {
+    shared = new IdCombo(false, view_->window());
+    shared->setVisible(false);
+    shared->setFocusPolicy(Qt::NoFocus);
+    shared->setAttribute(Qt::WA_DontShowOnScreen);
+  }
+  return shared;
+}
+
+int CellPickers::pickerHeight() const {
+  IdCombo* picker = look();
+  if (picker->font() != view_->font()) picker->setFont(view_->font());
+  return picker->sizeHint().height();
+}
 
 QRect CellPickers::placed(const QRect& cell, int column) const {
   const int width = std::min(rows_->shapes()[size_t(column)].width.ideal, cell.width());
@@ -117,10 +130,11 @@ IdCombo* CellPickers::dressedLook(const QModelIndex& index, const QSize& size) c
         return shorten(at, metrics, room);
       };
   }
-  look_->setFont(view_->font());
-  fill(look_, shown);
-  look_->resize(size);
-  return look_;
+  IdCombo* picker = look();
+  if (picker->font() != view_->font()) picker->setFont(view_->font());
+  fill(picker, shown);
+  picker->resize(size);
+  return picker;
 }
 
 QString CellPickers::drawnText(const QModelIndex& index) const {

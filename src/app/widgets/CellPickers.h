@@ -64,6 +64,8 @@ protected:
 
 private:
   QRect placed(const QRect& cell, int column) const;
+  // The hidden picker that draws every cell.
+  IdCombo* look() const;
   // The hidden picker showing a cell's chosen entry at this size.
   IdCombo* dressedLook(const QModelIndex& index, const QSize& size) const;
   // A row's entries and chosen one into a picker.
@@ -76,7 +78,6 @@ private:
   QObject* viewport_; // kept from the start, as in CellButtons
   RowTableBase* rows_;
   std::vector<int> columns_;
-  IdCombo* look_; // hidden: draws every cell
   QPointer<IdCombo> editor_;
   QPersistentModelIndex edited_; // the editor's cell, while its row stays
   QVariant editedKey_;           // and its row's key, across a reset
