@@ -1,8 +1,9 @@
 // The screens of a large workshop (50,000 parts) that list more than the
 // parts screen: the buy screen with 1,000 and 10,000 orders and with 2,000
 // buy lines (and a pick, Remove and Make Order on those), leaving it as the
-// main window does, the order sheet, and the kits and labels screens and the part sheet with their part pickers; each
-// beside the engine's reads it needs, in the same run. Then the switch from
+// main window does, the order sheet, and the kits and labels screens and
+// the part sheet with their part pickers; each beside the engine's reads it
+// needs, in the same run. Then the switch from
 // the buy screen to the parts screen and back, five times, in the main
 // window; and the resident memory of the program on the workshop of
 // 100,000 parts, idle, after every screen and a search, and after a search
