@@ -1,8 +1,9 @@
 // The screens of a large workshop (50,000 parts) that list more than the
 // parts screen: the buy screen with 1,000 and 10,000 orders and with 2,000
-// buy lines, leaving it as the main window does, the order sheet, and the
-// kits and labels screens and the part sheet with their part pickers; each
-// beside the engine's reads it needs, in the same run. Then the switch from
+// buy lines (and a pick, Remove and Make Order on those), leaving it as the
+// main window does, the order sheet, and the kits and labels screens and
+// the part sheet with their part pickers; each beside the engine's reads it
+// needs, in the same run. Then the switch from
 // the buy screen to the parts screen and back, five times, in the main
 // window; and the resident memory of the program on the workshop of
 // 100,000 parts, idle, after every screen and a search, and after a search
@@ -256,6 +257,75 @@ static void switchFiveTimes(benchmark::State& state) {
     }
 }
 
+namespace {
+
+// A change on the buy screen of the 2,000-line store, as its buttons make
+// it: the store's change and the screen read, laid out and painted anew.
+// Each run starts from a fresh copy of the store, with the screen shown.
+using BuyChange = std::function<void(bc::Store&, const std::vector<bc::BuyGroup>&)>;
+
+void timeBuyChange(benchmark::State& state, const BuyChange& change) {
+  const std::string source = bench::workshopWithOrders(10000, 2000);
+  const std::string path = fs::path(source).replace_filename("buy-change-bench.brindlecove").string();
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::copy_file(source, path, fs::copy_options::overwrite_existing);
+    auto model = std::make_unique<Model>(bc::Store::open(path, "bench"), path);
+    auto view = showScreen<bc::app::BuyView>(*model);
+    settle();
+    const auto groups = bc::Buy::buyList(*model->store());
+    state.ResumeTiming();
+    model->attempt([&] { change(*model->store(), groups); });
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    benchmark::DoNotOptimize(view->grab());
+    state.PauseTiming();
+    view.reset();
+    model.reset();
+    settle();
+    state.ResumeTiming();
+  }
+  fs::remove(path);
+}
+
+// The vendor box with the most lines.
+const bc::BuyGroup* largestBox(const std::vector<bc::BuyGroup>& groups) {
+  const bc::BuyGroup* largest = nullptr;
+  for (const auto& g : groups)
+    if (g.vendor && (!largest || g.lines.size() > largest->lines.size())) largest = &g;
+  return largest;
+}
+
+} // namespace
+
+// A pick of another pack for a line, which moves it to that pack's vendor's box.
+static void buyPick(benchmark::State& state) {
+  timeBuyChange(state, [](bc::Store& store, const std::vector<bc::BuyGroup>& groups) {
+    for (const auto& g : groups)
+      for (const auto& l : g.lines)
+        for (const auto& p : store.packsFor(l.part))
+          if (p.vendor != g.vendor) {
+            bc::Buy::setWantPack(store, l.part, p.id);
+            return;
+          }
+  });
+}
+
+// Remove on a line in the middle of the largest box.
+static void buyRemove(benchmark::State& state) {
+  timeBuyChange(state, [](bc::Store& store, const std::vector<bc::BuyGroup>& groups) {
+    if (const auto* box = largestBox(groups); box && !box->lines.empty())
+      bc::Buy::removeWant(store, box->lines[box->lines.size() / 2].part);
+  });
+}
+
+// Make Order on the largest box.
+static void buyMakeOrder(benchmark::State& state) {
+  timeBuyChange(state, [](bc::Store& store, const std::vector<bc::BuyGroup>& groups) {
+    if (const auto* box = largestBox(groups)) bc::Buy::makeOrder(store, *box->vendor);
+  });
+}
+
 // ---- The order sheet -----------------------------------------------------------------
 
 static void orderReads(benchmark::State& state) {
@@ -436,6 +506,9 @@ void registerAll() {
   ms(benchmark::RegisterBenchmark("BuyView/show/2000lines", buyShown, lines));
   ms(benchmark::RegisterBenchmark("BuyView/leave/2000lines", leaveFor, lines, Screen::buy));
   ms(benchmark::RegisterBenchmark("MainWindow/parts/2000lines", leaveFor, lines, Screen::fields));
+  ms(benchmark::RegisterBenchmark("BuyView/pick/2000lines", buyPick))->Iterations(3);
+  ms(benchmark::RegisterBenchmark("BuyView/remove/2000lines", buyRemove))->Iterations(3);
+  ms(benchmark::RegisterBenchmark("BuyView/makeOrder/2000lines", buyMakeOrder))->Iterations(3);
   ms(benchmark::RegisterBenchmark("Baseline/buyReads/10times", buyReadsTenTimes));
   ms(benchmark::RegisterBenchmark("MainWindow/buyPartsBuy/5times", switchFiveTimes))->Iterations(1);
   ms(benchmark::RegisterBenchmark("MainWindow/buyPartsBuy/5times/wall", switchFiveTimes))->Iterations(1)->UseRealTime();

@@ -4,14 +4,15 @@
 // the pack picker, the packs to buy, a link (the vendor's search for the
 // part, else the vendor's site) and the remove button. The box of wants
 // without a pack has no vendor and no make-order button. A workshop's list
-// can hold thousands of lines, so the lines are drawn, and a line gets its
-// widgets only while the user is at it (DrawnRows).
+// can hold thousands of lines, so the lines are rows of a table of drawn
+// cells (GridTable), whose pack picker is made real only for the line
+// being edited.
 //
 // Where the window is too narrow for the whole of every line, the columns
 // give way one after the other, each shortened with "…" and whole in its
-// tooltip: first the link, then the projects, then what to buy, and last
-// the part's name, down to its first 12 characters. The quantity, the pack
-// picker and the remove button keep their width.
+// tooltip: first the link (to "…"), then the projects (to their title),
+// then the part's name (to its first 8 characters), and last what to buy.
+// The quantity, the pack picker and the remove button keep their width.
 
 #include <QUrl>
 #include <cstdint>
@@ -22,19 +23,14 @@
 #include <vector>
 
 #include "app/widgets/Card.h"
-#include "app/widgets/IdCombo.h"
-#include "app/widgets/DrawnRows.h"
-#include "app/widgets/RowFocus.h"
+#include "app/widgets/RowTable.h"
 #include "kit/buy/Buy.h"
-
-class QLabel;
 
 namespace bc::app {
 
 class ActionButton;
-class PackCell;
 class ElidedLabel;
-class LinkButton;
+class GridTable;
 class Model;
 
 // The address of a vendor's site: none for an empty text; a text that
@@ -43,36 +39,26 @@ class Model;
 // https, with a host).
 std::optional<QUrl> siteURL(const std::string& site);
 
-class BuyGroupBox : public Card, public RowFocus::DrawnEntries {
+// A pack's label as drawn in room pixels: whole when it fits, else with the
+// vendor's name cut at its end (down to "…" alone), else that text cut at
+// its end. The name is what a narrow picker loses first: "Harbour Pa…: tube
+// (25)" keeps the pack and its size in sight.
+QString fittedPack(const PackRow& pack, const QFontMetrics& metrics, int room);
+
+class BuyGroupBox : public Card {
   Q_OBJECT
 
 public:
-  struct LineCells {
-    ElidedLabel* part;
-    ElidedLabel* projects;
-    QLabel* need;
-    PackCell* pack;    // the pack picker, made when the line is edited; "no packs" without packs
-    ElidedLabel* packs;
-    LinkButton* link;
-    ActionButton* remove;
-  };
-  using Lines = DrawnRows<BuyLine, LineCells>;
+  using Lines = RowTable<BuyLine>;
+  enum LineColumn { partColumn, projectsColumn, needColumn, packColumn, packsColumn, linkColumn, removeColumn };
+  static constexpr int pickerWidth = 230;
+  // The part's name gives way down to its first characters.
+  static constexpr int nameLeast = 8;
 
-  // packLook: a hidden picker (packLook()) that draws the pack cells not
-  // being edited, shared by the boxes of a screen.
-  BuyGroupBox(Model& model, IdCombo* packLook, QWidget* parent = nullptr);
-  // The hidden picker that draws pack cells, as wide as a pack picker.
-  static IdCombo* packLook(QWidget* parent);
-
-  // Shortened no narrower than this: what to buy, in pixels (a text that
-  // needs fewer keeps its own width).
-  static constexpr int packsLeast = 48;
+  explicit BuyGroupBox(Model& model, QWidget* parent = nullptr);
 
   // Called with the new order's id after make-order succeeded.
   void onOrdered(std::function<void(int64_t)> ordered) { ordered_ = std::move(ordered); }
-  // The focus on the first line's pack picker, when that line has packs.
-  bool focusFirstEntry() override;
-
   // Shows the group; vendors are the live vendors (for the site link).
   void setGroup(const BuyGroup& group, const std::vector<VendorRow>& vendors);
 
@@ -80,16 +66,21 @@ public:
   ElidedLabel* title() const { return title_; }
   ActionButton* makeOrderButton() const { return makeOrder_; }
   Lines* lines() const { return lines_; }
+  GridTable* table() const { return table_; }
+  // The cell of a part's line in the table, invalid when it has none.
+  QModelIndex cellOf(int64_t part, LineColumn column) const;
 
-protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
+Q_SIGNALS:
+  // A pack was chosen for a part's line and stored: the line may move to
+  // another vendor's box, and its picker's focus with it.
+  void picked(int64_t part);
 
 private:
-  void showLine(const BuyLine& line, LineCells& cells);
-  // Sets the width of each column for the lines' width now (see above).
-  void fitColumns();
   // Turns the vendor's box into an order.
   void order();
+  Choices choicesOf(const BuyLine& line) const;
+  QString linkTitle(const BuyLine& line) const;
+  std::optional<QUrl> linkOf(const BuyLine& line) const;
 
   Model& model_;
   BuyGroup group_;
@@ -97,8 +88,8 @@ private:
   ElidedLabel* title_;
   ActionButton* makeOrder_;
   Lines* lines_;
-  IdCombo* packLook_;  // hidden, shared: draws the pack cells not being edited
-  std::map<int64_t, std::vector<PackRow>> packs_;  // by part, read once per showing, drawn from
+  GridTable* table_;
+  std::map<int64_t, std::vector<PackRow>> packs_; // by part, read once per showing
   std::function<void(int64_t)> ordered_;
 };
 

@@ -15,6 +15,7 @@
 #include "app/buy/YearBox.h"
 #include "app/model/Model.h"
 #include "app/widgets/ActionButton.h"
+#include "app/widgets/CellPickers.h"
 #include "app/widgets/GridTable.h"
 #include "app/widgets/RowFocus.h"
 #include "app/widgets/SheetHost.h"
@@ -63,15 +64,10 @@ BuyView::BuyView(Model& model, QWidget* parent) : ScreenBase(model, parent) {
 
   groups_ = new Groups(
       [](const BuyGroup& g) { return g.id(); },
-      [this, page](const BuyGroup&, KeyedCells& row) {
-        // One hidden picker draws the pack cells of every box: a picker is
-        // costly to make, and a workshop buys from dozens of vendors (and
-        // from none while nothing is wanted).
-        if (!packLook_) packLook_ = BuyGroupBox::packLook(page);
-        auto* box = row.add(new BuyGroupBox(this->model(), packLook_));
-        // The lines of all boxes are one list to the focus: a line whose
-        // new pack moves it to another vendor's box keeps the focus.
-        box->lines()->setFamily(this);
+      [this](const BuyGroup&, KeyedCells& row) {
+        auto* box = row.add(new BuyGroupBox(this->model()));
+        // A line whose new pack moves it to another vendor's box keeps the focus.
+        connect(box, &BuyGroupBox::picked, this, [this](int64_t part) { followed_ = part; });
         box->onOrdered([this](int64_t order) { ordered_ = order; });
         return GroupCells{box};
       },
@@ -176,6 +172,7 @@ void BuyView::refresh() {
   column_->setEnabled(true);
   tabInScreenOrder(groups);
   if (ordered && focusOnScreen) focusOrder(*ordered);
+  follow(groups);
 }
 
 void BuyView::focusOrder(int64_t order) {
@@ -187,6 +184,24 @@ void BuyView::focusOrder(int64_t order) {
   ordersTable_->selectionModel()->setCurrentIndex(orders_->index(row, vendor), QItemSelectionModel::NoUpdate);
   ordersTable_->setFocus(Qt::OtherFocusReason);
   RowFocus::revealSoon(ordersTable_);
+}
+
+void BuyView::follow(const std::vector<BuyGroup>& groups) {
+  if (!followed_) return;
+  const int64_t part = *followed_;
+  followed_.reset();
+  for (const BuyGroup& g : groups) {
+    BuyGroupBox* b = box(g.vendor);
+    if (!b) continue;
+    const QModelIndex cell = b->cellOf(part, BuyGroupBox::packColumn);
+    if (!cell.isValid()) continue;
+    // Still in its box, its picker kept the focus; moved, it is given it
+    // there (also while a list just closed leaves the window inactive: the
+    // focus is the window's own when it is active again).
+    if (!b->table()->pickers() || b->table()->pickers()->editedIndex() != cell)
+      b->table()->editEntry(cell, Qt::OtherFocusReason);
+    return;
+  }
 }
 
 void BuyView::tabInScreenOrder(const std::vector<BuyGroup>& groups) {
@@ -201,7 +216,8 @@ void BuyView::tabInScreenOrder(const std::vector<BuyGroup>& groups) {
       QWidget::setTabOrder(at, b->makeOrderButton());
       at = b->makeOrderButton();
     }
-    at = b->lines()->setTabOrderAfter(at);
+    QWidget::setTabOrder(at, b->table());
+    at = b->table();
   }
   for (QWidget* next : {static_cast<QWidget*>(ordersTable_), static_cast<QWidget*>(year_->yearField()),
                         static_cast<QWidget*>(year_->goButton())}) {

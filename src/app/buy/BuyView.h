@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "app/widgets/IdCombo.h"
 #include "app/widgets/KeyedRows.h"
 #include "app/widgets/RowTable.h"
 #include "app/widgets/ScreenBase.h"
@@ -74,6 +73,8 @@ private:
   void tabInScreenOrder(const std::vector<BuyGroup>& groups);
   // The keyboard focus on an order's row, no button current.
   void focusOrder(int64_t order);
+  // The focus to the followed line's picker, in the box it is in now.
+  void follow(const std::vector<BuyGroup>& groups);
   // The launch hook: the sheet of the order BC_ORDER names.
   void openNamedOrder();
 
@@ -84,7 +85,9 @@ private:
   QLabel* note_;
   QLabel* empty_;
   Groups* groups_;
-  IdCombo* packLook_ = nullptr; // hidden: draws the pack cells of every box, made with the first
+  // The part whose new pack was just stored: its line's picker keeps the
+  // focus when the line moves to another box.
+  std::optional<int64_t> followed_;
   Orders* orders_;
   GridTable* ordersTable_;
   QLabel* ordersEmpty_;

@@ -167,13 +167,15 @@ void CellButtons::press(const QModelIndex& index) { rows_->press(index.row(), in
 
 bool CellButtons::hasFields() const {
   const auto& shapes = rows_->shapes();
-  return std::any_of(shapes.begin(), shapes.end(), [](const auto& s) { return s.field; });
+  return std::any_of(shapes.begin(), shapes.end(), [](const auto& s) { return s.field || s.picker || s.link; });
 }
 
 bool CellButtons::isControl(const QModelIndex& index) const {
-  // A field's cell (CellFields) is as good as a button's.
+  // A field's, picker's or link's cell (CellFields, CellPickers, CellLinks)
+  // is as good as a button's.
   if (!index.isValid() || size_t(index.column()) >= rows_->shapes().size()) return false;
-  return isButton(index.column()) || rows_->shapes()[size_t(index.column())].field;
+  const auto& shape = rows_->shapes()[size_t(index.column())];
+  return isButton(index.column()) || shape.field || shape.picker || shape.link;
 }
 
 void CellButtons::toButton(const QModelIndex& current, const QModelIndex& before) {

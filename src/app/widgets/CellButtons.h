@@ -51,8 +51,8 @@ protected:
 
 private:
   bool isButton(int column) const;
-  // Whether the table has field columns too: then the view chooses the
-  // cell the focus comes in at.
+  // Whether the table has field, picker or link columns too: then the view
+  // chooses the cell the focus comes in at.
   bool hasFields() const;
   // The button of a cell whose rectangle is cell: at the leading edge,
   // centred in its height.

@@ -14,7 +14,7 @@ namespace bc::app {
 namespace {
 
 // The widths of the texts labels showed, by font, for all labels (the
-// labels of long drawn lists, DrawnRows): a few fonts, a few thousand texts each.
+// labels of long lists): a few fonts, a few thousand texts each.
 struct ElidedWidthLook {
   qreal dpi; // fonts compare equal whatever the screen they measure for
   QFont font;

@@ -5,6 +5,8 @@
 #include <QFocusEvent>
 #include <QMouseEvent>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -17,8 +19,11 @@
 
 #include "app/widgets/CellButtons.h"
 #include "app/widgets/CellFields.h"
+#include "app/widgets/CellLinks.h"
+#include "app/widgets/CellPickers.h"
 #include "app/widgets/RowTable.h"
 #include "app/widgets/Styles.h"
+#include "app/widgets/Texts.h"
 
 namespace bc::app {
 
@@ -33,9 +38,9 @@ class GridText : public QStyledItemDelegate {
 public:
   using QStyledItemDelegate::QStyledItemDelegate;
   void setGap(int gap) { gap_ = gap; }
-  // The column given less room than its widest text: its texts are cut
-  // short before the gap, not past it.
-  void setShortened(int column) { shortened_ = column; }
+  // The columns given less room than their widest texts: their texts are
+  // cut short before the gap, not past it.
+  void setShortened(std::vector<bool> columns) { shortened_ = std::move(columns); }
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     const QString text = index.data(Qt::DisplayRole).toString();
@@ -53,7 +58,8 @@ public:
     const QFontMetrics metrics(font);
     // Every text fits its column (fit() measured the widest), unless the
     // column was given less room.
-    const QString shown = index.column() == shortened_ ? metrics.elidedText(text, Qt::ElideRight, area.width()) : text;
+    const bool cut = size_t(index.column()) < shortened_.size() && shortened_[size_t(index.column())];
+    const QString shown = cut ? metrics.elidedText(text, Qt::ElideRight, area.width()) : text;
     if (align & (Qt::AlignRight | Qt::AlignTrailing)) {
       // As a label of its own width at the end of the cell: the text starts
       // at a whole pixel.
@@ -71,7 +77,7 @@ public:
 
 private:
   int gap_ = 0;
-  int shortened_ = -1;
+  std::vector<bool> shortened_;
 };
 
 // The column titles in bold, as labels above a grid: no bevel, no fill.
@@ -153,20 +159,28 @@ GridTable::GridTable(RowTableBase* rows, QWidget* parent) : QTableView(parent), 
   const auto& shapes = rows->shapes();
   if (std::any_of(shapes.begin(), shapes.end(), [](const auto& s) { return s.button; }))
     buttons_ = new CellButtons(this, rows);
-  if (std::any_of(shapes.begin(), shapes.end(), [](const auto& s) { return s.field; })) {
+  if (std::any_of(shapes.begin(), shapes.end(), [](const auto& s) { return s.field; }))
     fields_ = new CellFields(this, rows);
-    // Reached by Tab from cell to cell, never by a click beside its fields
-    // and buttons (those take their clicks themselves).
+  if (std::any_of(shapes.begin(), shapes.end(), [](const auto& s) { return s.picker; }))
+    pickers_ = new CellPickers(this, rows);
+  if (std::any_of(shapes.begin(), shapes.end(), [](const auto& s) { return s.link; })) {
+    links_ = new CellLinks(this, rows);
+    links_->setGap(across_);
+  }
+  if (fields_ || pickers_ || links_) {
+    // Reached by Tab from cell to cell, never by a click beside its fields,
+    // pickers, links and buttons (those take their clicks themselves).
     setTabKeyNavigation(true);
     setFocusPolicy(Qt::TabFocus);
   }
-  if (!buttons_ && !fields_) setFocusPolicy(Qt::NoFocus); // nothing in it to act on
+  if (!buttons_ && !fields_ && !pickers_ && !links_) setFocusPolicy(Qt::NoFocus); // nothing in it to act on
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   // Once per setRows, however many runs of rows it inserted or removed, or
   // whether it reset the rows.
   connect(rows, &RowTableBase::applied, this, &GridTable::fit);
   connect(rows, &RowTableBase::applied, this, &GridTable::handOver);
-  connect(rows, &QAbstractItemModel::modelAboutToBeReset, this, [this] { noteGoing(0, model()->rowCount() - 1); });
+  connect(rows, &QAbstractItemModel::modelAboutToBeReset, this,
+          [this] { noteGoing(0, model()->rowCount() - 1, true); });
   fit();
 }
 
@@ -175,15 +189,30 @@ void GridTable::setHeadersWhenEmpty(bool shown) {
   fit();
 }
 
-void GridTable::setShortening(int column) {
-  shortening_ = column;
+void GridTable::setShortening(int column) { setGivingWay({{column, GiveWay::nothing}}); }
+
+void GridTable::setGivingWay(std::vector<GiveWay> columns) {
+  giving_ = std::move(columns);
   fit();
+}
+
+bool GridTable::isEntry(int column) const {
+  return (fields_ && fields_->isField(column)) || (pickers_ && pickers_->isPicker(column));
+}
+
+int GridTable::fullWidth(int column) const {
+  return column >= 0 && size_t(column) < widths_.size() ? widths_[size_t(column)] : 0;
+}
+
+int GridTable::floorWidth(int column) const {
+  return column >= 0 && size_t(column) < floors_.size() ? floors_[size_t(column)] : 0;
 }
 
 void GridTable::setSpacing(int horizontal, int vertical) {
   across_ = horizontal;
   down_ = vertical;
   static_cast<GridText*>(text_)->setGap(across_);
+  if (links_) links_->setGap(across_);
   fit();
 }
 
@@ -191,6 +220,7 @@ int GridTable::rowPitch() const {
   int cell = QFontMetrics(font()).height();
   if (buttons_) cell = std::max(cell, buttons_->buttonSize(QStringLiteral("X")).height());
   if (fields_) cell = std::max(cell, fields_->fieldHeight());
+  if (pickers_) cell = std::max(cell, pickers_->pickerHeight());
   return cell + down_;
 }
 
@@ -299,7 +329,7 @@ void GridTable::fit() {
         last = text;
         width = std::max(width, buttons_->buttonSize(text).width());
       }
-    } else if (shape.field) {
+    } else if (shape.field || shape.picker) {
       if (count > 0) width = std::max(width, shape.width.ideal);
     } else {
       width = std::max(width, widestText(c));
@@ -317,28 +347,85 @@ void GridTable::fit() {
   const int height = count > 0 ? header->sizeHint().height() + count * rowPitch() - down_ / 2
                      : headed  ? bold.height()
                                : 0;
-  if (shortening_ < 0 || shortening_ >= columns) {
+  floors_ = widths_;
+  int least = total;
+  for (const GiveWay& way : giving_) {
+    if (way.column < 0 || way.column >= columns) continue;
+    const size_t c = size_t(way.column);
+    floors_[c] = std::min(widths_[c], measureFloor(way) + (way.column + 1 < columns ? across_ : 0));
+    least -= widths_[c] - floors_[c];
+  }
+  if (least == total) {
     setFixedSize(total, height);
+    if (pickers_) pickers_->place();
     return;
   }
-  // Narrower down to the shortening column's gap.
-  const int gap = shortening_ + 1 < columns ? across_ : 0;
   setFixedHeight(height);
-  setMinimumWidth(total - widths_[size_t(shortening_)] + gap);
+  setMinimumWidth(least);
   setMaximumWidth(total);
   updateGeometry();
   shorten();
 }
 
+int GridTable::measureFloor(const GiveWay& way) const {
+  const int column = way.column;
+  switch (way.floor) {
+  case GiveWay::nothing:
+    return 0;
+  case GiveWay::ellipsis:
+    return QFontMetrics(font()).horizontalAdvance(QChar(0x2026)) + 1;
+  case GiveWay::title:
+    return QFontMetrics(static_cast<GridHeader*>(horizontalHeader())->bold())
+        .horizontalAdvance(model()->headerData(column, Qt::Horizontal).toString());
+  case GiveWay::leading:
+    break;
+  }
+  // The widest of the texts' first characters and "…", each text whole
+  // where it is no longer than those.
+  QFont font = this->font();
+  const int count = model()->rowCount();
+  if (count > 0)
+    if (const QVariant f = model()->index(0, column).data(Qt::FontRole); f.isValid()) font = f.value<QFont>();
+  const QFontMetricsF metrics(font);
+  qreal widest = 0;
+  QSet<QString> seen;
+  for (int row = 0; row < count; ++row) {
+    const QString text = rows_->cellText(row, column);
+    qsizetype kept = way.characters;
+    if (text.size() <= kept) {
+      if (!seen.contains(text)) {
+        seen.insert(text);
+        widest = std::max(widest, metrics.horizontalAdvance(text));
+      }
+      continue;
+    }
+    if (kept > 0 && text.at(kept - 1).isHighSurrogate()) ++kept;
+    const QString shown = text.left(kept) + QChar(0x2026);
+    if (seen.contains(shown)) continue;
+    seen.insert(shown);
+    widest = std::max(widest, metrics.horizontalAdvance(shown));
+  }
+  // Rounded up, and a pixel more: shortening measures in whole pixels and
+  // would otherwise give up the last character.
+  return int(std::ceil(widest)) + 1;
+}
+
 QSize GridTable::sizeHint() const { return {fullWidth_, height()}; }
 
 void GridTable::shorten() {
-  if (shortening_ < 0 || size_t(shortening_) >= widths_.size()) return;
-  const int full = widths_[size_t(shortening_)];
-  const int gap = size_t(shortening_) + 1 < widths_.size() ? across_ : 0;
-  const int width = std::max(gap, full - std::max(0, fullWidth_ - this->width()));
-  if (horizontalHeader()->sectionSize(shortening_) != width) horizontalHeader()->resizeSection(shortening_, width);
-  static_cast<GridText*>(text_)->setShortened(width < full ? shortening_ : -1);
+  std::vector<bool> shortened(widths_.size());
+  int over = std::max(0, fullWidth_ - this->width());
+  for (const GiveWay& way : giving_) {
+    if (way.column < 0 || size_t(way.column) >= widths_.size()) continue;
+    const size_t c = size_t(way.column);
+    const int given = std::min(over, widths_[c] - floors_[c]);
+    over -= given;
+    const int width = widths_[c] - given;
+    if (horizontalHeader()->sectionSize(way.column) != width) horizontalHeader()->resizeSection(way.column, width);
+    shortened[c] = given > 0;
+  }
+  static_cast<GridText*>(text_)->setShortened(std::move(shortened));
+  if (pickers_) pickers_->place();
 }
 
 void GridTable::resizeEvent(QResizeEvent* event) {
@@ -346,23 +433,18 @@ void GridTable::resizeEvent(QResizeEvent* event) {
   shorten();
 }
 
-bool GridTable::isEntry(int column) const {
-  if (column < 0 || size_t(column) >= rows_->shapes().size()) return false;
-  return fields_ && rows_->shapes()[size_t(column)].field;
-}
-
 bool GridTable::focusEntryOf(int row) {
   if (row < 0 || row >= model()->rowCount()) return false;
   for (int column = 0; column < model()->columnCount(); ++column) {
-    if (!isEntry(column)) continue;
-    const QModelIndex at = model()->index(row, column);
-    if (fields_ && fields_->isField(column)) {
-      placing_ = true;
-      QWidget* field = fields_->edit(at, Qt::OtherFocusReason);
-      placing_ = false;
-      RowFocus::revealSoon(field);
-      return field != nullptr;
-    }
+    if (!isEntry(column) || !rows_->hasControl(row, column)) continue;
+    // Scrolled to once the page is laid out anew, not now: rows that go
+    // still take their room.
+    placing_ = true;
+    QWidget* editor = entryEditor(model()->index(row, column), Qt::OtherFocusReason);
+    placing_ = false;
+    if (!editor) continue;
+    RowFocus::revealSoon(editor);
+    return true;
   }
   return false;
 }
@@ -374,17 +456,20 @@ bool GridTable::focusFirstEntry() {
   return false;
 }
 
-void GridTable::noteGoing(int start, int end) {
+void GridTable::noteGoing(int start, int end, bool reset) {
   if (goneAt_ >= 0) {
     // Another run goes before the place noted: the place moves up with it.
     if (end < goneAt_) goneAt_ -= end - start + 1;
     return;
   }
-  QWidget* focus = QApplication::focusWidget();
-  if (!focus || (focus != this && !isAncestorOf(focus))) return;
+  if (!holdsFocus()) return;
+  QWidget* focus = window()->focusWidget();
   QModelIndex held = currentIndex();
+  IdCombo* picker = pickers_ ? pickers_->editor() : nullptr;
+  const bool inPicker = picker && (focus == picker || picker->isAncestorOf(focus));
+  if (inPicker) held = pickers_->editedIndex();
   // A field being edited is an index widget over its cell.
-  if (focus != this)
+  if (focus != this && !inPicker)
     for (int row = start; row <= end && !held.isValid(); ++row)
       for (int column = 0; column < model()->columnCount(); ++column)
         if (QWidget* cell = indexWidget(model()->index(row, column)); cell && (cell == focus || cell->isAncestorOf(focus)))
@@ -392,15 +477,18 @@ void GridTable::noteGoing(int start, int end) {
   if (!held.isValid() || held.row() < start || held.row() > end) return;
   goneAt_ = start;
   heldKey_ = held.data(RowTableBase::keyRole);
-  // The table keeps the focus while the row's field goes with it (Qt would
-  // pass it on along the window), and no cell is current, so Qt moves none
-  // onto a button of the row above.
+  // A picker is no index widget: a reset keeps it, its list open, while its
+  // row stays (handOver sees).
+  if (reset && inPicker) return;
+  // The table keeps the focus while the row's field or picker goes with it
+  // (Qt would pass it on along the window), and no cell is current, so Qt
+  // moves none onto a button of the row above.
   if (focus != this) setFocus(Qt::OtherFocusReason);
   selectionModel()->clearCurrentIndex();
 }
 
 void GridTable::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) {
-  noteGoing(start, end);
+  noteGoing(start, end, false);
   QTableView::rowsAboutToBeRemoved(parent, start, end);
 }
 
@@ -416,16 +504,45 @@ void GridTable::handOver() {
   // After a reset the row may still be there, elsewhere.
   if (const int kept = rows_->rowOfKey(heldKey_); kept >= 0) place = kept;
   heldKey_ = QVariant();
-  if (!hasFocus()) return; // the user went elsewhere meanwhile
-  if (focusEntryOf(place) || focusEntryOf(place - 1)) return;
-  selectionModel()->clearCurrentIndex();
-  RowFocus::revealSoon(this);
+  if (pickers_ && pickers_->editor()) {
+    // The picker's row stayed (it found it by its key): it stays edited.
+    if (const QModelIndex still = pickers_->editedIndex(); still.isValid()) {
+      if (holdsFocus()) selectionModel()->setCurrentIndex(still, QItemSelectionModel::NoUpdate);
+      return;
+    }
+  }
+  if (holdsFocus() && !focusEntryOf(place) && !focusEntryOf(place - 1)) {
+    if (!hasFocus()) setFocus(Qt::OtherFocusReason);
+    selectionModel()->clearCurrentIndex();
+    RowFocus::revealSoon(this);
+  }
+  // A picker left on a row that went goes too.
+  if (pickers_ && pickers_->editor() && !pickers_->editedIndex().isValid()) pickers_->drop();
+}
+
+bool GridTable::viewportEvent(QEvent* event) {
+  // A text cut short shows whole in its tooltip, unless the cell has its own.
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex index = indexAt(help->pos());
+    const int column = index.column();
+    if (index.isValid() && !index.data(Qt::ToolTipRole).isValid() &&
+        horizontalHeader()->sectionSize(column) < fullWidth(column)) {
+      const QString text = index.data(Qt::DisplayRole).toString();
+      if (!text.isEmpty()) {
+        QToolTip::showText(help->globalPos(), Texts::plainTip(text), viewport(), visualRect(index));
+        return true;
+      }
+    }
+  }
+  return QTableView::viewportEvent(event);
 }
 
 bool GridTable::isControl(int column) const {
   if (column < 0 || size_t(column) >= rows_->shapes().size()) return false;
   const auto& shape = rows_->shapes()[size_t(column)];
-  return (buttons_ && shape.button) || (fields_ && shape.field);
+  return (buttons_ && shape.button) || (fields_ && shape.field) || (pickers_ && shape.picker) ||
+         (links_ && shape.link);
 }
 
 QModelIndex GridTable::nextControl(const QModelIndex& from, bool forward) const {
@@ -435,8 +552,7 @@ QModelIndex GridTable::nextControl(const QModelIndex& from, bool forward) const 
   int at = from.isValid() ? from.row() * columns + from.column() : (forward ? -1 : count * columns);
   for (at += forward ? 1 : -1; at >= 0 && at < count * columns; at += forward ? 1 : -1) {
     const int row = at / columns, column = at % columns;
-    if (!isControl(column)) continue;
-    if (rows_->shapes()[size_t(column)].button && rows_->cellText(row, column).isEmpty()) continue; // no button there
+    if (!isControl(column) || !rows_->hasControl(row, column)) continue; // no button, picker or link there
     return model()->index(row, column);
   }
   return {};
@@ -452,7 +568,7 @@ void GridTable::focusInEvent(QFocusEvent* event) {
   const auto noneChosen = [&] {
     if (!byUser && !hadCurrent && currentIndex().isValid()) selectionModel()->clearCurrentIndex();
   };
-  if (!fields_) {
+  if (!fields_ && !pickers_ && !links_) {
     QTableView::focusInEvent(event);
     noneChosen();
     return;
@@ -468,15 +584,14 @@ void GridTable::focusInEvent(QFocusEvent* event) {
   noneChosen();
   choosing_ = false;
   const QModelIndex current = currentIndex();
-  if (byKeys && hasFocus() && current.isValid() && fields_->isField(current.column()))
-    fields_->edit(current, event->reason());
+  if (byKeys && hasFocus() && current.isValid() && isEntry(current.column())) editEntry(current, event->reason());
 }
 
 bool GridTable::focusNextPrevChild(bool next) {
-  if (!fields_ || nextControl(currentIndex(), next).isValid()) {
-    // Tab within the table: its drawn buttons show the focus mark, as a
-    // real button reached by Tab does.
-    if (fields_) window()->setAttribute(Qt::WA_KeyboardFocusChange);
+  if (!tabKeyNavigation() || nextControl(currentIndex(), next).isValid()) {
+    // Tab within the table: its drawn buttons and links show the focus
+    // mark, as real ones reached by Tab do.
+    if (tabKeyNavigation()) window()->setAttribute(Qt::WA_KeyboardFocusChange);
     return QTableView::focusNextPrevChild(next);
   }
   // Past its last or first field or button: on to what follows or precedes
@@ -496,8 +611,8 @@ bool GridTable::focusNextPrevChild(bool next) {
 }
 
 void GridTable::mousePressEvent(QMouseEvent* event) {
-  // Beside the fields and buttons a click chooses nothing.
-  if (fields_) {
+  // Beside the fields, pickers, links and buttons a click chooses nothing.
+  if (tabKeyNavigation()) {
     event->accept();
     return;
   }
@@ -514,16 +629,48 @@ void GridTable::currentChanged(const QModelIndex& current, const QModelIndex& pr
     const QRect cell = visualRect(current).translated(viewport()->mapTo(page->widget(), QPoint()));
     page->ensureVisible(cell.center().x(), cell.center().y(), cell.width() / 2, cell.height());
   }
-  // A field the keyboard moved to is edited.
-  if (fields_ && !choosing_ && fields_->isField(current.column())) fields_->edit(current, Qt::TabFocusReason);
+  // A field or picker the keyboard moved to is edited.
+  if (!choosing_ && isEntry(current.column())) editEntry(current, Qt::TabFocusReason);
+}
+
+QWidget* GridTable::entryEditor(const QModelIndex& index, Qt::FocusReason reason) {
+  if (!index.isValid() || !isEntry(index.column()) || !rows_->hasControl(index.row(), index.column())) return nullptr;
+  if (fields_ && fields_->isField(index.column())) return fields_->edit(index, reason);
+  return pickers_->edit(index, reason);
+}
+
+bool GridTable::editEntry(const QModelIndex& index, Qt::FocusReason reason) {
+  if (!entryEditor(index, reason)) return false;
+  // In view on the page, as the keyboard's moves are.
+  if (QScrollArea* page = pageOf(this); page && page->widget() && reason != Qt::MouseFocusReason) {
+    const QRect cell = visualRect(index).translated(viewport()->mapTo(page->widget(), QPoint()));
+    page->ensureVisible(cell.center().x(), cell.center().y(), cell.width() / 2, cell.height());
+  }
+  return true;
+}
+
+bool GridTable::holdsFocus() const {
+  // The window's focus, also while a picker's list or another window is in
+  // front.
+  const QWidget* focus = window()->focusWidget();
+  return focus && (focus == this || isAncestorOf(focus));
 }
 
 QModelIndex GridTable::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
   // A page is what the screen's scroll area shows, not the whole list.
   QScrollArea* page = pageOf(this);
   const int count = model()->rowCount();
-  if (fields_ && (action == MoveNext || action == MovePrevious))
-    return nextControl(currentIndex(), action == MoveNext); // none past the ends: Tab leaves the table
+  if (tabKeyNavigation() && (action == MoveNext || action == MovePrevious)) {
+    const QModelIndex to = nextControl(currentIndex(), action == MoveNext); // none past the ends: Tab leaves the table
+    // From a real picker (no index widget) the view takes the focus first,
+    // as Qt does from a field.
+    if (to.isValid() && !hasFocus() && pickers_ && pickers_->editor() && pickers_->editor()->hasFocus()) {
+      choosing_ = true;
+      setFocus(Qt::OtherFocusReason);
+      choosing_ = false;
+    }
+    return to;
+  }
   if ((action != MovePageDown && action != MovePageUp) || !page || count == 0)
     return QTableView::moveCursor(action, modifiers);
   const QModelIndex current = currentIndex();

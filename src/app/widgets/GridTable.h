@@ -12,12 +12,21 @@
 // (Column::field) holds drawn one-line fields, made real only for the line
 // being edited (CellFields); with fields, Tab and Backtab go through the
 // fields and buttons line by line, as through a grid of widgets, and leave
-// the table after its last or first.
+// the table after its last or first. A picker column (Column::choices)
+// holds drawn pickers made real for the line being edited (CellPickers), a
+// link column (Column::link) drawn links (CellLinks); Tab goes through them
+// too.
 //
-// When the row holding the focus goes, the focus goes to the first picker
-// or field (isEntry) of the row now at its place, else of the row before;
-// with none, the table keeps the focus with no current cell, so Space and
-// Return press nothing (RowFocus).
+// Where the table is given less room than its cells need, the columns named
+// by setGivingWay give way one after the other, each down to its floor,
+// their texts cut short with "…" and whole in their tooltips.
+//
+// When the row holding the focus goes (removed, or gone in a reset of the
+// rows), the table keeps the focus meanwhile, so Qt passes it to no button,
+// and then gives it to the first picker or field (isEntry) of the row now at
+// its place, else of the row before; with none, the table keeps it with no
+// current cell, so Space and Return press nothing (RowFocus). A picker being
+// edited whose row stays in a reset stays as it is, its list open.
 //
 //   orders_ = new RowTable<OrderRow>(key, columns, this);
 //   ordersTable_ = new GridTable(orders_, page);
@@ -37,6 +46,8 @@ namespace bc::app {
 
 class CellButtons;
 class CellFields;
+class CellLinks;
+class CellPickers;
 class RowTableBase;
 
 class GridTable : public QTableView, public RowFocus::DrawnEntries {
@@ -49,19 +60,38 @@ public:
   void setSpacing(int horizontal, int vertical);
   // The column titles also while there are no rows (default: only with rows).
   void setHeadersWhenEmpty(bool shown);
-  // The column whose texts are cut short ("…", the whole text in the cell's
-  // tooltip) where the table is given less room than its widest texts need;
-  // without one the table is always as wide as its cells.
+  // A column that gives way in a narrow table, and how far: to nothing, to
+  // "…", to its title, or to the first `characters` of its texts and "…".
+  struct GiveWay {
+    enum Floor { nothing, ellipsis, title, leading };
+    int column;
+    Floor floor = nothing;
+    int characters = 0;
+  };
+  // The columns that give way, in the order they do, where the table is
+  // given less room than its widest cells need; without any the table is
+  // always as wide as its cells.
+  void setGivingWay(std::vector<GiveWay> columns);
+  // One column that gives way, down to nothing.
   void setShortening(int column);
+  // Whether a column holds fields or pickers: what the focus is given to.
+  bool isEntry(int column) const;
+  // Edits the field or picker of a cell with the focus, scrolled into view
+  // in the page; false for a cell without one.
+  bool editEntry(const QModelIndex& index, Qt::FocusReason reason);
   // The drawn buttons of the button columns, or null without any.
   CellButtons* buttons() const { return buttons_; }
   // The drawn fields of the field columns, or null without any.
   CellFields* fields() const { return fields_; }
-  // Whether a column's cells are pickers or fields: where the focus may land
-  // by itself.
-  bool isEntry(int column) const;
   // The focus on the first picker or field of the first row that has one.
   bool focusFirstEntry() override;
+  // The drawn pickers of the picker columns, or null without any.
+  CellPickers* pickers() const { return pickers_; }
+  // The drawn links of the link columns, or null without any.
+  CellLinks* links() const { return links_; }
+  // A column's width as its cells need it, its gap included; and its floor.
+  int fullWidth(int column) const;
+  int floorWidth(int column) const;
   // The height of one row, its gap included.
   int rowPitch() const;
   // As wide as its cells need, as tall as its rows.
@@ -78,6 +108,7 @@ protected:
   void resizeEvent(QResizeEvent* event) override;
   void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
   void rowsInserted(const QModelIndex& parent, int start, int end) override;
+  bool viewportEvent(QEvent* event) override;
 
 private:
   // The columns' widths and the view's size, after the rows or the font changed.
@@ -89,23 +120,32 @@ private:
   // the last), or none past the ends.
   bool isControl(int column) const;
   QModelIndex nextControl(const QModelIndex& from, bool forward) const;
-  // The shortening column's width for the width the table has now.
+  // The widths of the columns that give way, for the width the table has now.
   void shorten();
+  // A column's floor, measured for the rows now.
+  int measureFloor(const GiveWay& way) const;
+  // Whether the focus is in the table or in a field or picker of it.
+  bool holdsFocus() const;
   // Before rows go or all are reset: notes the place of the row holding the
   // focus when it goes, and keeps the focus in the table meanwhile.
-  void noteGoing(int start, int end);
+  void noteGoing(int start, int end, bool reset);
   // After the rows were applied: the focus to where the row went.
   void handOver();
   // The focus on a row's first picker or field; false without one.
   bool focusEntryOf(int row);
+  // Makes a cell's field or picker real with the focus; null without one.
+  QWidget* entryEditor(const QModelIndex& index, Qt::FocusReason reason);
 
   RowTableBase* rows_;
   QStyledItemDelegate* text_;
   CellButtons* buttons_ = nullptr;
   CellFields* fields_ = nullptr;
+  CellPickers* pickers_ = nullptr;
+  CellLinks* links_ = nullptr;
   bool headersWhenEmpty_ = false;
-  int shortening_ = -1;
+  std::vector<GiveWay> giving_;
   std::vector<int> widths_; // each column's width as its cells need it, the gap after it included
+  std::vector<int> floors_; // each column's floor (its full width unless it gives way)
   int fullWidth_ = 0;
   bool choosing_ = false; // the focus came in and the current cell is being chosen
   bool placing_ = false;  // the focus is being handed to a cell

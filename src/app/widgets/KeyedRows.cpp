@@ -65,12 +65,6 @@ void KeyedRowsBase::handOverFocus(const std::vector<std::shared_ptr<Line>>& orde
   }
   const auto held = RowFocus::held(rows);
   if (!held || stays[size_t(held->row)]) return;
-  // A list of rows inside the row (the lines of a vendor's box) places it
-  // first, unless on another row that goes too.
-  if (RowFocus::askHolders(rows[size_t(held->row)][size_t(held->cell)])) {
-    const auto now = RowFocus::held(rows);
-    if (!now || stays[size_t(now->row)]) return;
-  }
   if (!RowFocus::focusNear(rows, held->row, stays)) RowFocus::focusAfter(this);
 }
 

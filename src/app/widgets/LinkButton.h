@@ -56,8 +56,8 @@ private:
   Measured measured() const;
 
   QString title_; // as given, before "&" was doubled
-  // Per title, for the font and style of now: one button may draw the
-  // links of a whole list (DrawnRows), with a few titles over and over.
+  // Per title, for the font and style of now: a title is measured once,
+  // however often the button is laid out.
   mutable QHash<QString, Measured> measured_;
   mutable int ellipsis_ = -1; // the width of "…"
   std::optional<QUrl> address_;

@@ -1,8 +1,7 @@
 #pragma once
-// A plain label whose size hints are kept per text, for a cell of a long
-// drawn list (DrawnRows): one hidden label per list shows every row's text
-// in turn, the same few texts over and over and in several lists, and a
-// plain label lays its text out again at every change of text. The hints
+// A plain label whose size hints are kept per text, for the labels of long
+// lists and pages: the same few texts over and over, while a plain label
+// lays its text out again at every change of text. The hints
 // are QLabel's own, kept for all such labels by what they depend on (font,
 // margins, alignment, wrapping, format); a change of style forgets them.
 

@@ -24,8 +24,6 @@ namespace bc::app::RowFocus {
 
 namespace {
 
-constexpr const char* entryMark = "bcRowFocusEntry";
-
 bool takesTab(const QWidget* widget) {
   return (widget->focusPolicy() & Qt::TabFocus) && !widget->isHidden() && widget->isEnabled();
 }
@@ -158,13 +156,10 @@ bool acts(const QWidget* widget) {
 
 bool isEntry(const QWidget* widget) {
   if (!widget) return false;
-  if (widget->property(entryMark).toBool()) return true;
   return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QComboBox*>(widget) ||
          qobject_cast<const QAbstractSpinBox*>(widget) || qobject_cast<const QTextEdit*>(widget) ||
          qobject_cast<const QPlainTextEdit*>(widget);
 }
-
-void markEntry(QWidget* widget) { widget->setProperty(entryMark, true); }
 
 bool focusCell(QWidget* cell, Qt::FocusReason reason) {
   QWidget* target = tabTarget(cell);
@@ -241,16 +236,6 @@ void revealSoon(QWidget* widget) {
     const QRect inPage(focus->mapTo(area->widget(), part.topLeft()), part.size());
     area->ensureVisible(inPage.center().x(), inPage.center().y(), inPage.width() / 2 + 4, inPage.height() / 2 + 4);
   });
-}
-
-bool askHolders(QWidget* going) {
-  QWidget* focus = QApplication::focusWidget();
-  if (!focus || !going || (focus != going && !going->isAncestorOf(focus))) return false;
-  for (QWidget* w = focus; w; w = w->parentWidget()) {
-    if (auto* holder = dynamic_cast<Holder*>(w); holder && holder->placeFocusElsewhere()) return true;
-    if (w == going) break;
-  }
-  return false;
 }
 
 } // namespace bc::app::RowFocus

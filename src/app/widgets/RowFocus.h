@@ -3,8 +3,8 @@
 // removed, ordered, built, put away, or gone because another window or
 // machine changed the store). Left to itself, Qt hands it to whatever follows
 // in the window's keyboard order, often a button, whose Space then orders,
-// removes or opens a panel. The row lists (KeyedRows, DrawnRows, GridTable)
-// ask here instead, before the row's widgets go, and the focus never lands by
+// removes or opens a panel. The row lists (KeyedRows, GridTable) ask here
+// instead, before the row's widgets go, and the focus never lands by
 // itself on a button that acts (ActionButton::acting, a drawn button column
 // marked so) nor on a link:
 //   - the first picker or field of the row now at that place, else of the
@@ -19,9 +19,6 @@
 //   const auto held = RowFocus::held(cellsOfEachRow);   // before the rows go
 //   if (held && !stays[held->row] && !RowFocus::focusNear(cellsOfEachRow, held->row, stays))
 //     RowFocus::focusAfter(list);
-//
-// A list that holds rows of its own inside a row going (a vendor's box with
-// its lines) is asked first (Holder), so it can do the same for its rows.
 
 #include <Qt>
 #include <optional>
@@ -53,12 +50,12 @@ QWidget* tabTarget(QWidget* cell);
 // (ActionButton::acting), or a link (Space opens the browser).
 bool acts(const QWidget* widget);
 // Whether a widget is a picker or a field: what the focus may land on in a
-// row. Widgets that draw their pickers (PackCell) are marked so.
+// row.
 bool isEntry(const QWidget* widget);
-void markEntry(QWidget* widget);
 
 // A widget that draws its pickers or fields and makes one real only while
-// it is edited (a row table): it puts the focus on its first one itself.
+// it is edited (a row table, GridTable): it puts the focus on its first one
+// itself.
 class DrawnEntries {
 public:
   virtual bool focusFirstEntry() = 0;
@@ -95,20 +92,5 @@ bool byKeyboard();
 // Scrolls the page so the focus widget (a list: its current row) is in view,
 // once the page is laid out anew; only when the last input was a key.
 void revealSoon(QWidget* widget);
-
-// A list with rows of its own, inside a row of another list: when that row
-// goes with the focus in one of this list's rows, it is asked to place the
-// focus first (on a row of a list like it, say), and says whether it did.
-class Holder {
-public:
-  virtual bool placeFocusElsewhere() = 0;
-
-protected:
-  ~Holder() = default;
-};
-
-// Before a row going is hidden: the lists inside it that hold the focus,
-// innermost first, place it; true when one did.
-bool askHolders(QWidget* going);
 
 } // namespace bc::app::RowFocus

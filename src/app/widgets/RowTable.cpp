@@ -9,6 +9,7 @@
 #include <QTableView>
 
 #include "app/widgets/CellButtons.h"
+#include "app/widgets/Ui.h"
 
 namespace bc::app {
 
@@ -182,6 +183,21 @@ QVariant RowTableBase::headerData(int section, Qt::Orientation orientation, int 
   if (role == Qt::DisplayRole) return shapes_[size_t(section)].header;
   if (role == Qt::TextAlignmentRole) return QVariant(int(shapes_[size_t(section)].align));
   return {};
+}
+
+QString RowTableBase::rowControlName(const QString& control, const QString& row) {
+  if (row.isEmpty()) return control;
+  return Ui::word("row_control", {{"control", control.toStdString()}, {"row", row.toStdString()}});
+}
+
+bool RowTableBase::hasControl(int row, int column) const {
+  if (row < 0 || row >= rowCount() || column < 0 || size_t(column) >= shapes_.size()) return false;
+  const Shape& shape = shapes_[size_t(column)];
+  if (shape.field || shape.control) return true;
+  if (shape.button) return !cellText(row, column).isEmpty();
+  if (shape.picker) return !choicesAt(row, column).entries.empty();
+  if (shape.link) return linkAt(row, column).has_value();
+  return false;
 }
 
 Qt::ItemFlags RowTableBase::flags(const QModelIndex& index) const {

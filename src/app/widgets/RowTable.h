@@ -33,13 +33,19 @@
 // `press` what it does, and the view draws it (CellButtons), for lists of
 // any length. A one-line text field works the same way: `field` gives the
 // text the cell shows, drawn as a field (CellFields, in a GridTable), and
-// `editField` wires the real field, made only while its row is edited.
+// `editField` wires the real field, made only while its row is edited. A
+// picker (`choices`, `pick`; CellPickers) and a link (`link`; CellLinks) are
+// drawn in a GridTable the same way. Every cell may name itself for screen
+// readers (`accessible`); a control's cell is named by default by its text
+// (a field's or picker's by its column's title) and the row's name, the
+// text of the row's first text column: "Remove Capacitor 100nF".
 
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QBrush>
 #include <QColor>
 #include <QString>
+#include <QUrl>
 #include <cstdint>
 #include <functional>
 #include <iterator>
@@ -52,6 +58,7 @@
 #include "app/widgets/Styles.h"
 #include "app/widgets/Texts.h"
 
+class QFontMetrics;
 class QLineEdit;
 class QTableView;
 
@@ -63,6 +70,25 @@ struct Width {
   Mode mode = stretch; // stretch: the columns that stretch share what is left
   int ideal = 0;       // fixed and resizable: the width it starts at
   int least = 0;       // resizable: never narrower than this when dragged
+};
+
+// The entries of a cell's picker and the one it shows chosen.
+struct Choices {
+  struct Entry {
+    int64_t id;
+    QString text;
+    bool operator==(const Entry&) const = default;
+  };
+  std::vector<Entry> entries;
+  std::optional<int64_t> chosen;
+  // The chosen entry (by its index) as drawn in room pixels; none: cut at its end.
+  std::function<QString(int index, const QFontMetrics& metrics, int room)> shorten{};
+  // The entry shown: the chosen one's index, or -1.
+  int shownIndex() const {
+    for (size_t i = 0; i < entries.size(); ++i)
+      if (chosen && entries[i].id == *chosen) return int(i);
+    return -1;
+  }
 };
 
 // One column of a row table. Every function is optional.
@@ -94,6 +120,17 @@ struct Column {
   // connected to (act by the row's key: the row may change under it).
   std::function<QString(const Row&)> field{};
   std::function<void(QLineEdit* edit, const Row&)> editField{};
+  // A picker drawn in the cell, as wide as width.ideal, made real only for
+  // the row being edited (CellPickers, in a GridTable): its entries and the
+  // chosen one (a row with none shows `text` instead, as text), and what a
+  // user's choice does (act by the row's key: the row may change under it).
+  std::function<Choices(const Row&)> choices{};
+  std::function<void(const Row&, int64_t id)> pick{};
+  // A link drawn in the cell (CellLinks): `text` is its title; a row without
+  // an address shows nothing there.
+  std::function<std::optional<QUrl>(const Row&)> link{};
+  // The cell's name for screen readers, instead of the default above.
+  std::function<QString(const Row&)> accessible{};
 };
 
 // The part of every row table that does not depend on the row's type: what
@@ -127,6 +164,10 @@ public:
     bool button = false;
     bool field = false;
     bool acts = false; // a button that acts
+    bool picker = false;
+    bool link = false;
+    // The row's name for screen readers comes from this column's text.
+    bool names = false;
   };
   const std::vector<Shape>& shapes() const { return shapes_; }
   // The row showing a key (as keyRole gives it), or -1.
@@ -137,10 +178,21 @@ public:
   virtual void press(int row, int column) const = 0;
   // Connects the real field made for a row's field cell.
   virtual void editField(QLineEdit* edit, int row, int column) const = 0;
+  // A picker cell's entries, and what the user's choice of one does.
+  virtual Choices choicesAt(int row, int column) const = 0;
+  virtual void pick(int row, int column, int64_t id) const = 0;
+  // A link cell's address, absent for none.
+  virtual std::optional<QUrl> linkAt(int row, int column) const = 0;
+  // Whether a cell holds a control a user can go to: a button with a text, a
+  // field, a picker with entries, a link with an address.
+  bool hasControl(int row, int column) const;
   // A cell's text (a button's or a field's for their columns), as the display role
   // gives it, without going through an index and a variant: for views that
   // measure every row.
   virtual QString cellText(int row, int column) const = 0;
+
+  // A control's name for screen readers: its text or title with its row's name.
+  static QString rowControlName(const QString& control, const QString& row);
 
   int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(shapes_.size()); }
   QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
@@ -167,9 +219,13 @@ public:
 
   RowTable(KeyOf key, std::vector<Column<Row>> columns, QObject* parent = nullptr)
       : RowTableBase(parent), key_(std::move(key)), columns_(std::move(columns)) {
-    for (const auto& c : columns_)
-      shapes_.push_back(
-          {c.header, c.align, c.width, bool(c.second), bool(c.control), bool(c.button), bool(c.field), c.acts});
+    bool named = false;
+    for (const auto& c : columns_) {
+      const bool control = c.button || c.field || c.choices || c.link || c.control;
+      shapes_.push_back({c.header, c.align, c.width, bool(c.second), bool(c.control), bool(c.button),
+                         bool(c.field), c.acts, bool(c.choices), bool(c.link), !control && c.text && !named});
+      named = named || shapes_.back().names;
+    }
   }
 
   // Shows these rows, applying only what differs from the rows shown.
@@ -212,8 +268,23 @@ public:
   QString cellText(int row, int column) const override {
     const Row* r = rowAt(row);
     if (!r || column < 0 || size_t(column) >= columns_.size()) return {};
-    const Column<Row>& c = columns_[size_t(column)];
-    return c.button ? c.button(*r) : c.field ? c.field(*r) : c.text ? c.text(*r) : QString();
+    return textOf(*r, columns_[size_t(column)]);
+  }
+  Choices choicesAt(int row, int column) const override {
+    const Row* r = rowAt(row);
+    if (!r || column < 0 || size_t(column) >= columns_.size() || !columns_[size_t(column)].choices) return {};
+    return columns_[size_t(column)].choices(*r);
+  }
+  void pick(int row, int column, int64_t id) const override {
+    const Row* r = rowAt(row);
+    if (!r || column < 0 || size_t(column) >= columns_.size() || !columns_[size_t(column)].pick) return;
+    const Row picked = *r; // what it does may replace the rows
+    columns_[size_t(column)].pick(picked, id);
+  }
+  std::optional<QUrl> linkAt(int row, int column) const override {
+    const Row* r = rowAt(row);
+    if (!r || column < 0 || size_t(column) >= columns_.size() || !columns_[size_t(column)].link) return std::nullopt;
+    return columns_[size_t(column)].link(*r);
   }
   void press(int row, int column) const override {
     const Row* r = rowAt(row);
@@ -241,6 +312,23 @@ private:
       return v.toString().toStdString();
   }
   void changed(const std::vector<bool>& differs);
+  // What a cell shows: a button's text, a field's, the chosen entry of a
+  // picker (its text without entries), a link's title while it has an address.
+  static QString textOf(const Row& r, const Column<Row>& c) {
+    if (c.button) return c.button(r);
+    if (c.field) return c.field(r);
+    if (c.choices) {
+      const Choices choices = c.choices(r);
+      if (!choices.entries.empty()) {
+        const int shown = choices.shownIndex();
+        return shown >= 0 ? choices.entries[size_t(shown)].text : QString();
+      }
+    }
+    if (c.link && !c.link(r)) return {};
+    return c.text ? c.text(r) : QString();
+  }
+  // The cell's name for screen readers.
+  QString accessibleOf(const Row& r, const Column<Row>& c) const;
 
   KeyOf key_;
   std::vector<Column<Row>> columns_;
@@ -258,9 +346,9 @@ QVariant RowTable<Row, Key>::data(const QModelIndex& index, int role) const {
   const Column<Row>& c = columns_[size_t(index.column())];
   switch (role) {
   case Qt::DisplayRole:
-    if (c.button) return c.button(*r);
-    if (c.field) return c.field(*r);
-    return c.text ? c.text(*r) : QVariant();
+    return textOf(*r, c);
+  case Qt::AccessibleTextRole:
+    return accessibleOf(*r, c);
   case Qt::ForegroundRole: {
     if (c.colour) {
       const QColor fixed = c.colour(*r);
@@ -290,6 +378,21 @@ QVariant RowTable<Row, Key>::data(const QModelIndex& index, int role) const {
   default:
     return {};
   }
+}
+
+template <typename Row, typename Key>
+QString RowTable<Row, Key>::accessibleOf(const Row& r, const Column<Row>& c) const {
+  if (c.accessible) return c.accessible(r);
+  const QString text = textOf(r, c);
+  // A field or picker is named by its column's title, a button or link by its own text.
+  bool titled = c.field || c.control, control = titled || c.button;
+  if (c.choices && !c.choices(r).entries.empty()) titled = control = true;
+  if (c.link && c.link(r)) control = true;
+  if (!control || (!titled && text.isEmpty())) return text;
+  QString rowName;
+  for (size_t i = 0; i < columns_.size(); ++i)
+    if (shapes_[i].names) rowName = textOf(r, columns_[i]);
+  return rowControlName(titled ? c.header : text, rowName);
 }
 
 template <typename Row, typename Key>

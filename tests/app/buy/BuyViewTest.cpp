@@ -3,10 +3,14 @@
 // links, making an order, removing a line, restocking with its note, the
 // orders newest first, and the BC_ORDER launch hook; in the main window at
 // its default and its least size, what each column of a line keeps in
-// sight, and the pack cell's label with the vendor's name shortened first.
+// sight, and the pack picker's label with the vendor's name shortened first;
+// the lines as rows of a table of drawn cells, whose pack picker is made
+// real for the line being edited, where its drawing was, and whose cells
+// are named for screen readers.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -26,15 +30,15 @@
 #include "app/buy/BuyGroupBox.h"
 #include "app/buy/BuyView.h"
 #include "app/buy/OrderSheet.h"
-#include "app/buy/PackCell.h"
 #include "app/buy/YearBox.h"
 #include "app/model/Screen.h"
 #include "app/shell/MainWindow.h"
 #include "app/widgets/ActionButton.h"
 #include "app/widgets/CellButtons.h"
+#include "app/widgets/CellLinks.h"
+#include "app/widgets/CellPickers.h"
 #include "app/widgets/ElidedLabel.h"
 #include "app/widgets/GridTable.h"
-#include "app/widgets/LinkButton.h"
 #include "app/widgets/Opener.h"
 #include "app/widgets/SheetHost.h"
 #include "app/widgets/Styles.h"
@@ -63,12 +67,48 @@ protected:
     }
     return *view;
   }
-  // A line's widgets, given to it as the pointer or the focus would: the
-  // lines not being edited have none.
-  BuyGroupBox::LineCells* line(std::optional<int64_t> vendor, int64_t part) {
+  using Column = BuyGroupBox::LineColumn;
+  // A line's cell in its vendor's box, or an invalid index.
+  QModelIndex lineCell(std::optional<int64_t> vendor, int64_t part, Column column) {
     BuyGroupBox* box = screen().box(vendor);
-    return box ? box->lines()->edit(part) : nullptr;
+    return box ? box->cellOf(part, column) : QModelIndex();
   }
+  QString lineText(std::optional<int64_t> vendor, int64_t part, Column column) {
+    return lineCell(vendor, part, column).data().toString();
+  }
+  // The line's real picker, made as the keyboard's focus makes it; null
+  // for a line without packs.
+  IdCombo* pickerOf(std::optional<int64_t> vendor, int64_t part) {
+    BuyGroupBox* box = screen().box(vendor);
+    if (!box || !box->table()->editEntry(box->cellOf(part, Column::packColumn), Qt::TabFocusReason)) return nullptr;
+    return box->table()->pickers()->editor();
+  }
+  // Where a line's picker, link or button is drawn, in its table's viewport;
+  // an empty rectangle for none.
+  static QRect drawnAt(BuyGroupBox* box, int64_t part, Column column) {
+    const QModelIndex at = box->cellOf(part, column);
+    GridTable* table = box->table();
+    switch (column) {
+    case Column::packColumn:
+      return table->pickers()->pickerRect(at);
+    case Column::linkColumn:
+      return table->links()->linkRect(at);
+    case Column::removeColumn:
+      return table->buttons()->buttonRect(at);
+    default:
+      return table->visualRect(at);
+    }
+  }
+  // A click on a line's picker, link or button.
+  void clickOn(std::optional<int64_t> vendor, int64_t part, Column column) {
+    BuyGroupBox* box = screen().box(vendor);
+    ASSERT_TRUE(box);
+    const QRect at = drawnAt(box, part, column);
+    ASSERT_FALSE(at.isEmpty());
+    QTest::mouseClick(box->table()->viewport(), Qt::LeftButton, {}, at.center());
+  }
+  // The real picker of a box being edited, or null.
+  static IdCombo* editedPicker(BuyGroupBox* box) { return box ? box->table()->pickers()->editor() : nullptr; }
   // The row of the grid a widget stands in.
   static int gridRow(KeyedRowsBase* rows, QWidget* cell) {
     int row = -1, column, rowSpan, columnSpan;
@@ -78,51 +118,40 @@ protected:
   static QColor toneOf(Styles::Tone t) { return Styles::color(t, QApplication::palette()); }
   OrderSheet* sheet() { return qobject_cast<OrderSheet*>(screen().sheets()->sheet()); }
 
-  // The row of a part's line in a box, or -1.
-  static int rowOf(BuyGroupBox::Lines* lines, int64_t part) {
-    const auto& values = lines->values();
-    for (size_t r = 0; r < values.size(); ++r)
-      if (values[r].part == part) return int(r);
-    return -1;
-  }
-  // The pointer resting over a line of a box.
-  static void hover(BuyGroupBox::Lines* lines, int row) {
-    const QPoint over = lines->rowRect(row).center();
-    QMouseEvent move(QEvent::MouseMove, over, lines->mapToGlobal(over), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(lines, &move);
-  }
-  // A click on the screen's intro text, the pointer leaving the lines: the
-  // focus goes to the page, and no line keeps its widgets.
+  // A click on the screen's intro text: the focus goes to the page, and no
+  // line keeps its real picker.
   void clickIntro() {
+    // Active again after a picker's list closed, its focus given back.
+    QApplication::setActiveWindow(view.get());
     QLabel* intro = nullptr;
     for (QLabel* l : view->findChildren<QLabel*>())
       if (l->text() == Ui::word("buy_intro")) intro = l;
     ASSERT_TRUE(intro);
-    for (BuyGroupBox* b : view->findChildren<BuyGroupBox*>()) {
-      QEvent leave(QEvent::Leave);
-      QApplication::sendEvent(b->lines(), &leave);
-    }
     QTest::mouseClick(intro, Qt::LeftButton);
+    // A click beside the controls leaves the focus where it was; the user
+    // takes it away from the lines.
+    if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
     for (int i = 0; i < 3; ++i) test::pump();
   }
   // Every line of the box is shown at its height and painted, and none has
-  // widgets; returns how many lines it shows.
+  // a real picker; returns how many lines it shows.
   static int linesShown(BuyGroupBox* box) {
-    BuyGroupBox::Lines* lines = box->lines();
+    GridTable* table = box->table();
     int shown = 0;
-    for (int r = 0; r < lines->rowCount(); ++r) {
+    for (int r = 0; r < box->lines()->rowCount(); ++r) {
       SCOPED_TRACE(r);
-      const QRect band = lines->rowRect(r);
+      const QRect band(0, table->rowViewportPosition(r), table->viewport()->width(), table->rowHeight(r));
       EXPECT_GT(band.height(), 20);
       if (band.height() <= 0) continue;
-      const QImage drawn = lines->grab(band).toImage();
+      const QImage drawn = table->viewport()->grab(band).toImage();
       int inked = 0;
       for (int y = 0; y < drawn.height(); ++y)
         for (int x = 0; x < drawn.width(); ++x) inked += drawn.pixel(x, y) != drawn.pixel(0, 0);
       EXPECT_GT(inked, 200) << "painted";
       if (inked > 200) ++shown;
     }
-    EXPECT_EQ(lines->editedCount(), 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(editedPicker(box));
     return shown;
   }
   // Makes the box's order; the number of its lines.
@@ -223,11 +252,17 @@ TEST_F(BuyViewTest, ShowingTheSeededStoreWritesNothing) {
   EXPECT_GE(screen().orders()->rowCount(), 2);
   for (const BuyGroup& g : Buy::buyList(*seeded))
     for (const BuyLine& l : g.lines) {
-      auto* c = line(g.vendor, l.part);
-      ASSERT_TRUE(c);
-      EXPECT_EQ(c->pack->value(), l.pack) << l.partName;
+      const QModelIndex cell = screen().box(g.vendor)->cellOf(l.part, Column::packColumn);
+      ASSERT_TRUE(cell.isValid());
+      const auto packs = seeded->packsFor(l.part);
+      const Choices choices = screen().box(g.vendor)->lines()->choicesAt(cell.row(), cell.column());
+      // The line's pack, else the first.
+      EXPECT_EQ(choices.chosen, l.pack ? l.pack : packs.empty() ? std::nullopt : std::optional(packs[0].id))
+          << l.partName;
+      if (IdCombo* picker = pickerOf(g.vendor, l.part)) EXPECT_EQ(picker->value(), choices.chosen);
     }
-  EXPECT_EQ(seeded->history().size(), history) << "showing the pickers chose nothing";
+  test::pump();
+  EXPECT_EQ(seeded->history().size(), history) << "showing and making the pickers chose nothing";
   EXPECT_EQ(m.version(), 0);
 }
 
@@ -259,46 +294,53 @@ TEST_F(BuyViewTest, BoxesShowLinesPickersTextsAndLinks) {
   EXPECT_FALSE(voltmere->makeOrderButton()->isHidden());
   EXPECT_TRUE(none->makeOrderButton()->isHidden());
 
-  auto* resistor = line(v, r);
-  ASSERT_TRUE(resistor);
-  EXPECT_EQ(resistor->part->text(), "Resistor");
-  EXPECT_EQ(resistor->projects->text(), "Amp, Board");
-  EXPECT_EQ(resistor->need->text(), "280");
-  EXPECT_EQ(resistor->packs->text().toStdString(), Buy::packsText(3, "Cut tape", 100));
+  GridTable* table = voltmere->table();
+  EXPECT_EQ(lineText(v, r, Column::partColumn), "Resistor");
+  EXPECT_EQ(lineText(v, r, Column::projectsColumn), "Amp, Board");
+  EXPECT_EQ(lineText(v, r, Column::needColumn), "280");
+  EXPECT_EQ(lineText(v, r, Column::packsColumn).toStdString(), Buy::packsText(3, "Cut tape", 100));
   const auto packs = store->packsFor(r);
-  EXPECT_EQ(resistor->pack->picker(), nullptr) << "no picker until the line is edited";
-  EXPECT_EQ(resistor->pack->shownText(), Texts::packOption(packs[0]));
-  EXPECT_EQ(resistor->pack->width(), 230);
-  EXPECT_FALSE(resistor->pack->noPacks());
-  IdCombo* picker = resistor->pack->edit();
+  EXPECT_FALSE(table->pickers()->editor()) << "no picker until the line is edited";
+  EXPECT_EQ(lineText(v, r, Column::packColumn), Texts::packOption(packs[0]));
+  EXPECT_EQ(drawnAt(voltmere, r, Column::packColumn).width(), 230);
+  IdCombo* picker = pickerOf(v, r);
   ASSERT_TRUE(picker);
   ASSERT_EQ(picker->count(), 2);
   EXPECT_EQ(picker->itemText(0), Texts::packOption(packs[0]));
   EXPECT_EQ(picker->itemText(1), Texts::packOption(packs[1]));
   EXPECT_EQ(picker->value(), tape);
   EXPECT_EQ(picker->width(), 230);
-  EXPECT_FALSE(resistor->link->isHidden());
-  EXPECT_EQ(resistor->link->text(), Ui::word("search_vendor", {{"vendor", "Voltmere"}}));
-  EXPECT_EQ(resistor->link->address(), QUrl("https://voltmere.example/s?q=Resistor"));
+  EXPECT_EQ(lineText(v, r, Column::linkColumn), Ui::word("search_vendor", {{"vendor", "Voltmere"}}));
+  EXPECT_EQ(voltmere->lines()->linkAt(0, Column::linkColumn), QUrl("https://voltmere.example/s?q=Resistor"));
 
-  auto* cap = line(k, c);
-  ASSERT_TRUE(cap);
-  EXPECT_EQ(cap->link->text(), Ui::word("visit", {{"site", "kestrel.example"}})) << "no search link: the site";
-  EXPECT_EQ(cap->link->address(), QUrl("https://kestrel.example"));
+  EXPECT_EQ(lineText(k, c, Column::linkColumn), Ui::word("visit", {{"site", "kestrel.example"}}))
+      << "no search link: the site";
+  EXPECT_EQ(kestrel->lines()->linkAt(0, Column::linkColumn), QUrl("https://kestrel.example"));
 
-  auto* wire = line(std::nullopt, w);
-  ASSERT_TRUE(wire);
-  EXPECT_EQ(wire->need->text().toStdString(), Words::qtyText(2.5, false, "metre"));
-  EXPECT_FALSE(wire->pack->hasPacks());
-  EXPECT_EQ(wire->pack->edit(), nullptr) << "nothing to pick";
-  ASSERT_TRUE(wire->pack->noPacks());
-  EXPECT_EQ(wire->pack->noPacks()->text(), Ui::word("no_packs"));
-  EXPECT_EQ(wire->packs->text(), QString());
-  EXPECT_TRUE(wire->link->isHidden()) << "no vendor, no search link";
+  EXPECT_EQ(lineText(std::nullopt, w, Column::needColumn).toStdString(), Words::qtyText(2.5, false, "metre"));
+  EXPECT_EQ(pickerOf(std::nullopt, w), nullptr) << "nothing to pick";
+  EXPECT_TRUE(drawnAt(none, w, Column::packColumn).isEmpty());
+  EXPECT_EQ(lineText(std::nullopt, w, Column::packColumn), Ui::word("no_packs"));
+  EXPECT_EQ(none->cellOf(w, Column::packColumn).data(Qt::ForegroundRole).value<QBrush>().color(),
+            toneOf(Styles::Tone::secondary));
+  EXPECT_EQ(lineText(std::nullopt, w, Column::packsColumn), QString());
+  EXPECT_EQ(lineText(std::nullopt, w, Column::linkColumn), QString()) << "no vendor, no search link";
+  EXPECT_TRUE(drawnAt(none, w, Column::linkColumn).isEmpty());
+
+  // The link is drawn as a link: its title underlined, in the link colour.
+  const QRect title = drawnAt(voltmere, r, Column::linkColumn);
+  ASSERT_FALSE(title.isEmpty());
+  EXPECT_TRUE(table->links()->linkFont().underline());
+  const QImage drawn = table->viewport()->grab(title).toImage();
+  const QColor link = table->palette().color(QPalette::Link);
+  int linkColoured = 0;
+  for (int y = 0; y < drawn.height(); ++y)
+    for (int x = 0; x < drawn.width(); ++x) linkColoured += drawn.pixelColor(x, y) == link;
+  EXPECT_GT(linkColoured, 20);
 
   Opener::Fake opened;
-  QTest::mouseClick(resistor->link, Qt::LeftButton);
-  QTest::mouseClick(cap->link, Qt::LeftButton);
+  clickOn(v, r, Column::linkColumn);
+  clickOn(k, c, Column::linkColumn);
   EXPECT_EQ(opened.opened, (std::vector<QUrl>{QUrl("https://voltmere.example/s?q=Resistor"), QUrl("https://kestrel.example")}));
   EXPECT_EQ(history(), before) << "showing and following links write nothing";
   (void)reel;
@@ -328,20 +370,14 @@ TEST_F(BuyViewTest, AnAmpersandInAVendorsNameIsShownAndMakesNoShortcut) {
   screen();
   view->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(view.get())) << "shortcuts act in the active window only";
-  ASSERT_TRUE(screen().box(v) && line(w, c) && line(k, d));
+  ASSERT_TRUE(screen().box(v) && screen().box(w) && screen().box(k));
   EXPECT_EQ(screen().box(v)->title()->text(), "R&D Supply");
-  struct Case {
-    QAbstractButton* button;
-    QString shown;
-  } cases[] = {
-      {screen().box(v)->makeOrderButton(), Ui::word("make_order", {{"vendor", "R&D Supply"}})},
-      {line(w, c)->link, Ui::word("search_vendor", {{"vendor", "W&B"}})},
-      {line(k, d)->link, Ui::word("visit", {{"site", "Q&A.example"}})},
-  };
-  for (const Case& t : cases) {
-    EXPECT_EQ(drawnTitle(t.button->text()).toStdString(), t.shown.toStdString());
-    EXPECT_TRUE(QKeySequence::mnemonic(t.button->text()).isEmpty()) << t.button->text().toStdString();
-  }
+  const QAbstractButton* order = screen().box(v)->makeOrderButton();
+  EXPECT_EQ(drawnTitle(order->text()).toStdString(), Ui::word("make_order", {{"vendor", "R&D Supply"}}).toStdString());
+  EXPECT_TRUE(QKeySequence::mnemonic(order->text()).isEmpty()) << order->text().toStdString();
+  // The drawn links show their titles as they are: no shortcut to them.
+  EXPECT_EQ(lineText(w, c, Column::linkColumn), Ui::word("search_vendor", {{"vendor", "W&B"}}));
+  (void)d;
 
   const size_t before = history();
   QTest::keyClick(view.get(), Qt::Key_D, Qt::AltModifier);
@@ -358,22 +394,20 @@ TEST_F(BuyViewTest, PickingAPackWritesOnceAndMovesTheLine) {
   want(r, 250);
   want(r, 30);
   screen();
-  auto* resistor = line(v, r);
-  ASSERT_TRUE(resistor);
   const size_t before = history();
   const int64_t version = model.version();
-  resistor->pack->setFocus();
-  ASSERT_TRUE(resistor->pack->picker()) << "the focus makes the line's picker";
-  QTest::keyClick(resistor->pack->picker(), Qt::Key_Down);
+  IdCombo* picker = pickerOf(v, r);
+  ASSERT_TRUE(picker) << "the focus makes the line's picker";
+  QTest::keyClick(picker, Qt::Key_Down);
   EXPECT_EQ(model.version(), version + 1) << "one change";
   EXPECT_EQ(historySince(before), (std::vector<std::string>{"change wants", "change wants"}));
   test::pump();
-  ASSERT_TRUE(line(k, r)) << "the line is in the box of the pack's vendor now";
-  EXPECT_EQ(line(k, r)->pack->value(), reel);
+  ASSERT_TRUE(lineCell(k, r, Column::packColumn).isValid()) << "the line is in the box of the pack's vendor now";
+  EXPECT_EQ(screen().box(k)->lines()->rowAt(0)->pack, reel);
   EXPECT_FALSE(screen().box(v));
 }
 
-TEST_F(BuyViewTest, OnlyTheLineBeingEditedHasWidgets) {
+TEST_F(BuyViewTest, OnlyTheLineBeingEditedHasARealPicker) {
   const int64_t v = vendor("Voltmere");
   const int64_t a = part("Capacitor"), b = part("Resistor");
   const int64_t bag = pack(a, v, 10, "Bag");
@@ -385,66 +419,44 @@ TEST_F(BuyViewTest, OnlyTheLineBeingEditedHasWidgets) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(view.get())) << "keys reach the active window only";
   BuyGroupBox* box = screen().box(v);
   ASSERT_TRUE(box);
-  BuyGroupBox::Lines* lines = box->lines();
-  EXPECT_EQ(lines->rowCount(), 2);
-  EXPECT_EQ(lines->editedCount(), 0) << "drawn until a line is edited";
-  EXPECT_FALSE(lines->cells(a) || lines->cells(b));
+  GridTable* table = box->table();
+  EXPECT_EQ(box->lines()->rowCount(), 2);
+  EXPECT_FALSE(editedPicker(box)) << "drawn until a line is edited";
+  EXPECT_TRUE(table->viewport()->findChildren<QComboBox*>().isEmpty()) << "no picker widget per line";
   const size_t before = history();
 
   // Tab from the make-order button reaches the first line's picker, and
-  // goes on from the line in order (pack, link, remove) to the next line's
-  // picker; the first line's widgets go once the focus left them.
+  // goes on from the line in order (pack, remove) to the next line's
+  // picker; the first line's picker goes once the focus left it.
   box->makeOrderButton()->setFocus(Qt::TabFocusReason);
   QTest::keyClick(box->makeOrderButton(), Qt::Key_Tab);
-  ASSERT_TRUE(lines->cells(a));
-  QWidget* at = lines->cells(a)->pack->picker();
-  ASSERT_TRUE(at) << "the focus makes the line's picker";
-  EXPECT_EQ(QApplication::focusWidget(), at);
-  EXPECT_EQ(lines->cells(a)->pack->picker()->value(), bag);
-  EXPECT_FALSE(lines->cells(b));
-  for (int i = 0; i < 8 && !(lines->cells(b) && at == lines->cells(b)->pack->picker()); ++i) {
-    QTest::keyClick(at, Qt::Key_Tab);
-    at = QApplication::focusWidget();
-    ASSERT_TRUE(at);
-  }
-  ASSERT_TRUE(lines->cells(b) && lines->cells(b)->pack->picker());
-  EXPECT_EQ(at, lines->cells(b)->pack->picker());
-  test::pump();
-  EXPECT_FALSE(lines->cells(a)) << "the line left is drawn again";
-  EXPECT_EQ(lines->editedCount(), 1);
+  ASSERT_TRUE(editedPicker(box)) << "the focus makes the line's picker";
+  EXPECT_EQ(table->pickers()->editedIndex(), box->cellOf(a, Column::packColumn));
+  EXPECT_EQ(QApplication::focusWidget(), editedPicker(box));
+  EXPECT_EQ(editedPicker(box)->value(), bag);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), table);
+  EXPECT_EQ(table->currentIndex(), box->cellOf(a, Column::removeColumn));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  ASSERT_TRUE(editedPicker(box));
+  EXPECT_EQ(table->pickers()->editedIndex(), box->cellOf(b, Column::packColumn));
+  EXPECT_EQ(QApplication::focusWidget(), editedPicker(box));
   // Shift+Tab leaves it backwards rather than landing on its own cell.
-  QTest::keyClick(at, Qt::Key_Backtab);
-  ASSERT_TRUE(lines->cells(a));
-  EXPECT_EQ(QApplication::focusWidget(), lines->cells(a)->remove);
-  test::pump();
-  EXPECT_FALSE(lines->cells(b));
-  // Shift+Tab from the first line goes back to the make-order button, and
-  // Tab from the last line on past the box.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+  EXPECT_EQ(QApplication::focusWidget(), table);
+  EXPECT_EQ(table->currentIndex(), box->cellOf(a, Column::removeColumn));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(editedPicker(box)) << "the line left is drawn again";
+  EXPECT_EQ(table->viewport()->findChildren<QComboBox*>().size(), 0);
+  // Shift+Tab from the first line goes back to the make-order button.
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
   EXPECT_EQ(QApplication::focusWidget(), box->makeOrderButton());
-  test::pump();
-  EXPECT_EQ(lines->editedCount(), 0);
-
-  // The pointer over a line gives it its widgets, and takes them when it
-  // leaves the list.
-  const QPoint over = lines->rowRect(1).center();
-  QMouseEvent move(QEvent::MouseMove, over, lines->mapToGlobal(over), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(lines, &move);
-  ASSERT_TRUE(lines->cells(b));
-  EXPECT_FALSE(lines->cells(a));
-  EXPECT_TRUE(lines->cells(b)->remove->isVisible());
-  EXPECT_TRUE(lines->cells(b)->remove->geometry().intersects(lines->rowRect(1)));
-  QEvent leave(QEvent::Leave);
-  QApplication::sendEvent(lines, &leave);
-  test::pump();
-  EXPECT_EQ(lines->editedCount(), 0);
+  EXPECT_FALSE(editedPicker(box));
 
   // A click makes the picker and opens its menu, as a click on a picker does.
-  BuyGroupBox::LineCells* first = line(v, a);
-  ASSERT_TRUE(first);
-  QTest::mouseClick(first->pack, Qt::LeftButton);
-  IdCombo* picker = first->pack->picker();
+  clickOn(v, a, Column::packColumn);
+  IdCombo* picker = editedPicker(box);
   ASSERT_TRUE(picker);
   EXPECT_TRUE(picker->view()->isVisible());
   EXPECT_EQ(picker->value(), bag);
@@ -452,10 +464,9 @@ TEST_F(BuyViewTest, OnlyTheLineBeingEditedHasWidgets) {
   EXPECT_EQ(history(), before) << "going through the lines chose nothing";
 }
 
-// A line that kept its widgets through the refresh its own pack choice
-// made (the pointer over it), then let them go: every line of its box stays
-// shown at its height and painted, and the box's order has as many lines
-// as the box shows.
+// A line whose picker stayed through the refresh its own pack choice made,
+// then let it go: every line of its box stays shown at its height and
+// painted, and the box's order has as many lines as the box shows.
 TEST_F(BuyViewTest, ALineKeptThroughARefreshStaysShownOnceItLetsGo) {
   auto seeded = test::seededStore(":memory:");
   Model m(seeded, ":memory:");
@@ -471,26 +482,23 @@ TEST_F(BuyViewTest, ALineKeptThroughARefreshStaysShownOnceItLetsGo) {
         if (l.partName == "Electrolytic capacitor 470uF") capacitor = l.part;
     }
   ASSERT_TRUE(harbour && capacitor);
-  BuyGroupBox::Lines* lines = harbour->lines();
-  ASSERT_EQ(lines->rowCount(), 3);
-  hover(lines, rowOf(lines, capacitor));
-  ASSERT_TRUE(lines->cells(capacitor));
-  QTest::mouseClick(lines->cells(capacitor)->pack, Qt::LeftButton);
-  IdCombo* picker = lines->cells(capacitor)->pack->picker();
+  ASSERT_EQ(harbour->lines()->rowCount(), 3);
+  clickOn(harbour->group().vendor, capacitor, Column::packColumn);
+  IdCombo* picker = editedPicker(harbour);
   ASSERT_TRUE(picker && picker->view()->isVisible());
   const int64_t version = m.version();
   QTest::keyClick(picker->view(), Qt::Key_Return); // the entry shown
   EXPECT_EQ(m.version(), version + 1) << "stored at once";
   test::pump();
-  ASSERT_TRUE(lines->cells(capacitor)) << "the pointer still over it: it kept its widgets";
+  EXPECT_EQ(editedPicker(harbour), picker) << "its line stayed: it kept its picker";
+  EXPECT_EQ(view->focusWidget(), picker);
   clickIntro();
   EXPECT_EQ(linesShown(harbour), 3);
   EXPECT_EQ(orderLines(*seeded, harbour), 3);
 }
 
-// The same after a line's new pack moved it to another vendor's box (the
-// line after it in its box taking the focus for a moment), and another
-// line's picker was opened and closed with Escape.
+// The same after a line's new pack moved it to another vendor's box, and
+// another line's picker was opened and closed with Escape.
 TEST_F(BuyViewTest, EveryLineStaysShownAfterALineMovedAndAPickerWasClosedWithEscape) {
   const int64_t v = vendor("Aardvark Parts"), k = vendor("Kestrel");
   const int64_t r = part("Resistor"), s = part("Socket"), c = part("Cap");
@@ -502,23 +510,20 @@ TEST_F(BuyViewTest, EveryLineStaysShownAfterALineMovedAndAPickerWasClosedWithEsc
   screen();
   view->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
-  BuyGroupBox::Lines* lines = screen().box(v)->lines();
-  ASSERT_EQ(rowOf(lines, r), 0);
-  hover(lines, 0);
-  QTest::mouseClick(lines->cells(r)->pack, Qt::LeftButton);
-  IdCombo* picker = lines->cells(r)->pack->picker();
+  ASSERT_EQ(screen().box(v)->lines()->rowOf(r), 0);
+  clickOn(v, r, Column::packColumn);
+  IdCombo* picker = editedPicker(screen().box(v));
   ASSERT_TRUE(picker && picker->view()->isVisible());
   QTest::keyClick(picker->view(), Qt::Key_Down);
   QTest::keyClick(picker->view(), Qt::Key_Return);
   test::pump();
-  const int moved = rowOf(screen().box(k)->lines(), r);
+  const int moved = screen().box(k)->lines()->rowOf(r);
   ASSERT_GE(moved, 0) << "moved to Kestrel's box";
-  EXPECT_EQ(screen().box(k)->lines()->values()[size_t(moved)].pack, reel);
+  EXPECT_EQ(screen().box(k)->lines()->rowAt(moved)->pack, reel);
 
   // Another line's picker, opened and closed with Escape.
-  hover(lines, rowOf(lines, s));
-  QTest::mouseClick(lines->cells(s)->pack, Qt::LeftButton);
-  picker = lines->cells(s)->pack->picker();
+  clickOn(v, s, Column::packColumn);
+  picker = editedPicker(screen().box(v));
   ASSERT_TRUE(picker && picker->view()->isVisible());
   QTest::keyClick(picker->view(), Qt::Key_Escape);
   test::pump();
@@ -552,12 +557,22 @@ TEST_F(BuyViewTest, TabFollowsTheScreenFromTopToBottom) {
     for (BuyGroupBox* b : view->findChildren<BuyGroupBox*>()) {
       const std::string vendor = b->group().vendorName.value_or("none");
       if (w == b->makeOrderButton()) return "order " + vendor;
-      for (const BuyLine& l : b->lines()->values())
-        if (auto* cells = b->lines()->cells(l.part)) {
-          if (w == cells->pack || w == cells->pack->picker()) return "pack " + l.partName;
-          if (w == cells->link) return "link " + l.partName;
-          if (w == cells->remove) return "remove " + l.partName;
+      QModelIndex at;
+      if (w == b->table()) at = b->table()->currentIndex();
+      if (w == editedPicker(b)) at = b->table()->pickers()->editedIndex();
+      if (at.isValid()) {
+        const std::string part = b->lines()->rowAt(at.row())->partName;
+        switch (at.column()) {
+        case Column::packColumn:
+          return "pack " + part;
+        case Column::linkColumn:
+          return "link " + part;
+        case Column::removeColumn:
+          return "remove " + part;
+        default:
+          return "cell " + part;
         }
+      }
     }
     return w->metaObject()->className();
   };
@@ -592,48 +607,48 @@ TEST_F(BuyViewTest, TabFollowsTheScreenFromTopToBottom) {
                                               "year", "export", "page"}));
 }
 
-TEST_F(BuyViewTest, ADrawnLineLooksAsItsOwnWidgets) {
-  const int64_t v = vendor("Voltmere", "voltmere.example");
-  const int64_t a = part("Capacitor"), b = part("Resistor with a name long enough to be shortened in the window");
-  const int64_t w = part("Wire");
-  pack(a, v, 10, "Bag");
-  const int64_t reel = pack(a, v, 20, "Reel");
-  pack(b, v, 100);
-  want(a, 5, "Board");
-  want(b, 50, "Amp");
-  want(w, 2);
-  screen();
-  view->resize(900, 700); // narrow: the long name is shortened
-  test::pump();
-  const std::pair<std::optional<int64_t>, int64_t> lines[] = {{v, a}, {v, b}, {std::nullopt, w}};
-  auto drawnAsOwn = [&] {
-    for (auto [vendorID, part] : lines) {
-      SCOPED_TRACE(part);
-      BuyGroupBox::Lines* rows = screen().box(vendorID)->lines();
-      const int row = part == b ? 1 : 0;
-      const QRect band(rows->mapTo(view.get(), rows->rowRect(row).topLeft()), rows->rowRect(row).size());
-      ASSERT_FALSE(band.isEmpty());
-      EXPECT_FALSE(rows->cells(part));
-      const QImage drawn = view->grab(band).toImage();
-      ASSERT_TRUE(rows->edit(part));
+// The real picker lies exactly where its drawing was, at the program's
+// default and least window sizes: made and dropped, no column of the box
+// moves, and once dropped the line is drawn as before.
+TEST_F(BuyViewTest, TheRealPickerLiesExactlyOnItsDrawnCell) {
+  int64_t v = 0;
+  const auto lines = longLines(v);
+  MainWindow window(model);
+  for (QSize size : {MainWindow::defaultSize, MainWindow::minimumContentSize}) {
+    SCOPED_TRACE(size.width());
+    BuyView* shown = buyIn(window, model, size);
+    ASSERT_TRUE(shown && shown->box(v));
+    BuyGroupBox* box = shown->box(v);
+    GridTable* table = box->table();
+    auto sections = [&] {
+      std::vector<std::pair<int, int>> at;
+      for (int c = 0; c < box->lines()->columnCount(); ++c)
+        at.emplace_back(table->columnViewportPosition(c), table->columnWidth(c));
+      return at;
+    };
+    for (const LongLine& l : lines) {
+      SCOPED_TRACE(l.part);
+      const auto drawnSections = sections();
+      const QRect drawn = drawnAt(box, l.part, Column::packColumn);
+      ASSERT_FALSE(drawn.isEmpty());
+      const QRect band(0, drawn.top(), table->viewport()->width(), drawn.height());
+      const QImage before = table->viewport()->grab(band).toImage();
+      ASSERT_TRUE(table->editEntry(box->cellOf(l.part, Column::packColumn), Qt::TabFocusReason));
       test::pump();
-      EXPECT_EQ(drawn, view->grab(band).toImage()) << "the same pixels drawn and as widgets";
-      int inked = 0; // pixels unlike the box's background at the row's left edge
-      for (int y = 0; y < drawn.height(); ++y)
-        for (int x = 0; x < drawn.width(); ++x) inked += drawn.pixel(x, y) != drawn.pixel(0, 0);
-      EXPECT_GT(inked, 200) << "the row is drawn, not left blank";
-      // The pointer leaving the list takes the line's widgets again.
-      QEvent leave(QEvent::Leave);
-      QApplication::sendEvent(rows, &leave);
+      IdCombo* picker = editedPicker(box);
+      ASSERT_TRUE(picker);
+      EXPECT_EQ(picker->geometry(), drawn) << "on its drawn cell";
+      EXPECT_EQ(picker->parentWidget(), table->viewport());
+      EXPECT_EQ(sections(), drawnSections) << "no column moved when it was made";
+      EXPECT_EQ(picker->shownText(), table->pickers()->drawnText(box->cellOf(l.part, Column::packColumn)))
+          << "the same entry, shortened alike";
+      table->pickers()->drop();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
       test::pump();
+      EXPECT_EQ(sections(), drawnSections) << "nor when it was dropped";
+      EXPECT_EQ(table->viewport()->grab(band).toImage(), before) << "drawn again as before";
     }
-  };
-  drawnAsOwn();
-  // Drawn again after a change has refreshed the lists, in a box of the
-  // same size.
-  ASSERT_TRUE(model.attempt([&] { Buy::setWantPack(*store, a, reel); }));
-  test::pump();
-  drawnAsOwn();
+  }
 }
 
 TEST_F(BuyViewTest, AtTheDefaultWindowSizeWhatIsBoughtShowsWhole) {
@@ -643,23 +658,87 @@ TEST_F(BuyViewTest, AtTheDefaultWindowSizeWhatIsBoughtShowsWhole) {
   BuyView* view = buyIn(window, model, MainWindow::defaultSize);
   ASSERT_TRUE(view && view->box(v));
   ASSERT_EQ(window.size(), MainWindow::defaultSize);
+  BuyGroupBox* box = view->box(v);
+  GridTable* table = box->table();
+  for (Column c : {Column::packsColumn, Column::partColumn})
+    EXPECT_EQ(table->columnWidth(c), table->fullWidth(c)) << "column " << c << " whole";
   for (const LongLine& l : lines) {
-    BuyGroupBox::LineCells* c = view->box(v)->lines()->edit(l.part);
-    ASSERT_TRUE(c);
-    SCOPED_TRACE(c->part->fullText().toStdString());
-    EXPECT_FALSE(c->packs->fullText().isEmpty());
-    EXPECT_EQ(c->packs->text(), c->packs->fullText()) << "the Buy column whole";
-    EXPECT_EQ(c->part->text(), c->part->fullText());
+    const QModelIndex cell = box->cellOf(l.part, Column::packColumn);
+    SCOPED_TRACE(lineText(v, l.part, Column::partColumn).toStdString());
+    EXPECT_FALSE(lineText(v, l.part, Column::packsColumn).isEmpty());
     // The pack's label and size in sight, drawn and in the picker.
-    EXPECT_TRUE(c->pack->drawnText().endsWith(QString::fromStdString(": " + l.pack))) << c->pack->drawnText().toStdString();
-    IdCombo* picker = c->pack->edit();
+    const QString drawn = table->pickers()->drawnText(cell);
+    EXPECT_TRUE(drawn.endsWith(QString::fromStdString(": " + l.pack))) << drawn.toStdString();
+    ASSERT_TRUE(table->editEntry(cell, Qt::TabFocusReason));
+    IdCombo* picker = editedPicker(box);
     ASSERT_TRUE(picker);
     EXPECT_TRUE(picker->shownText().endsWith(QString::fromStdString(": " + l.pack))) << picker->shownText().toStdString();
     EXPECT_EQ(picker->itemText(0), Texts::packOption(store->packsFor(l.part).at(0))) << "the menu shows it whole";
   }
 }
 
-TEST_F(BuyViewTest, ANarrowingWindowShortensTheLinkThenTheProjectsThenWhatIsBoughtThenTheName) {
+// What a text column shows in the room it is given, as the table draws it:
+// whole, or cut with "…" to the column less its gap.
+QString shownIn(GridTable* table, const QModelIndex& cell) {
+  const QString text = cell.data().toString();
+  if (table->columnWidth(cell.column()) >= table->fullWidth(cell.column())) return text;
+  return QFontMetrics(table->font()).elidedText(text, Qt::ElideRight, table->columnWidth(cell.column()) - 14);
+}
+
+// The Buy texts as the window allows: whole at the default size, also
+// beside a part's name of 62 characters; at the least size (the seeded
+// store), a Buy text is cut only once the link, the projects and the part's
+// name are as narrow as they get.
+TEST_F(BuyViewTest, TheBuyTextsAreCutOnlyOnceTheColumnsBeforeThemGaveWay) {
+  struct Case {
+    const char* what;
+    QSize size;
+    bool seeded;
+  } cases[] = {{"a name of 62 characters, default size", MainWindow::defaultSize, false},
+               {"the seeded store, least size", MainWindow::minimumContentSize, true}};
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.what);
+    std::shared_ptr<Store> on = t.seeded ? test::seededStore(":memory:") : store;
+    Model m(on, ":memory:");
+    if (!t.seeded) {
+      int64_t v = 0;
+      longLines(v);
+      const std::string name = "Aluminium electrolytic capacitor 470uF 35V low ESR radial 8x20";
+      ASSERT_EQ(QString::fromStdString(name).size(), 62);
+      const int64_t p = part(name);
+      pack(p, v, 200, "bulk bag");
+      want(p, 900, "Sensor logger rev B");
+    }
+    MainWindow window(m);
+    BuyView* shown = buyIn(window, m, t.size);
+    ASSERT_TRUE(shown);
+    int boxes = 0;
+    for (const BuyGroup& g : Buy::buyList(*on)) {
+      BuyGroupBox* box = shown->box(g.vendor);
+      ASSERT_TRUE(box);
+      ++boxes;
+      GridTable* table = box->table();
+      SCOPED_TRACE(g.vendorName.value_or("no vendor"));
+      EXPECT_LE(box->mapTo(shown, QPoint(box->width(), 0)).x(), shown->width()) << "the box within the screen";
+      const bool buyCut = table->columnWidth(Column::packsColumn) < table->fullWidth(Column::packsColumn);
+      if (!t.seeded) EXPECT_FALSE(buyCut) << "every Buy text whole";
+      if (buyCut)
+        for (Column c : {Column::linkColumn, Column::projectsColumn, Column::partColumn})
+          EXPECT_EQ(table->columnWidth(c), table->floorWidth(c)) << "column " << c << " gave way first";
+      // The picker, the quantity and Remove keep their widths.
+      for (Column c : {Column::needColumn, Column::packColumn, Column::removeColumn})
+        EXPECT_EQ(table->columnWidth(c), table->fullWidth(c)) << "column " << c;
+      for (int r = 0; r < box->lines()->rowCount(); ++r) {
+        const QString name = box->lines()->index(r, Column::partColumn).data().toString();
+        EXPECT_TRUE(shownIn(table, box->lines()->index(r, Column::partColumn)).startsWith(name.left(8)))
+            << "the name keeps its first 8 characters: " << name.toStdString();
+      }
+    }
+    EXPECT_GE(boxes, t.seeded ? 2 : 1);
+  }
+}
+
+TEST_F(BuyViewTest, ANarrowingWindowShortensTheLinkThenTheProjectsThenTheNameThenWhatIsBought) {
   int64_t v = 0;
   const auto lines = longLines(v);
   const int64_t first = lines.front().part;
@@ -667,52 +746,59 @@ TEST_F(BuyViewTest, ANarrowingWindowShortensTheLinkThenTheProjectsThenWhatIsBoug
   BuyView* view = buyIn(window, model, MainWindow::defaultSize);
   ASSERT_TRUE(view && view->box(v));
   const QString title = Ui::word("search_vendor", {{"vendor", longVendor}});
-  enum { link, projects, packs, name, columns };
+  // In the order they give way.
+  const std::array<Column, 4> giving{Column::linkColumn, Column::projectsColumn, Column::partColumn,
+                                     Column::packsColumn};
   struct Step {
     int window;
-    std::array<int, columns> width;
-    std::array<bool, columns> cut;
+    std::array<int, 4> width;
+    std::array<bool, 4> cut;
   };
   std::vector<Step> steps;
   const int least = MainWindow::minimumContentSize.width();
   for (int w = MainWindow::defaultSize.width(); w >= least; w -= 10) {
     buyIn(window, model, {w, MainWindow::defaultSize.height()});
-    BuyGroupBox::LineCells* c = view->box(v)->lines()->edit(first);
-    ASSERT_TRUE(c);
-    ASSERT_EQ(c->link->text(), title);
-    steps.push_back({w,
-                     {c->link->width(), c->projects->width(), c->packs->width(), c->part->width()},
-                     {c->link->shownTitle() != title, c->projects->text() != c->projects->fullText(),
-                      c->packs->text() != c->packs->fullText(), c->part->text() != c->part->fullText()}});
+    GridTable* table = view->box(v)->table();
+    ASSERT_EQ(lineText(v, first, Column::linkColumn), title);
+    Step s{w, {}, {}};
+    for (size_t k = 0; k < giving.size(); ++k) {
+      s.width[k] = table->columnWidth(giving[k]);
+      s.cut[k] = s.width[k] < table->fullWidth(giving[k]);
+    }
+    steps.push_back(s);
   }
   ASSERT_EQ(steps.back().window, least);
   // A column is shortened only once every column before it is as narrow
   // as it gets.
-  const Step& narrowest = steps.back();
+  GridTable* table = view->box(v)->table();
   for (const Step& s : steps)
-    for (int k = 0; k < columns; ++k)
-      if (s.cut[size_t(k)])
-        for (int j = 0; j < k; ++j)
-          EXPECT_EQ(s.width[size_t(j)], narrowest.width[size_t(j)])
-              << "window " << s.window << ": column " << k << " shortened before column " << j << " gave way";
-  // Each column gave way in turn, in that order.
-  for (int k = 0; k < columns; ++k) {
-    auto firstCut = std::find_if(steps.begin(), steps.end(), [&](const Step& s) { return s.cut[size_t(k)]; });
-    ASSERT_NE(firstCut, steps.end()) << "column " << k << " never shortened";
-    for (int later = k + 1; later < columns; ++later) EXPECT_FALSE(firstCut->cut[size_t(later)]) << k << " " << later;
+    for (size_t k = 0; k < giving.size(); ++k)
+      if (s.cut[k])
+        for (size_t j = 0; j < k; ++j)
+          EXPECT_EQ(s.width[j], table->floorWidth(giving[j]))
+              << "window " << s.window << ": column " << giving[k] << " shortened before column " << giving[j]
+              << " gave way";
+  // The link, the projects and the name each gave way in turn, in that order.
+  for (size_t k = 0; k < 3; ++k) {
+    auto firstCut = std::find_if(steps.begin(), steps.end(), [&](const Step& s) { return s.cut[k]; });
+    ASSERT_NE(firstCut, steps.end()) << "column " << giving[k] << " never shortened";
+    for (size_t later = k + 1; later < giving.size(); ++later) EXPECT_FALSE(firstCut->cut[later]) << k << " " << later;
   }
 
-  // At the least size: whole in the tooltips, the name down to its first
-  // 12 characters, and the lines within their box.
+  // At the least size: the floors, the whole name in its tooltip, and the
+  // lines within their box.
   BuyGroupBox* box = view->box(v);
-  BuyGroupBox::LineCells* c = box->lines()->edit(first);
-  ASSERT_TRUE(c);
-  EXPECT_EQ(c->packs->toolTip(), c->packs->fullText());
-  EXPECT_EQ(c->part->toolTip(), c->part->fullText());
-  EXPECT_TRUE(c->part->text().startsWith(c->part->fullText().left(12))) << c->part->text().toStdString();
-  EXPECT_LE(box->lines()->geometry().right(), box->contentsRect().right());
-  EXPECT_LE(c->remove->geometry().right(), box->lines()->width());
-  EXPECT_FALSE(c->pack->drawnText().isEmpty());
+  const QFontMetrics metrics(table->font());
+  EXPECT_EQ(table->floorWidth(Column::linkColumn), metrics.horizontalAdvance(QChar(0x2026)) + 1 + 14) << "to …";
+  EXPECT_EQ(table->floorWidth(Column::projectsColumn),
+            QFontMetrics(Styles::fontOf(Styles::Font::headline, table->font()))
+                    .horizontalAdvance(Ui::word({"buy_columns", "projects"})) + 14)
+      << "to its title";
+  const QModelIndex name = box->cellOf(first, Column::partColumn);
+  EXPECT_TRUE(shownIn(table, name).startsWith(name.data().toString().left(8))) << shownIn(table, name).toStdString();
+  EXPECT_LE(table->geometry().right(), box->contentsRect().right());
+  EXPECT_LE(drawnAt(box, first, Column::removeColumn).right(), table->width());
+  EXPECT_FALSE(table->pickers()->drawnText(box->cellOf(first, Column::packColumn)).isEmpty());
 }
 
 TEST_F(BuyViewTest, APackLabelLosesTheVendorsNameBeforeItsOwnEnd) {
@@ -761,7 +847,7 @@ TEST_F(BuyViewTest, APackLabelLosesTheVendorsNameBeforeItsOwnEnd) {
   };
   for (const Case& t : cases) {
     SCOPED_TRACE(t.what);
-    const QString shown = PackCell::fitted(t.pack, metrics, t.room);
+    const QString shown = fittedPack(t.pack, metrics, t.room);
     EXPECT_LE(width(shown), t.room) << shown.toStdString();
     t.check(shown);
   }
@@ -775,25 +861,33 @@ TEST_F(BuyViewTest, TheWheelOverAPackPickerStoresNothing) {
   pack(r, k, 5000, "Reel");
   want(r, 5900);
   screen();
-  auto* resistor = line(v, r);
-  ASSERT_TRUE(resistor);
+  BuyGroupBox* box = screen().box(v);
+  ASSERT_TRUE(box);
   const size_t before = history();
   const int64_t version = model.version();
-  for (bool focused : {false, true}) {
-    SCOPED_TRACE(focused ? "focused" : "not focused");
-    if (focused) resistor->pack->edit()->setFocus();
-    QWidget* over = focused ? static_cast<QWidget*>(resistor->pack->picker()) : resistor->pack;
-    EXPECT_EQ(test::turnWheel(over), 0) << "each notch goes on to the page, which scrolls";
-    test::pump();
-    EXPECT_EQ(history(), before) << "no other pack stored";
-    EXPECT_EQ(model.version(), version);
-    ASSERT_EQ(line(v, r), resistor) << "the line stays in its vendor's box";
-    EXPECT_EQ(resistor->pack->value(), tape);
-    if (focused) {
-      EXPECT_EQ(resistor->pack->picker()->currentIndex(), 0);
-    }
+  // Over the drawn picker: the notches go to the table, which hands them on
+  // to the page.
+  const QPoint over = drawnAt(box, r, Column::packColumn).center();
+  int taken = 0;
+  for (int notch : {-120, -120, 120}) {
+    QWheelEvent wheel(over, box->table()->viewport()->mapToGlobal(over), QPoint(), QPoint(0, notch), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(box->table()->viewport(), &wheel);
+    taken += wheel.isAccepted();
   }
-  EXPECT_NE(resistor->pack->picker()->focusPolicy() & Qt::WheelFocus, Qt::WheelFocus) << "the wheel gives it no focus";
+  EXPECT_EQ(taken, 0) << "each notch goes on to the page, which scrolls";
+  EXPECT_FALSE(editedPicker(box)) << "the wheel makes no picker";
+  // Over the real one, focused.
+  IdCombo* picker = pickerOf(v, r);
+  ASSERT_TRUE(picker);
+  EXPECT_EQ(test::turnWheel(picker), 0);
+  test::pump();
+  EXPECT_EQ(history(), before) << "no other pack stored";
+  EXPECT_EQ(model.version(), version);
+  ASSERT_EQ(screen().box(v), box) << "the line stays in its vendor's box";
+  EXPECT_EQ(picker->value(), tape);
+  EXPECT_EQ(picker->currentIndex(), 0);
+  EXPECT_NE(picker->focusPolicy() & Qt::WheelFocus, Qt::WheelFocus) << "the wheel gives it no focus";
 }
 
 TEST_F(BuyViewTest, MakeOrderTurnsTheBoxIntoTheNewestOrderAndRemoveDropsALine) {
@@ -830,7 +924,7 @@ TEST_F(BuyViewTest, MakeOrderTurnsTheBoxIntoTheNewestOrderAndRemoveDropsALine) {
   EXPECT_EQ(screen().orders()->rowOf(both[0].id), 1);
 
   const size_t before = history();
-  QTest::mouseClick(line(std::nullopt, w)->remove, Qt::LeftButton);
+  clickOn(std::nullopt, w, Column::removeColumn);
   EXPECT_EQ(historySince(before), (std::vector<std::string>{"gone wants"}));
   test::pump();
   EXPECT_EQ(screen().groups()->rowCount(), 0);
@@ -910,7 +1004,7 @@ TEST_F(BuyViewTest, ALongVendorNameGivesWayInTheOrdersList) {
 // scroll area, without a scroll bar, selection or stripes of its own; its
 // buttons answer the mouse and, with the keyboard focus, Space and Return;
 // a double click on a row opens nothing.
-TEST_F(BuyViewTest, TheOrdersAreOneViewOfDrawnRows) {
+TEST_F(BuyViewTest, TheOrdersAreOneViewOfDrawnCells) {
   const int64_t v = vendor("Voltmere");
   const int64_t p = part("R");
   pack(p, v, 5);
@@ -1059,13 +1153,15 @@ TEST_F(BuyViewTest, SiteLinkCellsOpenOnlyWebAddresses) {
   Opener::Fake opened;
   for (size_t i = 0; i < lines.size(); ++i) {
     SCOPED_TRACE(cases[i].site);
-    auto* cells = line(lines[i].first, lines[i].second);
-    ASSERT_TRUE(cells);
-    EXPECT_EQ(cells->link->isHidden(), !cases[i].opens);
+    BuyGroupBox* box = screen().box(lines[i].first);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(drawnAt(box, lines[i].second, Column::linkColumn).isEmpty(), !cases[i].opens);
     if (!cases[i].opens) continue;
-    EXPECT_EQ(cells->link->text(), Ui::word("visit", {{"site", cases[i].site}})) << "the site as stored";
+    EXPECT_EQ(lineText(lines[i].first, lines[i].second, Column::linkColumn),
+              Ui::word("visit", {{"site", cases[i].site}}))
+        << "the site as stored";
     opened.opened.clear();
-    QTest::mouseClick(cells->link, Qt::LeftButton);
+    clickOn(lines[i].first, lines[i].second, Column::linkColumn);
     ASSERT_EQ(opened.opened.size(), 1u);
     EXPECT_EQ(opened.opened[0], *cases[i].opens);
     EXPECT_FALSE(opened.opened[0].isLocalFile());
@@ -1117,6 +1213,148 @@ TEST_F(BuyViewTest, OrderHookOpensTheSheetOnEveryShowingWhileNoneIsOpen) {
     sheet()->reject();
   }
   EXPECT_FALSE(model.problem());
+}
+
+// A pick from the open list (a mouse release on an entry, or Down and
+// Return) that moves the line to another vendor's box: the focus goes with
+// the line, to its picker in the new box, and Space then opens that
+// picker's list rather than pressing anything.
+TEST_F(BuyViewTest, APickFromTheOpenListKeepsTheFocusOnTheMovedLinesPicker) {
+  for (bool byMouse : {true, false}) {
+    SCOPED_TRACE(byMouse ? "a mouse release on the entry" : "Down and Return");
+    view.reset();
+    const std::string n = byMouse ? "m" : "k";
+    const int64_t v = vendor("Aardvark " + n), k = vendor("Kestrel " + n);
+    const int64_t r = part("Resistor " + n), s = part("Socket " + n);
+    pack(r, v, 10);
+    const int64_t reel = pack(r, k, 100);
+    pack(s, v, 10);
+    for (int64_t p : {r, s}) want(p, 5);
+    screen();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    clickOn(v, r, Column::packColumn);
+    IdCombo* picker = editedPicker(screen().box(v));
+    ASSERT_TRUE(picker && picker->view()->isVisible());
+    QAbstractItemView* list = picker->view();
+    if (byMouse) {
+      const QPoint entry = list->visualRect(list->model()->index(1, 0)).center();
+      QTest::qWait(QApplication::doubleClickInterval() + 50); // as a user's release, not the opening click's
+      QTest::mouseMove(list->viewport(), entry);
+      QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, entry);
+    } else {
+      QTest::keyClick(list, Qt::Key_Down);
+      QTest::keyClick(list, Qt::Key_Return);
+    }
+    for (int i = 0; i < 3; ++i) test::turn();
+    BuyGroupBox* kestrel = screen().box(k);
+    ASSERT_TRUE(kestrel && kestrel->lines()->rowOf(r) >= 0) << "moved to Kestrel's box";
+    EXPECT_EQ(kestrel->lines()->rowAt(kestrel->lines()->rowOf(r))->pack, reel);
+    ASSERT_TRUE(editedPicker(kestrel));
+    EXPECT_EQ(kestrel->table()->pickers()->editedIndex(), kestrel->cellOf(r, Column::packColumn));
+    // The window's focus, also while the list just closed leaves it inactive.
+    EXPECT_EQ(view->focusWidget(), editedPicker(kestrel)) << "the moved line's picker has the focus";
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    EXPECT_EQ(QApplication::focusWidget(), editedPicker(kestrel));
+    const size_t before = history();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_TRUE(editedPicker(kestrel)->view()->isVisible()) << "Space opens its list";
+    editedPicker(kestrel)->hidePopup();
+    EXPECT_EQ(history(), before);
+    view.reset();
+  }
+}
+
+// Lines that slid under a pointer at rest (a line above them went): a
+// click lands on the line under the pointer now, on its picker or its
+// Remove alike.
+TEST_F(BuyViewTest, AClickAfterTheLinesSlidLandsOnTheLineUnderThePointer) {
+  const int64_t v = vendor("Voltmere");
+  std::vector<int64_t> parts;
+  for (const char* name : {"A first", "B second", "C third", "D fourth"}) {
+    parts.push_back(part(name));
+    pack(parts.back(), v, 10);
+    want(parts.back(), 5);
+  }
+  screen();
+  view->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+  BuyGroupBox* box = screen().box(v);
+  GridTable* table = box->table();
+  for (Column column : {Column::packColumn, Column::removeColumn}) {
+    SCOPED_TRACE(column);
+    ASSERT_GE(box->lines()->rowCount(), 3);
+    const int64_t under = box->lines()->rowAt(1)->part, next = box->lines()->rowAt(2)->part;
+    const QPoint at = drawnAt(box, under, column).center();
+    QTest::mouseMove(table->viewport(), at); // hovered
+    test::pump();
+    // The first line goes, as from another window; the pointer stays.
+    const int64_t gone = box->lines()->rowAt(0)->part;
+    ASSERT_TRUE(model.attempt([&] { Buy::removeWant(*store, gone); }));
+    test::pump();
+    ASSERT_EQ(box->lines()->rowAt(1)->part, next) << "the lines slid up by one";
+    const size_t before = history();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
+    if (column == Column::packColumn) {
+      ASSERT_TRUE(editedPicker(box));
+      EXPECT_EQ(table->pickers()->editedIndex(), box->cellOf(next, Column::packColumn));
+      EXPECT_TRUE(editedPicker(box)->view()->isVisible());
+      editedPicker(box)->hidePopup();
+      EXPECT_EQ(history(), before);
+      clickIntro();
+    } else {
+      EXPECT_EQ(historySince(before), (std::vector<std::string>{"gone wants"}));
+      test::pump();
+      EXPECT_LT(box->lines()->rowOf(next), 0) << "the line under the pointer went";
+      EXPECT_GE(box->lines()->rowOf(under), 0) << "not the one that was there before";
+    }
+  }
+}
+
+// Every line's cells read through the accessibility interface, with no
+// pointer over the lines and no focus in them: the part's name, the pack
+// picker named with the part, the link's title and Remove named with the
+// part.
+TEST_F(BuyViewTest, EveryLineIsNamedForScreenReaders) {
+  const int64_t v = vendor("Voltmere", "voltmere.example");
+  const int64_t c = part("Capacitor 100nF"), r = part("Resistor 10k");
+  pack(c, v, 10);
+  pack(r, v, 100);
+  want(c, 5);
+  want(r, 50);
+  screen();
+  BuyGroupBox* box = screen().box(v);
+  ASSERT_TRUE(box);
+  EXPECT_FALSE(editedPicker(box));
+  QAccessibleInterface* table = QAccessible::queryAccessibleInterface(box->table());
+  ASSERT_TRUE(table);
+  QAccessibleTableInterface* cells = table->tableInterface();
+  ASSERT_TRUE(cells);
+  ASSERT_EQ(cells->rowCount(), 2);
+  const QString pack = Ui::word({"buy_columns", "buy_from"}), remove = Ui::word("remove");
+  for (int row = 0; row < 2; ++row) {
+    const QString name = box->lines()->index(row, Column::partColumn).data().toString();
+    SCOPED_TRACE(name.toStdString());
+    auto nameOf = [&](Column column) {
+      QAccessibleInterface* cell = cells->cellAt(row, column);
+      return cell ? cell->text(QAccessible::Name) : QString();
+    };
+    EXPECT_EQ(nameOf(Column::partColumn), name);
+    EXPECT_EQ(nameOf(Column::packColumn), Ui::word("row_control", {{"control", pack.toStdString()}, {"row", name.toStdString()}}));
+    EXPECT_EQ(nameOf(Column::linkColumn),
+              Ui::word("row_control", {{"control", Ui::word("visit", {{"site", "voltmere.example"}}).toStdString()},
+                                       {"row", name.toStdString()}}));
+    EXPECT_EQ(nameOf(Column::removeColumn),
+              Ui::word("row_control", {{"control", remove.toStdString()}, {"row", name.toStdString()}}));
+    // The visible texts stay the words they were.
+    EXPECT_EQ(box->lines()->index(row, Column::removeColumn).data().toString(), remove);
+  }
+  EXPECT_EQ(Ui::word("row_control", {{"control", "Remove"}, {"row", "Capacitor 100nF"}}), "Remove Capacitor 100nF");
+  // The real picker carries the same name.
+  IdCombo* picker = pickerOf(v, c);
+  ASSERT_TRUE(picker);
+  EXPECT_EQ(picker->accessibleName(), box->cellOf(c, Column::packColumn).data(Qt::AccessibleTextRole).toString());
 }
 
 TEST_F(BuyViewTest, EveryWordOfThePurchasingScreensHasAText) {

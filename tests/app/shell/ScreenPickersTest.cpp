@@ -9,7 +9,8 @@
 
 #include "AppTest.h"
 #include "app/buy/BuyGroupBox.h"
-#include "app/buy/PackCell.h"
+#include "app/widgets/CellPickers.h"
+#include "app/widgets/GridTable.h"
 #include "app/model/Model.h"
 #include "app/shell/ScreenFactory.h"
 #include "app/widgets/ScreenBase.h"
@@ -44,12 +45,19 @@ TEST_F(ScreenPickers, NoPickerOfAnyScreenTurnsWithTheWheel) {
     view->start();
     test::pump();
     test::pump();
-    // The buy list gives a line its widgets, and makes its pack picker, only
-    // when the line is edited: every line edited at once here, so each of
-    // those pickers is turned too.
+    // The buy list makes a line's pack picker only while the line is
+    // edited: each line edited in turn here, so its picker is turned too.
     for (BuyGroupBox* box : view->findChildren<BuyGroupBox*>())
-      for (const BuyLine& line : box->group().lines)
-        if (BuyGroupBox::LineCells* cells = box->lines()->edit(line.part)) cells->pack->edit();
+      for (const BuyLine& line : box->group().lines) {
+        if (!box->table()->editEntry(box->cellOf(line.part, BuyGroupBox::packColumn), Qt::OtherFocusReason)) continue;
+        QComboBox* picker = box->table()->pickers()->editor();
+        SCOPED_TRACE("buy: " + line.partName);
+        const int before = picker->currentIndex();
+        EXPECT_NE(picker->focusPolicy() & Qt::WheelFocus, Qt::WheelFocus);
+        EXPECT_EQ(test::turnWheel(picker), 0);
+        EXPECT_EQ(picker->currentIndex(), before);
+        ++turned;
+      }
     std::vector<int> chosen;
     std::vector<QWidget*> controls;
     for (QWidget* w : view->findChildren<QWidget*>())

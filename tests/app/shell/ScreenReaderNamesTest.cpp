@@ -67,19 +67,7 @@ std::string whatItIs(QWidget* w) {
 }
 
 bool isList(const QWidget* w) {
-  return qobject_cast<const QAbstractItemView*>(w) || w->inherits("bc::app::KeyedRowsBase") ||
-         w->inherits("bc::app::DrawnRowsBase");
-}
-
-// The lines of a vendor's box on the buy screen, and what is in them, are
-// named by the change that makes them cells of a table; they are left out
-// here. The box's own title and buttons, and the rest of the screen, are read.
-bool insideBuyLines(const QWidget* w, const QWidget* root) {
-  for (const QWidget* up = w; up && up != root; up = up->parentWidget())
-    if (isList(up))
-      for (const QWidget* box = up->parentWidget(); box && box != root; box = box->parentWidget())
-        if (box->inherits("bc::app::BuyGroupBox")) return true;
-  return false;
+  return qobject_cast<const QAbstractItemView*>(w) || w->inherits("bc::app::KeyedRowsBase");
 }
 
 // Whether a picker's name changes with the entry it shows. Shown another
@@ -118,7 +106,7 @@ std::vector<std::string> nameFaults(QWidget* root) {
   for (QWidget* w : root->findChildren<QWidget*>()) {
     // Only what the root's window shows: a sheet open over the window is
     // read as a case of its own.
-    if (w->window() != root->window() || !w->isVisibleTo(root) || insideBuyLines(w, root)) continue;
+    if (w->window() != root->window() || !w->isVisibleTo(root)) continue;
     // A table's own parts (its headers, its corner) are read as the table's.
     if (qobject_cast<QAbstractItemView*>(w->parentWidget()) &&
         (qobject_cast<QHeaderView*>(w) || w->inherits("QTableCornerButton")))

@@ -131,7 +131,7 @@ TEST_F(CellFieldsTest, DrawnUntilALineIsEditedThenWiredToItsRow) {
   EXPECT_EQ(madeFields(), 0);
 
   // A line edited goes with its row, and the focus goes to the field of the
-  // line before (none is at its place now), not on along the window.
+  // row then at its place, else of the row before, not on along the window.
   gone = table->fields()->edit(cell(3, 1), Qt::OtherFocusReason);
   ASSERT_TRUE(gone);
   rows.setRows({{4, "Capacitor", "9"}, {1, "Resistor", "2"}});

@@ -8,17 +8,19 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolBar>
 #include <functional>
+#include <map>
+#include <optional>
 
 #include "AppTest.h"
 #include "app/buy/BuyGroupBox.h"
 #include "app/buy/BuyView.h"
-#include "app/buy/PackCell.h"
 #include "app/buy/ReceiveView.h"
 #include "app/buy/YearBox.h"
 #include "app/model/Model.h"
@@ -29,6 +31,7 @@
 #include "app/widgets/ActionButton.h"
 #include "app/widgets/CellButtons.h"
 #include "app/widgets/CellFields.h"
+#include "app/widgets/CellPickers.h"
 #include "app/widgets/FilePanels.h"
 #include "app/widgets/GridTable.h"
 #include "kit/buy/Buy.h"
@@ -81,9 +84,30 @@ struct Shop {
   }
   BuyView* buy() const { return qobject_cast<BuyView*>(window->screen()); }
   KitsView* kits() const { return qobject_cast<KitsView*>(window->screen()); }
-  BuyGroupBox::LineCells* line(int64_t vendor, int64_t part) const {
+  // The real picker of a buy line while it is edited, else null.
+  QWidget* picker(int64_t vendor, int64_t part) const {
     BuyGroupBox* box = buy()->box(vendor);
-    return box ? box->lines()->edit(part) : nullptr;
+    if (!box || box->table()->pickers()->editedIndex() != box->cellOf(part, BuyGroupBox::packColumn)) return nullptr;
+    return box->table()->pickers()->editor();
+  }
+  // The focus on a buy line's picker, as Tab puts it there; on its drawn
+  // Remove, as Tab from the picker over the link does.
+  void focusPicker(int64_t vendor, int64_t part) const {
+    BuyGroupBox* box = buy()->box(vendor);
+    ASSERT_TRUE(box && box->table()->editEntry(box->cellOf(part, BuyGroupBox::packColumn), Qt::TabFocusReason));
+  }
+  void focusRemove(int64_t vendor, int64_t part) const {
+    focusPicker(vendor, part);
+    GridTable* table = buy()->box(vendor)->table();
+    for (int tabs = 0; tabs < 3 && table->currentIndex().column() != BuyGroupBox::removeColumn; ++tabs)
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(table->hasFocus());
+    ASSERT_EQ(table->currentIndex(), buy()->box(vendor)->cellOf(part, BuyGroupBox::removeColumn));
+  }
+  // The point of a buy line's drawn Remove in the table's viewport.
+  QPoint removeAt(int64_t vendor, int64_t part) const {
+    GridTable* table = buy()->box(vendor)->table();
+    return table->buttons()->buttonRect(buy()->box(vendor)->cellOf(part, BuyGroupBox::removeColumn)).center();
   }
   std::vector<int64_t> partsOf(int64_t vendor) const {
     std::vector<int64_t> parts;
@@ -96,11 +120,15 @@ struct Shop {
   struct Counts {
     size_t orders, held, buyLines, kitLines;
     double received;
+    std::map<int64_t, std::optional<int64_t>> packs; // each wanted part's pack
     bool operator==(const Counts&) const = default;
   };
   Counts counts() const {
-    Counts c{Buy::orders(*store).size(), Kits::heldBuilds(*store).size(), 0, 0, 0};
-    for (const BuyGroup& g : Buy::buyList(*store)) c.buyLines += g.lines.size();
+    Counts c{Buy::orders(*store).size(), Kits::heldBuilds(*store).size(), 0, 0, 0, {}};
+    for (const BuyGroup& g : Buy::buyList(*store)) {
+      c.buyLines += g.lines.size();
+      for (const BuyLine& l : g.lines) c.packs[l.part] = l.pack;
+    }
     for (const KitRow& k : Kits::kits(*store)) c.kitLines += Kits::lines(*store, k.id).size();
     for (const OrderRow& o : Buy::orders(*store))
       for (const ReceiveLine& l : Receive::lineRows(*store, o.id)) c.received += l.got;
@@ -180,10 +208,7 @@ TEST(RowFocusTest, WhenItsRowGoesTheFocusLandsOnNothingThatActsAndInSight) {
     const int64_t newest = Buy::orders(*s.store).back().id;
     return {s.buy()->ordersTable(), s.buy()->orders()->rowOf(newest)};
   };
-  const auto picker = [](Shop& s, int64_t vendor, int64_t part) -> Spot {
-    BuyGroupBox::LineCells* c = s.line(vendor, part);
-    return {c && c->pack->picker() ? static_cast<QWidget*>(c->pack->picker()) : nullptr};
-  };
+  const auto picker = [](Shop& s, int64_t vendor, int64_t part) -> Spot { return {s.picker(vendor, part)}; };
   const auto kitField = [&](Shop& s, size_t line) -> Spot {
     KitEditor* editor = s.kits()->editor();
     return {editor->lineQty(Kits::lines(*s.store, *editor->kit()).at(line).id)};
@@ -263,7 +288,7 @@ TEST(RowFocusTest, WhenItsRowGoesTheFocusLandsOnNothingThatActsAndInSight) {
          s.tallBox(kestrel, 3);
          s.show(Screen::buy);
          parts = s.partsOf(kestrel);
-         tabTo(s.line(kestrel, parts.at(1))->remove);
+         s.focusRemove(kestrel, parts.at(1));
        },
        [&](Shop& s) { return picker(s, kestrel, parts.at(2)); }, [](const Shop::Counts& b, const Shop::Counts& a) { return a.buyLines + 1 == b.buyLines && a.orders == b.orders; }},
       {"Remove of the last buy line of a box: the picker of the line before",
@@ -272,7 +297,7 @@ TEST(RowFocusTest, WhenItsRowGoesTheFocusLandsOnNothingThatActsAndInSight) {
          s.tallBox(kestrel, 3);
          s.show(Screen::buy);
          parts = s.partsOf(kestrel);
-         tabTo(s.line(kestrel, parts.back())->remove);
+         s.focusRemove(kestrel, parts.back());
        },
        [&](Shop& s) { return picker(s, kestrel, parts.at(parts.size() - 2)); },
        [](const Shop::Counts& b, const Shop::Counts& a) { return a.buyLines + 1 == b.buyLines && a.orders == b.orders; }},
@@ -282,7 +307,7 @@ TEST(RowFocusTest, WhenItsRowGoesTheFocusLandsOnNothingThatActsAndInSight) {
          s.tallBox(kestrel, 40);
          s.show(Screen::buy);
          parts = s.partsOf(kestrel);
-         tabTo(s.line(kestrel, parts.back())->remove);
+         s.focusRemove(kestrel, parts.back());
        },
        [&](Shop& s) { return picker(s, kestrel, parts.at(parts.size() - 2)); },
        [](const Shop::Counts& b, const Shop::Counts& a) { return a.buyLines + 1 == b.buyLines && a.orders == b.orders; }},
@@ -296,7 +321,7 @@ TEST(RowFocusTest, WhenItsRowGoesTheFocusLandsOnNothingThatActsAndInSight) {
          for (size_t i = 1; i < parts.size(); ++i) Buy::removeWant(*s.store, parts[i]);
          test::pump();
          test::pump();
-         tabTo(s.line(kestrel, parts.front())->remove);
+         s.focusRemove(kestrel, parts.front());
          // The box after it.
          const auto groups = Buy::buyList(*s.store);
          for (size_t i = 0; i + 1 < groups.size(); ++i)
@@ -315,13 +340,57 @@ TEST(RowFocusTest, WhenItsRowGoesTheFocusLandsOnNothingThatActsAndInSight) {
          parts = s.partsOf(kestrel);
          auto* page = s.window->screen()->findChild<QScrollArea*>();
          ASSERT_TRUE(page);
-         page->ensureWidgetVisible(s.line(kestrel, parts.at(20))->remove);
+         GridTable* table = s.buy()->box(kestrel)->table();
+         const QPoint remove = table->viewport()->mapTo(page->widget(), s.removeAt(kestrel, parts.at(20)));
+         page->ensureVisible(remove.x(), remove.y());
          test::pump();
          ASSERT_GT(page->verticalScrollBar()->value(), 0);
        },
        [&](Shop& s) { return picker(s, kestrel, parts.at(21)); },
        [](const Shop::Counts& b, const Shop::Counts& a) { return a.buyLines + 1 == b.buyLines; },
-       [&](Shop& s) { QTest::mouseClick(s.line(kestrel, parts.at(20))->remove, Qt::LeftButton); }, true},
+       [&](Shop& s) {
+         QTest::mouseClick(s.buy()->box(kestrel)->table()->viewport(), Qt::LeftButton, {}, s.removeAt(kestrel, parts.at(20)));
+       },
+       true},
+      {"A pick that moves a line to another box (Space, Down or Up, Return): its picker in the new box",
+       [&](Shop& s) {
+         kestrel = s.vendorID("Kestrel Electronics");
+         voltmere = s.vendorID("Voltmere Components");
+         nextPart = s.store->addPart("Spare part to move", "", "", "", "", "piece", std::nullopt, "");
+         const int64_t ours = s.store->addPack(nextPart, kestrel, 10, "", "");
+         s.store->addPack(nextPart, voltmere, 25, "", "");
+         CheckOutcome outcome;
+         CheckResult r;
+         r.part = nextPart;
+         r.label = "line";
+         r.status = "buy";
+         r.short_ = 5;
+         outcome.results.push_back(r);
+         Buy::addWants(*s.store, outcome, "Board");
+         Buy::setWantPack(*s.store, nextPart, ours);
+         s.show(Screen::buy);
+         s.focusPicker(kestrel, nextPart);
+       },
+       [&](Shop& s) { return picker(s, voltmere, nextPart); },
+       [](const Shop::Counts& b, const Shop::Counts& a) {
+         return a.packs != b.packs && a.buyLines == b.buyLines && a.orders == b.orders;
+       },
+       [&](Shop& s) {
+         auto* combo = qobject_cast<QComboBox*>(QApplication::focusWidget());
+         ASSERT_TRUE(combo);
+         QTest::keyClick(combo, Qt::Key_Space);
+         QAbstractItemView* list = combo->view();
+         ASSERT_TRUE(list->isVisible()) << "Space opens the list";
+         int to = -1;
+         for (int row = 0; row < list->model()->rowCount(); ++row)
+           if (list->model()->index(row, 0).data().toString().contains("Voltmere")) to = row;
+         ASSERT_GE(to, 0);
+         for (int at = combo->currentIndex(); at != to; at += to > at ? 1 : -1)
+           QTest::keyClick(list, to > at ? Qt::Key_Down : Qt::Key_Up);
+         QTest::keyClick(list, Qt::Key_Return);
+         s.window->activateWindow();
+         ASSERT_TRUE(QTest::qWaitForWindowActive(s.window.get()));
+       }},
       {"Remove of a middle kit line (click Each, Tab to Remove): the Each field of the line now at its place",
        [&](Shop& s) { toKitLineRemove(s, "Bench power supply", 0); }, [&](Shop& s) { return kitField(s, 0); },
        [](const Shop::Counts& b, const Shop::Counts& a) { return a.kitLines + 1 == b.kitLines && a.buyLines == b.buyLines; }},
@@ -428,9 +497,23 @@ struct SmallShop {
     ASSERT_TRUE(window->openButton()->isVisible()) << "the toolbar's Open… is there to take the focus";
   }
   BuyView* buy() const { return qobject_cast<BuyView*>(window->screen()); }
-  BuyGroupBox::LineCells* line(int64_t vendor, int64_t part) const {
+  // The real picker of a buy line while it is edited, else null.
+  QWidget* picker(int64_t vendor, int64_t part) const {
     BuyGroupBox* box = buy()->box(vendor);
-    return box ? box->lines()->edit(part) : nullptr;
+    if (!box || box->table()->pickers()->editedIndex() != box->cellOf(part, BuyGroupBox::packColumn)) return nullptr;
+    return box->table()->pickers()->editor();
+  }
+  // The focus on a buy line's picker or Remove, as Tab puts it there.
+  void focusPicker(int64_t vendor, int64_t part) const {
+    BuyGroupBox* box = buy()->box(vendor);
+    ASSERT_TRUE(box && box->table()->editEntry(box->cellOf(part, BuyGroupBox::packColumn), Qt::TabFocusReason));
+  }
+  void focusRemove(int64_t vendor, int64_t part) const {
+    BuyGroupBox* box = buy()->box(vendor);
+    ASSERT_TRUE(box);
+    box->table()->setFocus(Qt::OtherFocusReason);
+    box->table()->setCurrentIndex(box->cellOf(part, BuyGroupBox::removeColumn));
+    ASSERT_TRUE(box->table()->hasFocus());
   }
   HeldBuildsBox* held() const { return qobject_cast<KitsView*>(window->screen())->heldBox(); }
 };
@@ -479,52 +562,52 @@ TEST(RowFocusTest, InASmallStoreTheFocusStaysOnTheScreenOnAPickerOrAList) {
        [&](SmallShop& s) {
          ids = fill(s);
          s.show(Screen::buy);
-         tabTo(s.line(ids.aardvark, ids.resistor)->pack);
+         s.focusPicker(ids.aardvark, ids.resistor);
        },
-       Qt::Key_Down, [&](SmallShop& s) -> QWidget* { return s.line(ids.kestrel, ids.resistor)->pack->picker(); }},
+       Qt::Key_Down, [&](SmallShop& s) -> QWidget* { return s.picker(ids.kestrel, ids.resistor); }},
       {"a line moved by the arrow keys to an earlier box: the focus follows it",
        [&](SmallShop& s) {
          ids = fill(s);
          Buy::setWantPack(*s.store, ids.resistor, ids.reel);
          s.show(Screen::buy);
-         tabTo(s.line(ids.kestrel, ids.resistor)->pack);
+         s.focusPicker(ids.kestrel, ids.resistor);
        },
-       Qt::Key_Up, [&](SmallShop& s) -> QWidget* { return s.line(ids.aardvark, ids.resistor)->pack->picker(); }},
-      {"a line removed: the picker of the next line",
+       Qt::Key_Up, [&](SmallShop& s) -> QWidget* { return s.picker(ids.aardvark, ids.resistor); }},
+      {"a line removed: the picker of the line then at its place",
        [&](SmallShop& s) {
          ids = fill(s);
          s.show(Screen::buy);
-         tabTo(s.line(ids.aardvark, ids.socket)->remove);
+         s.focusRemove(ids.aardvark, ids.socket);
        },
-       Qt::Key_Space, [&](SmallShop& s) -> QWidget* { return s.line(ids.aardvark, ids.trimmer)->pack->picker(); }},
-      {"the last line of a box removed: the picker of the line before",
+       Qt::Key_Space, [&](SmallShop& s) -> QWidget* { return s.picker(ids.aardvark, ids.trimmer); }},
+      {"the last line of a box removed: the line before's picker",
        [&](SmallShop& s) {
          ids = fill(s);
          s.show(Screen::buy);
-         tabTo(s.line(ids.aardvark, ids.trimmer)->remove);
+         s.focusRemove(ids.aardvark, ids.trimmer);
        },
-       Qt::Key_Space, [&](SmallShop& s) -> QWidget* { return s.line(ids.aardvark, ids.socket)->pack->picker(); }},
-      {"the only line of a box removed: the picker of the next box's first line",
+       Qt::Key_Space, [&](SmallShop& s) -> QWidget* { return s.picker(ids.aardvark, ids.socket); }},
+      {"the only line of a box removed: the next box's first line's picker",
        [&](SmallShop& s) {
          ids = fill(s);
          s.show(Screen::buy);
-         tabTo(s.line(ids.bison, ids.udder)->remove);
+         s.focusRemove(ids.bison, ids.udder);
        },
-       Qt::Key_Space, [&](SmallShop& s) -> QWidget* { return s.line(ids.kestrel, ids.cap)->pack->picker(); }},
-      {"the only line of the last box removed: the picker of the box before's last line",
+       Qt::Key_Space, [&](SmallShop& s) -> QWidget* { return s.picker(ids.kestrel, ids.cap); }},
+      {"the only line of the last box removed: the box before's last line's picker",
        [&](SmallShop& s) {
          ids = fill(s);
          s.show(Screen::buy);
-         tabTo(s.line(ids.kestrel, ids.cap)->remove);
+         s.focusRemove(ids.kestrel, ids.cap);
        },
-       Qt::Key_Space, [&](SmallShop& s) -> QWidget* { return s.line(ids.bison, ids.udder)->pack->picker(); }},
+       Qt::Key_Space, [&](SmallShop& s) -> QWidget* { return s.picker(ids.bison, ids.udder); }},
       {"the only line of the list removed: the next control of the screen",
        [&](SmallShop& s) {
          const int64_t v = s.vendor("Aardvark Parts"), p = s.part("Resistor");
          s.pack(p, v, 10);
          s.want(p);
          s.show(Screen::buy);
-         tabTo(s.line(v, p)->remove);
+         s.focusRemove(v, p);
        },
        Qt::Key_Space, [&](SmallShop& s) -> QWidget* { return s.buy()->yearBox()->yearField(); }},
       {"a held build built now: the built kit's row in the kits list",
