@@ -1,8 +1,9 @@
 // Where the keyboard focus goes when the row or box holding it goes, in the
 // main window, on the seeded store: an order made, a held build built now,
-// buy and kit lines removed. Each is done by the keyboard and followed by
-// Space twice, which must press nothing more (no second order, build or
-// removal, no file panel), and the focus must lie where the user can see it.
+// buy and kit lines removed, a pick that moves a buy line to another box.
+// Each is done by the keyboard and followed by Space twice, which must press
+// nothing more (no second order, build, removal or pick, no file panel), and
+// the focus must lie where the user can see it.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -177,8 +178,8 @@ struct Case {
   std::function<Spot(Shop&)> expected;
   // The one change the key makes, from the counts before to those after.
   std::function<bool(const Shop::Counts&, const Shop::Counts&)> once;
-  // The change made otherwise (a click, another window on the store);
-  // none: Space.
+  // The change made otherwise (a click, a pick from a list, another window
+  // on the store); none: Space.
   std::function<void(Shop&)> elsewhere = nullptr;
   // A click: the page stays where it is.
   bool pageStays = false;
@@ -594,7 +595,7 @@ TEST(RowFocusTest, InASmallStoreTheFocusStaysOnTheScreenOnAPickerOrAList) {
          s.focusRemove(ids.bison, ids.udder);
        },
        Qt::Key_Space, [&](SmallShop& s) -> QWidget* { return s.picker(ids.kestrel, ids.cap); }},
-      {"the only line of the last box removed: the box before's last line's picker",
+      {"the only line of the last box removed: the picker of the box before's first line",
        [&](SmallShop& s) {
          ids = fill(s);
          s.show(Screen::buy);
