@@ -329,6 +329,10 @@ private:
   }
   // The cell's name for screen readers.
   QString accessibleOf(const Row& r, const Column<Row>& c) const;
+  // Whether a cell is a field or a picker with entries (named by its column's title).
+  static bool titledControl(const Row& r, const Column<Row>& c) {
+    return c.field || c.control || (c.choices && !c.choices(r).entries.empty());
+  }
 
   KeyOf key_;
   std::vector<Column<Row>> columns_;
@@ -349,6 +353,10 @@ QVariant RowTable<Row, Key>::data(const QModelIndex& index, int role) const {
     return textOf(*r, c);
   case Qt::AccessibleTextRole:
     return accessibleOf(*r, c);
+  case Qt::AccessibleDescriptionRole:
+    // A field or picker is named by its column's title and its row: what it
+    // holds is said apart, as a real field's or picker's value is.
+    return !c.accessible && titledControl(*r, c) ? QVariant(textOf(*r, c)) : QVariant();
   case Qt::ForegroundRole: {
     if (c.colour) {
       const QColor fixed = c.colour(*r);
@@ -385,8 +393,8 @@ QString RowTable<Row, Key>::accessibleOf(const Row& r, const Column<Row>& c) con
   if (c.accessible) return c.accessible(r);
   const QString text = textOf(r, c);
   // A field or picker is named by its column's title, a button or link by its own text.
-  bool titled = c.field || c.control, control = titled || c.button;
-  if (c.choices && !c.choices(r).entries.empty()) titled = control = true;
+  const bool titled = titledControl(r, c);
+  bool control = titled || c.button;
   if (c.link && c.link(r)) control = true;
   if (!control || (!titled && text.isEmpty())) return text;
   QString rowName;

@@ -1347,6 +1347,11 @@ TEST_F(BuyViewTest, EveryLineIsNamedForScreenReaders) {
                                        {"row", name.toStdString()}}));
     EXPECT_EQ(nameOf(Column::removeColumn),
               Ui::word("row_control", {{"control", remove.toStdString()}, {"row", name.toStdString()}}));
+    // The pack a picker shows is said apart from its name, as a real picker's value is.
+    QAccessibleInterface* packCell = cells->cellAt(row, Column::packColumn);
+    ASSERT_TRUE(packCell);
+    EXPECT_EQ(packCell->text(QAccessible::Description), box->lines()->index(row, Column::packColumn).data().toString());
+    EXPECT_FALSE(packCell->text(QAccessible::Description).isEmpty());
     // The visible texts stay the words they were.
     EXPECT_EQ(box->lines()->index(row, Column::removeColumn).data().toString(), remove);
   }
