@@ -24,11 +24,7 @@ QString shown(const QString& text) { return QString(text).replace(QLatin1Char('&
 } // namespace
 
 CellButtons::CellButtons(QAbstractItemView* view, RowTableBase* rows) : QStyledItemDelegate(view), view_(view), viewport_(view->viewport()), rows_(rows) {
-  for (size_t c = 0; c < rows->shapes().size(); ++c)
-    if (rows->shapes()[c].button) {
-      columns_.push_back(int(c));
-      view->setItemDelegateForColumn(int(c), this);
-    }
+  columns_ = rows->drawColumns(&RowTableBase::Shape::button, view, this);
   view->viewport()->setAttribute(Qt::WA_Hover);
   view->viewport()->installEventFilter(this);
   view->installEventFilter(this);

@@ -42,11 +42,7 @@ private:
 
 CellFields::CellFields(QAbstractItemView* view, RowTableBase* rows)
     : QStyledItemDelegate(view), view_(view), viewport_(view->viewport()), rows_(rows) {
-  for (size_t c = 0; c < rows->shapes().size(); ++c)
-    if (rows->shapes()[c].field) {
-      columns_.push_back(int(c));
-      view->setItemDelegateForColumn(int(c), this);
-    }
+  columns_ = rows->drawColumns(&RowTableBase::Shape::field, view, this);
   look_ = new QLineEdit(view);
   look_->hide();
   look_->setFocusPolicy(Qt::NoFocus);

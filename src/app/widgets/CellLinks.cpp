@@ -18,11 +18,7 @@ namespace bc::app {
 
 CellLinks::CellLinks(QAbstractItemView* view, RowTableBase* rows)
     : QStyledItemDelegate(view), view_(view), viewport_(view->viewport()), rows_(rows) {
-  for (size_t c = 0; c < rows->shapes().size(); ++c)
-    if (rows->shapes()[c].link) {
-      columns_.push_back(int(c));
-      view->setItemDelegateForColumn(int(c), this);
-    }
+  columns_ = rows->drawColumns(&RowTableBase::Shape::link, view, this);
   view->viewport()->setMouseTracking(true);
   view->viewport()->installEventFilter(this);
   view->installEventFilter(this);

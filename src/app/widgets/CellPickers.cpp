@@ -47,11 +47,7 @@ private:
 
 CellPickers::CellPickers(QAbstractItemView* view, RowTableBase* rows)
     : QStyledItemDelegate(view), view_(view), viewport_(view->viewport()), rows_(rows) {
-  for (size_t c = 0; c < rows->shapes().size(); ++c)
-    if (rows->shapes()[c].picker) {
-      columns_.push_back(int(c));
-      view->setItemDelegateForColumn(int(c), this);
-    }
+  columns_ = rows->drawColumns(&RowTableBase::Shape::picker, view, this);
   view->viewport()->installEventFilter(this);
   connect(rows, &QAbstractItemModel::dataChanged, this, &CellPickers::showChanged);
   connect(rows, &QAbstractItemModel::modelReset, this, &CellPickers::findKey);

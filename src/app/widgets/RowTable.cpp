@@ -212,6 +212,17 @@ int RowTableBase::selectedRow(const QTableView* view) {
   return rows.isEmpty() ? -1 : rows.front().row();
 }
 
+std::vector<int> RowTableBase::drawColumns(bool Shape::*kind, QAbstractItemView* view,
+                                           QAbstractItemDelegate* delegate) const {
+  std::vector<int> columns;
+  for (size_t c = 0; c < shapes_.size(); ++c)
+    if (shapes_[c].*kind) {
+      columns.push_back(int(c));
+      view->setItemDelegateForColumn(int(c), delegate);
+    }
+  return columns;
+}
+
 void RowTableBase::setUp(QTableView* view, RowTableBase* rows, Selection selection) {
   view->setModel(rows);
   view->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -40,6 +40,7 @@
 // (a field's or picker's by its column's title) and the row's name, the
 // text of the row's first text column: "Remove Capacitor 100nF".
 
+#include <QAbstractItemView>
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QBrush>
@@ -170,6 +171,10 @@ public:
     bool names = false;
   };
   const std::vector<Shape>& shapes() const { return shapes_; }
+  // The columns whose shape has `kind` set (&Shape::button, say), each
+  // handed to `delegate` to draw in `view`: how a drawn kind of cell claims
+  // its columns.
+  std::vector<int> drawColumns(bool Shape::*kind, QAbstractItemView* view, QAbstractItemDelegate* delegate) const;
   // The row showing a key (as keyRole gives it), or -1.
   virtual int rowOfKey(const QVariant& key) const = 0;
   virtual QWidget* makeControl(int row, int column, QWidget* parent) const = 0;
