@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "app/widgets/ActionButton.h"
 #include "app/widgets/ElidedLabel.h"
 #include "app/widgets/KeyedRows.h"
 #include "app/widgets/Ui.h"
@@ -22,7 +23,6 @@ class QWidget;
 
 namespace bc::app {
 
-class ActionButton;
 
 // The unit key the sheet's form shows now.
 using UnitOf = std::function<std::string()>;

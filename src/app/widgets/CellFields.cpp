@@ -56,10 +56,7 @@ bool CellFields::isField(int column) const { return std::find(columns_.begin(), 
 int CellFields::fieldHeight() const { return look_->sizeHint().height(); }
 
 QRect CellFields::placed(const QRect& cell, int column) const {
-  const int width = std::min(rows_->shapes()[size_t(column)].width.ideal, cell.width());
-  const int height = std::min(fieldHeight(), cell.height());
-  QRect at(cell.left(), cell.top() + (cell.height() - height) / 2, width, height);
-  return QStyle::visualRect(view_->layoutDirection(), cell, at);
+  return rows_->placeInCell(cell, column, fieldHeight(), view_);
 }
 
 QRect CellFields::fieldRect(const QModelIndex& index) const {

@@ -91,10 +91,7 @@ int CellPickers::pickerHeight() const {
 }
 
 QRect CellPickers::placed(const QRect& cell, int column) const {
-  const int width = std::min(rows_->shapes()[size_t(column)].width.ideal, cell.width());
-  const int height = std::min(pickerHeight(), cell.height());
-  QRect at(cell.left(), cell.top() + (cell.height() - height) / 2, width, height);
-  return QStyle::visualRect(view_->layoutDirection(), cell, at);
+  return rows_->placeInCell(cell, column, pickerHeight(), view_);
 }
 
 QRect CellPickers::pickerRect(const QModelIndex& index) const {

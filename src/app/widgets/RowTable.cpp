@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
@@ -210,6 +211,13 @@ int RowTableBase::selectedRow(const QTableView* view) {
   if (!chosen) return -1;
   const QModelIndexList rows = chosen->selectedRows();
   return rows.isEmpty() ? -1 : rows.front().row();
+}
+
+QRect RowTableBase::placeInCell(const QRect& cell, int column, int height, const QAbstractItemView* view) const {
+  const int width = std::min(shapes_[size_t(column)].width.ideal, cell.width());
+  height = std::min(height, cell.height());
+  const QRect at(cell.left(), cell.top() + (cell.height() - height) / 2, width, height);
+  return QStyle::visualRect(view->layoutDirection(), cell, at);
 }
 
 std::vector<int> RowTableBase::drawColumns(bool Shape::*kind, QAbstractItemView* view,

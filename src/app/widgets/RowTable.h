@@ -175,6 +175,10 @@ public:
   // handed to `delegate` to draw in `view`: how a drawn kind of cell claims
   // its columns.
   std::vector<int> drawColumns(bool Shape::*kind, QAbstractItemView* view, QAbstractItemDelegate* delegate) const;
+  // Where a control of this height lies in a cell of the column: its
+  // column's ideal width at most, centred down the cell, at the reading
+  // side of the view.
+  QRect placeInCell(const QRect& cell, int column, int height, const QAbstractItemView* view) const;
   // The row showing a key (as keyRole gives it), or -1.
   virtual int rowOfKey(const QVariant& key) const = 0;
   virtual QWidget* makeControl(int row, int column, QWidget* parent) const = 0;

@@ -259,7 +259,9 @@ TEST_F(BuyViewTest, ShowingTheSeededStoreWritesNothing) {
       // The line's pack, else the first.
       EXPECT_EQ(choices.chosen, l.pack ? l.pack : packs.empty() ? std::nullopt : std::optional(packs[0].id))
           << l.partName;
-      if (IdCombo* picker = pickerOf(g.vendor, l.part)) EXPECT_EQ(picker->value(), choices.chosen);
+      if (IdCombo* picker = pickerOf(g.vendor, l.part)) {
+        EXPECT_EQ(picker->value(), choices.chosen);
+      }
     }
   test::pump();
   EXPECT_EQ(seeded->history().size(), history) << "showing and making the pickers chose nothing";
@@ -721,10 +723,13 @@ TEST_F(BuyViewTest, TheBuyTextsAreCutOnlyOnceTheColumnsBeforeThemGaveWay) {
       SCOPED_TRACE(g.vendorName.value_or("no vendor"));
       EXPECT_LE(box->mapTo(shown, QPoint(box->width(), 0)).x(), shown->width()) << "the box within the screen";
       const bool buyCut = table->columnWidth(Column::packsColumn) < table->fullWidth(Column::packsColumn);
-      if (!t.seeded) EXPECT_FALSE(buyCut) << "every Buy text whole";
-      if (buyCut)
+      if (!t.seeded) {
+        EXPECT_FALSE(buyCut) << "every Buy text whole";
+      }
+      if (buyCut) {
         for (Column c : {Column::linkColumn, Column::projectsColumn, Column::partColumn})
           EXPECT_EQ(table->columnWidth(c), table->floorWidth(c)) << "column " << c << " gave way first";
+      }
       // The picker, the quantity and Remove keep their widths.
       for (Column c : {Column::needColumn, Column::packColumn, Column::removeColumn})
         EXPECT_EQ(table->columnWidth(c), table->fullWidth(c)) << "column " << c;
@@ -773,11 +778,12 @@ TEST_F(BuyViewTest, ANarrowingWindowShortensTheLinkThenTheProjectsThenTheNameThe
   GridTable* table = view->box(v)->table();
   for (const Step& s : steps)
     for (size_t k = 0; k < giving.size(); ++k)
-      if (s.cut[k])
+      if (s.cut[k]) {
         for (size_t j = 0; j < k; ++j)
           EXPECT_EQ(s.width[j], table->floorWidth(giving[j]))
               << "window " << s.window << ": column " << giving[k] << " shortened before column " << giving[j]
               << " gave way";
+      }
   // The link, the projects and the name each gave way in turn, in that order.
   for (size_t k = 0; k < 3; ++k) {
     auto firstCut = std::find_if(steps.begin(), steps.end(), [&](const Step& s) { return s.cut[k]; });

@@ -46,6 +46,19 @@ using namespace bc::app;
 
 namespace {
 
+// The real picker of a buy line while it is edited, else null.
+QWidget* editedPicker(BuyView* buy, int64_t vendor, int64_t part) {
+  BuyGroupBox* box = buy->box(vendor);
+  if (!box || box->table()->pickers()->editedIndex() != box->cellOf(part, BuyGroupBox::packColumn)) return nullptr;
+  return box->table()->pickers()->editor();
+}
+
+// The focus on a buy line's picker, as Tab puts it there.
+void tabToPicker(BuyView* buy, int64_t vendor, int64_t part) {
+  BuyGroupBox* box = buy->box(vendor);
+  ASSERT_TRUE(box && box->table()->editEntry(box->cellOf(part, BuyGroupBox::packColumn), Qt::TabFocusReason));
+}
+
 // The seeded store in the main window at its default size.
 struct Shop {
   std::shared_ptr<Store> store = test::seededStore(":memory:");
@@ -85,18 +98,10 @@ struct Shop {
   }
   BuyView* buy() const { return qobject_cast<BuyView*>(window->screen()); }
   KitsView* kits() const { return qobject_cast<KitsView*>(window->screen()); }
-  // The real picker of a buy line while it is edited, else null.
-  QWidget* picker(int64_t vendor, int64_t part) const {
-    BuyGroupBox* box = buy()->box(vendor);
-    if (!box || box->table()->pickers()->editedIndex() != box->cellOf(part, BuyGroupBox::packColumn)) return nullptr;
-    return box->table()->pickers()->editor();
-  }
+  QWidget* picker(int64_t vendor, int64_t part) const { return editedPicker(buy(), vendor, part); }
   // The focus on a buy line's picker, as Tab puts it there; on its drawn
   // Remove, as Tab from the picker over the link does.
-  void focusPicker(int64_t vendor, int64_t part) const {
-    BuyGroupBox* box = buy()->box(vendor);
-    ASSERT_TRUE(box && box->table()->editEntry(box->cellOf(part, BuyGroupBox::packColumn), Qt::TabFocusReason));
-  }
+  void focusPicker(int64_t vendor, int64_t part) const { tabToPicker(buy(), vendor, part); }
   void focusRemove(int64_t vendor, int64_t part) const {
     focusPicker(vendor, part);
     GridTable* table = buy()->box(vendor)->table();
@@ -498,17 +503,9 @@ struct SmallShop {
     ASSERT_TRUE(window->openButton()->isVisible()) << "the toolbar's Open… is there to take the focus";
   }
   BuyView* buy() const { return qobject_cast<BuyView*>(window->screen()); }
-  // The real picker of a buy line while it is edited, else null.
-  QWidget* picker(int64_t vendor, int64_t part) const {
-    BuyGroupBox* box = buy()->box(vendor);
-    if (!box || box->table()->pickers()->editedIndex() != box->cellOf(part, BuyGroupBox::packColumn)) return nullptr;
-    return box->table()->pickers()->editor();
-  }
+  QWidget* picker(int64_t vendor, int64_t part) const { return editedPicker(buy(), vendor, part); }
   // The focus on a buy line's picker or Remove, as Tab puts it there.
-  void focusPicker(int64_t vendor, int64_t part) const {
-    BuyGroupBox* box = buy()->box(vendor);
-    ASSERT_TRUE(box && box->table()->editEntry(box->cellOf(part, BuyGroupBox::packColumn), Qt::TabFocusReason));
-  }
+  void focusPicker(int64_t vendor, int64_t part) const { tabToPicker(buy(), vendor, part); }
   void focusRemove(int64_t vendor, int64_t part) const {
     BuyGroupBox* box = buy()->box(vendor);
     ASSERT_TRUE(box);
